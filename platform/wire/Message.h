@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataPacket.h"
-#include "VeskError.h"
+#include "WireError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,21 +9,15 @@
 #include <QVariantList>
 
 // The messages of the wire protocol (docs/protocol.md) as plain structs, and their CBOR
-// encoding. Frames (length prefix) are handled separately by Frame.h.
+// encoding. Frames (length prefix) are handled separately by Frame.h. Shared by the
+// workstation and the server; neither side's rules live here beyond the message shapes.
 namespace vesk::wire {
-
-// A malformed frame or message; the text says what is wrong.
-class WireError : public VeskError
-{
-public:
-    using VeskError::VeskError;
-};
 
 enum class Op { Ping, Open, Apply, Call };
 
 struct Request
 {
-    quint64 id = 0;
+    quint64 id = 0;         // at most 2^63 - 1, like every integer on the wire
     Op op = Op::Ping;
     QString name;           // provider (open, apply) or method (call)
     QList<Param> params;    // open, apply
@@ -34,12 +28,23 @@ struct Request
 struct Response
 {
     quint64 id = 0;
+    // The operation answered. It is not sent: it chooses which keys an answer carries.
+    Op op = Op::Ping;
     bool ok = true;
     QString error;          // when !ok
     DataPacket packet;      // open: fields, rows, params with output values
     ApplyResult apply;      // apply
     QVariant result;        // call
     QVariantList args;      // call: the final value of every argument
+
+    // An empty successful answer to the request, to be filled in.
+    static Response answer(const Request &request)
+    {
+        Response r;
+        r.id = request.id;
+        r.op = request.op;
+        return r;
+    }
 
     static Response failure(quint64 id, const QString &error)
     {
@@ -51,10 +56,18 @@ struct Response
     }
 };
 
-// Encode to one CBOR map / decode from one. Decoding throws WireError on anything malformed.
+QString opName(Op op);
+
+// Before a session has logged in, the server answers only these requests.
+bool isAllowedBeforeLogin(const Request &request);
+
+// Encode to one CBOR map / decode from one. Decoding throws WireError on anything malformed;
+// values come back in the representation DataPacket.h describes for their field types.
+// Encoding throws WireError for a value the wire cannot carry.
 QByteArray encodeRequest(const Request &request);
 Request decodeRequest(const QByteArray &cbor);
 QByteArray encodeResponse(const Response &response);
-Response decodeResponse(const QByteArray &cbor);
+// The answer does not name its operation; the caller says which one it asked for.
+Response decodeResponse(const QByteArray &cbor, Op op);
 
 } // namespace vesk::wire

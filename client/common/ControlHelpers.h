@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QModelIndex>
+
+class QAbstractItemView;
+class QObject;
+class QString;
+class QWidget;
+
+// Helpers for whole control trees, grids and the clipboard shared by the windows.
+namespace vesk {
+
+// Disables a control and everything inside it; edits and combo boxes show the inactive colour.
+void DisableControlTree(QWidget *control);
+// The reverse: enabled, edits and combo boxes in the window colour.
+void EnableControlTree(QWidget *control);
+
+// Stop and resume painting of a grid; resuming repaints it.
+void GridRedrawOff(QAbstractItemView *grid);
+void GridRedrawOn(QAbstractItemView *grid);
+// The cell under a point of the grid's viewport (invalid index outside the cells).
+QModelIndex GridMouseCell(QAbstractItemView *grid, int x, int y);
+
+// The object itself when it is a window, else the first window among its parents.
+QWidget *OwnerForm(QObject *component);
+
+// Places the text on the clipboard; nothing for an empty text.
+void CopyTextToClipboard(const QString &text);
+
+} // namespace vesk

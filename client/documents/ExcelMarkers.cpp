@@ -1,0 +1,160 @@
+#include "ExcelMarkers.h"
+
+#include "ClientDataSet.h"
+#include "Field.h"
+#include "MarkerCanvas.h"
+#include "NumTools.h"
+
+#include <QRegularExpression>
+
+namespace vesk {
+
+namespace {
+
+constexpr double kTableRowHeight = 12.75;
+constexpr int kBikLength = 9;
+
+// Decimal fields that hold whole-number codes (INN, KPP, BIK and their prefixed forms such as
+// RC_BIK or Bayer_INN) print as text, so that the spreadsheet neither rounds nor reformats
+// them; every other decimal field is money.
+bool isCodeField(const Field &field)
+{
+    static const QRegularExpression code(QStringLiteral("^(.*_)?(INN|KPP|BIK)\\d*$"));
+    return code.match(field.fieldName().toUpper()).hasMatch();
+}
+
+QString apostrophe(const QString &text)
+{
+    return QLatin1Char('\'') + text;
+}
+
+QString valueText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 15);
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+    return value.toString();
+}
+
+} // namespace
+
+QVariant ExcelFieldValue(const Field &field)
+{
+    switch (field.dataType()) {
+    case FieldType::Decimal:
+        if (isCodeField(field)) {
+            QString text = field.isNull() ? QString() : field.asDecimal().toString();
+            // A missing BIK stays empty rather than printing as nine zeros.
+            if (field.fieldName().toUpper() == QLatin1String("BIK") && !text.isEmpty()
+                && text.size() < kBikLength)
+                text = text.rightJustified(kBikLength, QLatin1Char('0'));
+            return apostrophe(text);
+        }
+        return field.asDecimal().toDouble();
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        return apostrophe(field.asString());
+    case FieldType::DateTime:
+        return field.isNull() ? QVariant(QString()) : QVariant(field.asDateTime());
+    default:
+        return field.value();
+    }
+}
+
+bool ExcelPutMarker(sheet::TemplateWorkbook &book, const std::optional<sheet::CellRange> &range,
+                    const QString &marker, const QVariant &value, const MarkerCanvas *canvas)
+{
+    QVariant put = value;
+    if (put.typeId() == QMetaType::Bool)
+        put = put.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    const auto pos = book.findCell(marker, range);
+    if (!pos)
+        return false;
+    book.setValue(*pos, put);
+    if (canvas)
+        canvas->fitRow(book, *pos, valueText(put));
+    return true;
+}
+
+void ExcelFillRecord(const ClientDataSet &dataSet, sheet::TemplateWorkbook &book,
+                     const std::optional<sheet::CellRange> &range, const MarkerCanvas *canvas)
+{
+    for (const auto &field : dataSet.fields()) {
+        const QVariant value = ExcelFieldValue(*field);
+        const QString marker = QLatin1Char('^') + field->fieldName();
+        if (!ExcelPutMarker(book, range, marker, value, canvas))
+            continue;
+        for (int n = 2; ExcelPutMarker(book, range, marker + QString::number(n), value, canvas);
+             ++n) {
+        }
+    }
+}
+
+void ExcelFillTable(ClientDataSet &dataSet, sheet::TemplateWorkbook &book, const QString &anchor)
+{
+    const auto found = book.findCell(anchor);
+    if (!found)
+        return;
+    const int column = found->column;
+    int row = found->row;
+    int width = 0;
+    // The table row reaches as far right as its cells are merged or filled.
+    for (int c = column + 1; c <= 16384; ++c) {
+        const sheet::CellPos pos{row, c};
+        if (!book.mergeArea(pos) && book.isEmpty(pos))
+            break;
+        ++width;
+    }
+    const MarkerCanvas canvas;
+    const auto rowRange = [&](int r) { return sheet::CellRange{r, column, r, column + width}; };
+    if (dataSet.isEmpty()) {
+        ExcelFillRecord(dataSet, book, rowRange(row), &canvas);
+        return;
+    }
+    const int count = dataSet.recordCount();
+    dataSet.first();
+    for (int index = 0; index < count && !dataSet.eof(); ++index) {
+        if (index + 1 < count)
+            book.insertRowCopy(row);
+        book.setRowHeight(row, kTableRowHeight);
+        ExcelFillRecord(dataSet, book, rowRange(row), &canvas);
+        dataSet.next();
+        ++row;
+    }
+}
+
+void ExcelFillDocument(const ClientDataSet &header, ClientDataSet *lines,
+                       sheet::TemplateWorkbook &book, const QString &anchor)
+{
+    ExcelFillRecord(header, book, std::nullopt);
+    if (lines && !anchor.isEmpty())
+        ExcelFillTable(*lines, book, anchor);
+}
+
+QString RequisitesLine(const QString &name, const QString &address, const QString &account,
+                       const QString &bank, const QString &bik, const QString &corrAccount)
+{
+    QString line = name;
+    const auto add = [&line](const char *lead, const QString &text) {
+        if (!text.isEmpty())
+            line += QString::fromUtf8(lead) + text;
+    };
+    add(", ", address);
+    add(", р/с ", account);
+    add(" в ", bank);
+    add(", БИК ", bik);
+    add(", корр/с ", corrAccount);
+    return line;
+}
+
+void ContinuationSheets(sheet::TemplateWorkbook &book)
+{
+    const int breaks = book.horizontalPageBreaks();
+    const QString text = breaks > 0 ? NumToWords(QLatin1Char('0') + QString::number(breaks))
+                                    : QStringLiteral("-----------");
+    ExcelPutMarker(book, std::nullopt, QStringLiteral("^PageCount"), text);
+}
+
+} // namespace vesk

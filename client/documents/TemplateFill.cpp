@@ -1,0 +1,46 @@
+#include "TemplateFill.h"
+
+#include "SpreadsheetService.h"
+#include "VeskError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace vesk {
+
+QString TemplateFill::templatePath(const QString &fileName)
+{
+    QString folder = qEnvironmentVariable("VESK_TEMPLATES_DIR");
+    if (folder.isEmpty())
+        folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("docs_templ"));
+    return QDir(folder).filePath(fileName);
+}
+
+QString TemplateFill::run(const QString &templateFile, const QString &documentName,
+                          const Filler &fill)
+{
+    QString stored;
+    try {
+        sheet::TemplateWorkbook book;
+        book.open(templateFile);
+        fill(book);
+        stored = sheet::SpreadsheetService::uniquePath(sheet::SpreadsheetService::outputFolder(),
+                                                       documentName);
+        book.save(stored);
+    } catch (const VeskError &error) {
+        if (!stored.isEmpty())
+            QFile::remove(stored);
+        throw VeskError(error.message());
+    } catch (const SilentAbort &) {
+        throw;
+    } catch (const std::exception &error) {
+        if (!stored.isEmpty())
+            QFile::remove(stored);
+        throw VeskError(QString::fromUtf8(error.what()));
+    }
+    sheet::SpreadsheetService::open(stored);
+    return stored;
+}
+
+} // namespace vesk

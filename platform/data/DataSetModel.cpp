@@ -1,0 +1,273 @@
+#include "DataSetModel.h"
+
+#include "ClientDataSet.h"
+#include "DataSetTools.h"
+#include "FormatTools.h"
+#include "VeskError.h"
+
+namespace vesk {
+
+namespace {
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::AutoInc || type == FieldType::Float
+        || type == FieldType::Decimal;
+}
+
+} // namespace
+
+DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet)
+{
+    rebuildColumns();
+    m_rowCount = m_dataSet ? m_dataSet->recordCount() : 0;
+    if (!m_dataSet)
+        return;
+    connect(m_dataSet, &ClientDataSet::aboutToReset, this, [this] { beginResetModel(); });
+    connect(m_dataSet, &ClientDataSet::reset, this, [this] {
+        rebuildColumns();
+        m_rowCount = m_dataSet->recordCount();
+        endResetModel();
+        Q_EMIT footersChanged();
+    });
+    connect(m_dataSet, &ClientDataSet::rowAboutToBeInserted, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(m_dataSet, &ClientDataSet::rowInserted, this, [this] {
+        ++m_rowCount;
+        endInsertRows();
+        Q_EMIT footersChanged();
+    });
+    connect(m_dataSet, &ClientDataSet::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(m_dataSet, &ClientDataSet::rowRemoved, this, [this] {
+        --m_rowCount;
+        endRemoveRows();
+        Q_EMIT footersChanged();
+    });
+    connect(m_dataSet, &ClientDataSet::rowChanged, this, [this](int row) {
+        if (row < 0 || row >= m_rowCount || m_effective.isEmpty())
+            return;
+        Q_EMIT dataChanged(index(row, 0), index(row, int(m_effective.size()) - 1));
+        Q_EMIT footersChanged();
+    });
+}
+
+void DataSetModel::setColumns(const QList<DataSetColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_configured = true;
+    rebuildColumns();
+    endResetModel();
+}
+
+void DataSetModel::rebuildColumns()
+{
+    if (m_configured) {
+        m_effective = m_columns;
+        return;
+    }
+    m_effective.clear();
+    if (!m_dataSet)
+        return;
+    for (const auto &f : m_dataSet->fields()) {
+        DataSetColumn c;
+        c.fieldName = f->fieldName();
+        m_effective << c;
+    }
+}
+
+const DataSetColumn &DataSetModel::column(int column) const
+{
+    return m_effective.at(column);
+}
+
+void DataSetModel::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= m_effective.size())
+        return;
+    m_effective[column].visible = visible;
+    if (m_configured)
+        m_columns[column].visible = visible;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int DataSetModel::columnOfField(const QString &fieldName) const
+{
+    for (int i = 0; i < m_effective.size(); ++i) {
+        if (m_effective[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int DataSetModel::fieldIndexOf(int column) const
+{
+    if (!m_dataSet || column < 0 || column >= m_effective.size())
+        return -1;
+    const Field *f = m_dataSet->findField(m_effective[column].fieldName);
+    return f ? f->index() : -1;
+}
+
+QString DataSetModel::formatValue(int column, const QVariant &value) const
+{
+    if (value.isNull())
+        return QString();
+    const Field *f = m_dataSet->field(fieldIndexOf(column));
+    const QString &format = m_effective[column].displayFormat.isEmpty()
+        ? f->displayFormat()
+        : m_effective[column].displayFormat;
+    switch (f->dataType()) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return format.isEmpty() ? QString::number(value.toLongLong())
+                                : FormatFloat(format, value.toDouble());
+    case FieldType::Float:
+    case FieldType::Decimal:
+        return FormatFloat(format, VariantToFloat(value));
+    case FieldType::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!format.isEmpty())
+            return FormatDateTime(format, dt);
+        return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy")
+                                                       : QStringLiteral("dd.mm.yyyy h:nn:ss"),
+                              dt);
+    }
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    case FieldType::Bytes:
+        return QString();
+    default:
+        return value.toString();
+    }
+}
+
+QVariant DataSetModel::footerValue(int column) const
+{
+    if (!m_dataSet || column < 0 || column >= m_effective.size() || !m_dataSet->isActive())
+        return QVariant();
+    const DataSetColumn &c = m_effective[column];
+    switch (c.footer) {
+    case DataSetColumn::Footer::Sum:
+        try {
+            return m_dataSet->sum(c.fieldName);
+        } catch (const VeskError &) {
+            return QVariant();
+        }
+    case DataSetColumn::Footer::Text:
+        return c.footerText;
+    case DataSetColumn::Footer::None:
+        break;
+    }
+    return QVariant();
+}
+
+QString DataSetModel::footerText(int column) const
+{
+    const QVariant v = footerValue(column);
+    if (v.isNull())
+        return QString();
+    const DataSetColumn &c = m_effective[column];
+    if (c.footer == DataSetColumn::Footer::Text)
+        return c.footerText;
+    if (!c.footerFormat.isEmpty())
+        return FormatFloat(c.footerFormat, VariantToFloat(v));
+    return formatValue(column, v);
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_effective.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !m_dataSet)
+        return QVariant();
+    const int fieldIndex = fieldIndexOf(index.column());
+    if (fieldIndex < 0)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return formatValue(index.column(), m_dataSet->valueAt(index.row(), fieldIndex));
+    case Qt::EditRole:
+    case RawValueRole:
+        return m_dataSet->valueAt(index.row(), fieldIndex);
+    case Qt::TextAlignmentRole: {
+        const Qt::Alignment a = m_effective[index.column()].alignment;
+        if (a)
+            return QVariant::fromValue(a);
+        const bool right = isNumeric(m_dataSet->field(fieldIndex)->dataType());
+        return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    Field *f = m_dataSet->field(fieldIndexOf(index.column()));
+    if (m_dataSet->currentRow() != index.row()
+        || m_dataSet->state() == ClientDataSet::State::Browse) {
+        m_dataSet->setRecNo(index.row() + 1);
+        m_dataSet->edit();
+    }
+    f->setValue(value);
+    return true;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const int fieldIndex = fieldIndexOf(index.column());
+    if (fieldIndex >= 0 && m_dataSet->field(fieldIndex)->canModify())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section < 0 || section >= m_effective.size())
+        return QVariant();
+    const DataSetColumn &c = m_effective[section];
+    const int fieldIndex = fieldIndexOf(section);
+    const Field *field = fieldIndex >= 0 ? m_dataSet->field(fieldIndex) : nullptr;
+    QString title = c.title;
+    if (title.isEmpty())
+        title = field ? field->displayLabel() : c.fieldName;
+    switch (role) {
+    case Qt::DisplayRole:
+        return title.split(u'|').last().trimmed();
+    case TitleLevelsRole: {
+        QStringList levels;
+        for (const QString &level : title.split(u'|'))
+            levels << level.trimmed();
+        return levels;
+    }
+    case SortMarkerRole:
+        return SortStateOfField(field);
+    case FooterRole:
+        return footerText(section);
+    case FieldNameRole:
+        return c.fieldName;
+    case VisibleRole:
+        return c.visible;
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace vesk

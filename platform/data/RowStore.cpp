@@ -1,0 +1,157 @@
+#include "RowStore.h"
+
+namespace vesk {
+
+namespace {
+
+enum class Storage { Ints, Floats, Texts, Bytes };
+
+Storage storageOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::Float:
+        return Storage::Floats;
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        return Storage::Texts;
+    case FieldType::Bytes:
+        return Storage::Bytes;
+    default:
+        return Storage::Ints;
+    }
+}
+
+constexpr qint64 msecsPerDay = 86400000;
+
+} // namespace
+
+RowStore::RowStore(const QList<FieldDef> &columns)
+{
+    m_columns.reserve(size_t(columns.size()));
+    for (const FieldDef &def : columns)
+        m_columns.push_back(Column{def.type, {}, {}, {}, {}, {}});
+}
+
+void RowStore::reserve(int rows)
+{
+    for (Column &c : m_columns) {
+        c.nulls.reserve(size_t(rows));
+        switch (storageOf(c.type)) {
+        case Storage::Ints: c.ints.reserve(size_t(rows)); break;
+        case Storage::Floats: c.floats.reserve(size_t(rows)); break;
+        case Storage::Texts: c.texts.reserve(size_t(rows)); break;
+        case Storage::Bytes: c.bytes.reserve(size_t(rows)); break;
+        }
+    }
+}
+
+int RowStore::appendRow()
+{
+    for (Column &c : m_columns) {
+        c.nulls.push_back(true);
+        switch (storageOf(c.type)) {
+        case Storage::Ints: c.ints.push_back(0); break;
+        case Storage::Floats: c.floats.push_back(0); break;
+        case Storage::Texts: c.texts.emplace_back(); break;
+        case Storage::Bytes: c.bytes.emplace_back(); break;
+        }
+    }
+    return m_rowCount++;
+}
+
+void RowStore::setValue(int row, int column, const QVariant &value)
+{
+    Column &c = m_columns[size_t(column)];
+    const size_t r = size_t(row);
+    const bool null = !value.isValid() || value.isNull();
+    c.nulls[r] = null;
+    switch (c.type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        c.ints[r] = null ? 0 : value.toLongLong();
+        break;
+    case FieldType::Boolean:
+        c.ints[r] = null ? 0 : (value.toBool() ? 1 : 0);
+        break;
+    case FieldType::Decimal:
+        c.ints[r] = null ? 0 : value.value<Decimal>().units();
+        break;
+    case FieldType::DateTime:
+        c.ints[r] = null ? 0 : localMSecs(value.toDateTime());
+        break;
+    case FieldType::Float:
+        c.floats[r] = null ? 0 : value.toDouble();
+        break;
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        c.texts[r] = null ? QString() : value.toString();
+        break;
+    case FieldType::Bytes:
+        c.bytes[r] = null ? QByteArray() : value.toByteArray();
+        break;
+    }
+}
+
+QVariant RowStore::value(int row, int column) const
+{
+    const Column &c = m_columns[size_t(column)];
+    const size_t r = size_t(row);
+    if (c.nulls[r])
+        return QVariant();
+    switch (c.type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QVariant(qlonglong(c.ints[r]));
+    case FieldType::Boolean:
+        return QVariant(c.ints[r] != 0);
+    case FieldType::Decimal:
+        return QVariant::fromValue(Decimal::fromUnits(c.ints[r]));
+    case FieldType::DateTime:
+        return QVariant(fromLocalMSecs(c.ints[r]));
+    case FieldType::Float:
+        return QVariant(c.floats[r]);
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        return QVariant(c.texts[r]);
+    case FieldType::Bytes:
+        return QVariant(c.bytes[r]);
+    }
+    return QVariant();
+}
+
+double RowStore::numberAt(int row, int column) const
+{
+    const Column &c = m_columns[size_t(column)];
+    switch (c.type) {
+    case FieldType::Float:
+        return c.floats[size_t(row)];
+    case FieldType::Decimal:
+        return double(c.ints[size_t(row)]) / double(Decimal::Scale);
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+    case FieldType::Bytes:
+        return 0;
+    default:
+        return double(c.ints[size_t(row)]);
+    }
+}
+
+qint64 RowStore::localMSecs(const QDateTime &dateTime)
+{
+    const QDateTime local =
+        dateTime.timeSpec() == Qt::LocalTime ? dateTime : dateTime.toLocalTime();
+    return local.date().toJulianDay() * msecsPerDay + local.time().msecsSinceStartOfDay();
+}
+
+QDateTime RowStore::fromLocalMSecs(qint64 msecs)
+{
+    const qint64 day = msecs >= 0 ? msecs / msecsPerDay : (msecs - msecsPerDay + 1) / msecsPerDay;
+    const int ms = int(msecs - day * msecsPerDay);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+}
+
+} // namespace vesk

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "DataPacket.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace vesk {
+
+// The rows of a dataset kept column by column in typed vectors, so that a million rows of a
+// hundred fields stay compact and sorting or filtering reads plain numbers and strings.
+// Knows nothing of cursors, changes or indexes; row numbers only grow.
+class RowStore
+{
+public:
+    explicit RowStore(const QList<FieldDef> &columns);
+
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return int(m_columns.size()); }
+    FieldType type(int column) const { return m_columns[size_t(column)].type; }
+    void reserve(int rows);
+    int appendRow(); // every value Null
+
+    // value must already hold the column's representation (normalizeValue).
+    void setValue(int row, int column, const QVariant &value);
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const { return m_columns[size_t(column)].nulls[size_t(row)]; }
+
+    // Typed reads for the hot paths; the caller knows the column type and that it is not Null.
+    // Integer, AutoInc, Boolean (0/1), Decimal (units), DateTime (local msecs, see below).
+    qint64 integerAt(int row, int column) const { return m_columns[size_t(column)].ints[size_t(row)]; }
+    double floatAt(int row, int column) const { return m_columns[size_t(column)].floats[size_t(row)]; }
+    const QString &textAt(int row, int column) const { return m_columns[size_t(column)].texts[size_t(row)]; }
+    // Any numeric column as a double (Decimal scaled, Boolean 0/1).
+    double numberAt(int row, int column) const;
+
+    // Date-times are kept as milliseconds of local wall-clock time counted from Julian day 0,
+    // which orders them without time-zone arithmetic.
+    static qint64 localMSecs(const QDateTime &dateTime);
+    static QDateTime fromLocalMSecs(qint64 msecs);
+
+private:
+    struct Column
+    {
+        FieldType type;
+        std::vector<bool> nulls;
+        std::vector<qint64> ints;
+        std::vector<double> floats;
+        std::vector<QString> texts;
+        std::vector<QByteArray> bytes;
+    };
+
+    std::vector<Column> m_columns;
+    int m_rowCount = 0;
+};
+
+} // namespace vesk

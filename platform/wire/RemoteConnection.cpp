@@ -1,0 +1,199 @@
+#include "RemoteConnection.h"
+
+#include <QLocale>
+#include <QTcpSocket>
+#include <algorithm>
+
+namespace vesk::wire {
+
+namespace {
+
+// Reading a big answer in pieces keeps what sits in memory close to what has arrived.
+constexpr qint64 ReadChunk = 256 * 1024;
+
+} // namespace
+
+RemoteConnection::RemoteConnection(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QTcpSocket(this))
+{
+}
+
+RemoteConnection::~RemoteConnection() = default;
+
+void RemoteConnection::setHost(const QString &host)
+{
+    m_host = host;
+}
+
+void RemoteConnection::setPort(quint16 port)
+{
+    m_port = port;
+}
+
+void RemoteConnection::setTimeout(int ms)
+{
+    m_timeoutMs = std::max(1, ms);
+}
+
+QString RemoteConnection::effectiveHost() const
+{
+    return m_host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : m_host.trimmed();
+}
+
+QString RemoteConnection::address() const
+{
+    return QStringLiteral("%1:%2").arg(effectiveHost()).arg(m_port);
+}
+
+void RemoteConnection::open()
+{
+    if (isOpen())
+        return;
+    close();
+    m_socket->connectToHost(effectiveHost(), m_port);
+    if (!m_socket->waitForConnected(m_timeoutMs)) {
+        const QString reason = m_socket->errorString();
+        close();
+        throw VeskError(QStringLiteral("Не удалось соединиться с сервером %1: %2")
+                            .arg(address(), reason));
+    }
+    // Requests are small and each waits for its answer: do not let them sit in Nagle's buffer.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void RemoteConnection::close()
+{
+    m_socket->abort();
+    m_reader.clear();
+}
+
+bool RemoteConnection::isOpen() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void RemoteConnection::ping()
+{
+    Request request;
+    request.op = Op::Ping;
+    exchange(request);
+}
+
+DataPacket RemoteConnection::openProvider(const QString &provider, const QList<Param> &params)
+{
+    Request request;
+    request.op = Op::Open;
+    request.name = provider;
+    request.params = params;
+    return exchange(request).packet;
+}
+
+ApplyResult RemoteConnection::applyUpdates(const QString &provider, const QList<Param> &params,
+                                           const QList<DeltaRow> &delta)
+{
+    Request request;
+    request.op = Op::Apply;
+    request.name = provider;
+    request.params = params;
+    request.delta = delta;
+    return exchange(request).apply;
+}
+
+QVariant RemoteConnection::call(const QString &method, QVariantList &args)
+{
+    Request request;
+    request.op = Op::Call;
+    request.name = method;
+    request.args = args;
+    Response response = exchange(request);
+    if (response.args.size() != args.size()) {
+        throw VeskError(QStringLiteral("Сервер вернул %1 аргументов метода %2 вместо %3")
+                            .arg(response.args.size())
+                            .arg(method)
+                            .arg(args.size()));
+    }
+    args = response.args;
+    return response.result;
+}
+
+void RemoteConnection::beginTrans()
+{
+    QVariantList args;
+    call(QStringLiteral("BeginTruns"), args);
+}
+
+void RemoteConnection::commitTrans()
+{
+    QVariantList args;
+    call(QStringLiteral("CommitTrans"), args);
+}
+
+void RemoteConnection::rollbackTrans()
+{
+    QVariantList args;
+    call(QStringLiteral("RollbackTrans"), args);
+}
+
+Response RemoteConnection::exchange(Request request)
+{
+    if (!isOpen())
+        throw VeskError(QStringLiteral("Нет соединения с сервером %1").arg(address()));
+    request.id = ++m_lastId;
+    // A value the wire cannot carry is refused here, before anything is sent.
+    const QByteArray frame = encodeFrame(encodeRequest(request));
+    Response response;
+    try {
+        m_socket->write(frame);
+        waitForBytesWritten();
+        response = decodeResponse(readFrame(), request.op);
+        // A server that could not even read the request's id answers with id 0.
+        const bool unreadRequest = !response.ok && response.id == 0;
+        if (response.id != request.id && !unreadRequest) {
+            throw WireError(QStringLiteral("Ошибка протокола: пришёл ответ на запрос %1 "
+                                           "вместо ответа на запрос %2")
+                                .arg(response.id)
+                                .arg(request.id));
+        }
+    } catch (const WireError &) {
+        // The stream is out of step: nothing read from it later could be trusted.
+        close();
+        throw;
+    }
+    if (!response.ok)
+        throw VeskError(response.error);
+    return response;
+}
+
+void RemoteConnection::waitForBytesWritten()
+{
+    while (m_socket->bytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(m_timeoutMs))
+            failConnection();
+    }
+}
+
+QByteArray RemoteConnection::readFrame()
+{
+    for (;;) {
+        if (auto frame = m_reader.takeFrame())
+            return *frame;
+        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(m_timeoutMs))
+            failConnection();
+        m_reader.append(m_socket->read(std::min<qint64>(m_reader.bytesNeeded(), ReadChunk)));
+    }
+}
+
+void RemoteConnection::failConnection()
+{
+    const bool timedOut = m_socket->error() == QAbstractSocket::SocketTimeoutError;
+    const QString reason = m_socket->errorString();
+    close();
+    if (timedOut) {
+        throw VeskError(QStringLiteral("Сервер не ответил за %1 с")
+                            .arg(QLocale(QLocale::Russian).toString(m_timeoutMs / 1000.0)));
+    }
+    throw VeskError(QStringLiteral("Соединение с сервером %1 разорвано: %2").arg(address(), reason));
+}
+
+} // namespace vesk::wire

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Frame.h"
+#include "Message.h"
+#include "ServerConnection.h"
+
+#include <QObject>
+
+class QTcpSocket;
+
+namespace vesk::wire {
+
+// The workstation's one connection to the application server (rsCA). Every call is synchronous
+// on the calling thread and waits on the socket itself, so no event loop runs meanwhile and no
+// window code can re-enter. Failures raise VeskError: the server's own text for a refused call,
+// a Russian text naming the cause when the connection cannot be opened, breaks or times out.
+// A connection that broke stays closed until open() is called again.
+class RemoteConnection : public QObject, public ServerConnection
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 211;
+    static constexpr int DefaultTimeoutMs = 60 * 1000;
+
+    explicit RemoteConnection(QObject *parent = nullptr);
+    ~RemoteConnection() override;
+
+    // An empty host means the local computer (127.0.0.1). Takes effect at the next open().
+    void setHost(const QString &host);
+    QString host() const { return m_host; }
+    void setPort(quint16 port);
+    quint16 port() const { return m_port; }
+    // How long the server may stay silent while a call waits (also bounds connecting).
+    void setTimeout(int ms);
+    int timeout() const { return m_timeoutMs; }
+
+    // Connects unless already open.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    void ping();
+    DataPacket openProvider(const QString &provider, const QList<Param> &params) override;
+    ApplyResult applyUpdates(const QString &provider, const QList<Param> &params,
+                             const QList<DeltaRow> &delta) override;
+    QVariant call(const QString &method, QVariantList &args) override;
+
+    // The server transaction around a save that spans several calls.
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
+private:
+    // Sends one request and waits for its answer; raises the server's error when it refused.
+    Response exchange(Request request);
+    QByteArray readFrame();
+    void waitForBytesWritten();
+    [[noreturn]] void failConnection();
+    QString address() const;
+    QString effectiveHost() const;
+
+    QTcpSocket *m_socket; // child
+    FrameReader m_reader;
+    QString m_host;
+    quint16 m_port = DefaultPort;
+    int m_timeoutMs = DefaultTimeoutMs;
+    quint64 m_lastId = 0;
+};
+
+} // namespace vesk::wire

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "DatabaseUrl.h"
+#include "SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace vesk::server {
+
+// One open connection to a database, owned by the thread that opened it (Qt SQL connections
+// must not cross threads). Every statement takes bound values only; failures throw VeskError.
+// A transaction still open when the object dies is rolled back.
+class Database
+{
+public:
+    explicit Database(const DatabaseUrl &url);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const SqlDialect &dialect() const { return m_dialect; }
+    const DatabaseUrl &url() const { return m_url; }
+
+    // Runs one statement with positional '?' values (converted by the dialect).
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // Every row, each value read back as the field type at its position.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &values,
+                             const QList<FieldType> &types);
+    // Runs an INSERT ... RETURNING <id> and answers the new id.
+    qint64 insert(const QString &sql, const QVariantList &values);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    DatabaseUrl m_url;
+    SqlDialect m_dialect;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    bool m_inTransaction = false;
+};
+
+} // namespace vesk::server

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace vesk::server {
+
+// The positional arguments of a method call, passed by reference: a method writes its outputs
+// back with set(). Typed readers reject missing or malformed arguments with a clear message.
+class MethodArgs
+{
+public:
+    MethodArgs(const QString &method, QVariantList &args) : m_method(method), m_args(args) {}
+
+    int count() const { return int(m_args.size()); }
+    // Null when the argument is Null; throws when the caller sent fewer arguments.
+    QVariant value(int index) const;
+    qint64 toInt(int index) const;
+    std::optional<qint64> toOptionalInt(int index) const;
+    QString toText(int index) const;
+    void set(int index, const QVariant &value);
+
+private:
+    QString m_method;
+    QVariantList &m_args; // not owned
+};
+
+} // namespace vesk::server

@@ -1,0 +1,267 @@
+#include "ServerCli.h"
+
+#include "Database.h"
+#include "DemoLoader.h"
+#include "Migrator.h"
+#include "PasswordHash.h"
+#include "ServerConfig.h"
+#include "TcpListener.h"
+#include "UserStore.h"
+#include "VeskError.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace vesk::server {
+
+namespace {
+
+constexpr int ExitError = 1;
+constexpr int ExitUsage = 2;
+
+const char *const helpText = R"(
+Subcommands (act on the database of --db, then exit):
+  user add LOGIN --fio TEXT [--ppp]   add a user; the password is read from standard input
+  user passwd LOGIN                   set a password read from standard input
+  grant LOGIN CODE [--business ID]    grant a right, for every business or for one
+  revoke LOGIN CODE [--business ID]   revoke a right: every grant of the code, or that of
+                                      one business
+  list                                the users and their rights
+Live sessions belong to the running server process and cannot be listed from here.
+
+Without a subcommand the server listens for workstations (default 127.0.0.1:211).
+Database URLs: sqlite:PATH or postgresql://user[:password]@host:port/db.
+)";
+
+QString readPasswordLine()
+{
+    QTextStream in(stdin);
+    QString password = in.readLine();
+    if (password.isEmpty())
+        throw VeskError(QStringLiteral("Пароль не введён (ожидается строка на стандартном вводе)"));
+    return password;
+}
+
+std::optional<qint64> businessOption(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("business")))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = parser.value(QStringLiteral("business")).toLongLong(&ok);
+    if (!ok)
+        throw VeskError(QStringLiteral("--business: ожидается номер предприятия"));
+    return id;
+}
+
+int rightCode(const QString &text)
+{
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    if (!ok)
+        throw VeskError(QStringLiteral("Код права должен быть числом: %1").arg(text));
+    return code;
+}
+
+QString defaultDatabaseFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("vesk.sqlite"));
+}
+
+ServerConfig configFrom(const QCommandLineParser &parser)
+{
+    ServerConfig config;
+    if (parser.isSet(QStringLiteral("db"))) {
+        config.databases.append({QString::fromLatin1(ServerConfig::DefaultName),
+                                 DatabaseUrl::parse(parser.value(QStringLiteral("db")))});
+    }
+    if (parser.isSet(QStringLiteral("databases"))) {
+        const QStringList entries = parser.value(QStringLiteral("databases"))
+                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &entry : entries) {
+            const qsizetype equals = entry.indexOf(QLatin1Char('='));
+            if (equals <= 0)
+                throw VeskError(QStringLiteral("--databases: ожидается ИМЯ=URL, получено %1")
+                                    .arg(entry));
+            const QString name = entry.left(equals).trimmed();
+            if (config.find(name))
+                throw VeskError(QStringLiteral("--databases: имя %1 повторяется").arg(name));
+            config.databases.append({name, DatabaseUrl::parse(entry.mid(equals + 1).trimmed())});
+        }
+    }
+    if (config.databases.isEmpty()) {
+        config.databases.append({QString::fromLatin1(ServerConfig::DefaultName),
+                                 DatabaseUrl::parse(QStringLiteral("sqlite:")
+                                                    + defaultDatabaseFile())});
+    }
+    return config;
+}
+
+void prepareDatabase(const QString &name, const DatabaseUrl &url, bool init)
+{
+    Database db(url);
+    Migrator migrator(db);
+    if (init) {
+        const QStringList applied = migrator.migrate();
+        qInfo().noquote() << "database" << name << url.display() << "- migrations applied:"
+                          << (applied.isEmpty() ? QStringLiteral("none") : applied.join(u' '));
+    } else if (!migrator.isCurrent()) {
+        throw VeskError(QStringLiteral("Схема базы данных %1 не создана или устарела; "
+                                       "запустите сервер с --init").arg(url.display()));
+    }
+}
+
+int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
+                  const DatabaseUrl &url)
+{
+    Database db(url);
+    UserStore users(db);
+    const QString command = words.value(0);
+    const auto expect = [&](qsizetype count) {
+        if (words.size() != count)
+            throw VeskError(QStringLiteral("Неверные аргументы команды %1; см. --help")
+                                .arg(command));
+    };
+    if (command == QLatin1String("user") && words.value(1) == QLatin1String("add")) {
+        expect(3);
+        if (!parser.isSet(QStringLiteral("fio")))
+            throw VeskError(QStringLiteral("user add: нужен --fio"));
+        const qint64 id = users.add(words[2], parser.value(QStringLiteral("fio")),
+                                    parser.isSet(QStringLiteral("ppp")), readPasswordLine());
+        qInfo().noquote() << "user added:" << words[2] << "id" << id;
+    } else if (command == QLatin1String("user") && words.value(1) == QLatin1String("passwd")) {
+        expect(3);
+        users.setPassword(words[2], readPasswordLine());
+        qInfo().noquote() << "password changed:" << words[2];
+    } else if (command == QLatin1String("grant") || command == QLatin1String("revoke")) {
+        expect(3);
+        const int code = rightCode(words[2]);
+        if (command == QLatin1String("grant"))
+            users.grant(words[1], code, businessOption(parser));
+        else
+            users.revoke(words[1], code, businessOption(parser));
+    } else if (command == QLatin1String("list")) {
+        expect(1);
+        QTextStream(stdout) << users.listing();
+    } else {
+        throw VeskError(QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));
+    }
+    return 0;
+}
+
+bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || number > 65535)
+        return false;
+    port = quint16(number);
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress(QHostAddress::LocalHost);
+    else if (!address.setAddress(host))
+        return false;
+    return true;
+}
+
+} // namespace
+
+int ServerCli::run(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vesk application server") + QString::fromUtf8(helpText));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("db"), QStringLiteral("Database URL (default: a SQLite file in the "
+                                              "server's data folder)."), QStringLiteral("url")},
+        {QStringLiteral("databases"),
+         QStringLiteral("More databases a workstation can select with Vesk_SetBaseName: "
+                        "NAME=URL,NAME=URL. --db is named \"vesk\"; the first one listed is "
+                        "where sessions start."),
+         QStringLiteral("list")},
+        {QStringLiteral("listen"), QStringLiteral("Address to listen on (default "
+                                                  "127.0.0.1:211; port 0 picks a free one)."),
+         QStringLiteral("host:port"), QStringLiteral("127.0.0.1:211")},
+        {QStringLiteral("init"), QStringLiteral("Create or migrate the schema of every "
+                                                "database.")},
+        {QStringLiteral("demo"), QStringLiteral("Load the demo data set (users manager, clerk, "
+                                                "ppp) into every database; refused when "
+                                                "already loaded.")},
+        {QStringLiteral("demo-password"), QStringLiteral("Password of the demo users (default: "
+                                                         "generated and printed once)."),
+         QStringLiteral("text")},
+        {QStringLiteral("fio"), QStringLiteral("Full name, for user add."), QStringLiteral("text")},
+        {QStringLiteral("ppp"), QStringLiteral("Mark the user as a PPP user, for user add.")},
+        {QStringLiteral("business"), QStringLiteral("Business id, for grant and revoke."),
+         QStringLiteral("id")},
+    });
+    if (!parser.parse(arguments)) {
+        QTextStream(stderr) << parser.errorText() << '\n';
+        return ExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    try {
+        const ServerConfig config = configFrom(parser);
+        const QStringList words = parser.positionalArguments();
+        const bool init = parser.isSet(QStringLiteral("init"));
+        if (!words.isEmpty()) {
+            prepareDatabase(config.defaultName(), config.defaultDatabase(), init);
+            return runSubcommand(words, parser, config.defaultDatabase());
+        }
+        for (const auto &[name, url] : config.databases)
+            prepareDatabase(name, url, init);
+        if (parser.isSet(QStringLiteral("demo"))) {
+            for (const auto &[name, url] : config.databases) {
+                Database db(url);
+                if (DemoLoader(db).isLoaded())
+                    throw VeskError(DemoLoader::alreadyLoadedMessage());
+            }
+            QString password = parser.value(QStringLiteral("demo-password"));
+            if (password.isEmpty()) {
+                password = PasswordHash::generate();
+                QTextStream(stdout) << "Пароль демонстрационных пользователей (manager, clerk, "
+                                       "ppp): " << password << Qt::endl;
+            }
+            for (const auto &[name, url] : config.databases) {
+                Database db(url);
+                DemoLoader(db).load(password);
+                qInfo().noquote() << "demo data loaded into" << name;
+            }
+        }
+        QHostAddress address;
+        quint16 port = 0;
+        if (!parseListen(parser.value(QStringLiteral("listen")), address, port))
+            throw VeskError(QStringLiteral("--listen: ожидается ХОСТ:ПОРТ, получено %1")
+                                .arg(parser.value(QStringLiteral("listen"))));
+        TcpListener listener(m_registry, config);
+        if (!listener.listen(address, port))
+            throw VeskError(QStringLiteral("Не удалось слушать %1: %2")
+                                .arg(parser.value(QStringLiteral("listen")),
+                                     listener.errorString()));
+        qInfo().noquote() << "listening on"
+                          << QStringLiteral("%1:%2").arg(listener.serverAddress().toString())
+                                 .arg(listener.serverPort());
+        return QCoreApplication::exec();
+    } catch (const VeskError &error) {
+        QTextStream(stderr) << error.message() << '\n';
+        return ExitError;
+    }
+}
+
+} // namespace vesk::server

@@ -1,0 +1,82 @@
+#include "ServerSession.h"
+
+#include "LoginThrottle.h"
+#include "PasswordHash.h"
+#include "Rights.h"
+#include "UserStore.h"
+#include "VeskError.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace vesk::server {
+
+namespace {
+
+// Checked when the login is unknown, so that unknown and known logins take the same time.
+const QString &decoyHash()
+{
+    static const QString hash = PasswordHash::hash(QStringLiteral("decoy"));
+    return hash;
+}
+
+} // namespace
+
+ServerSession::ServerSession(const ServerConfig &config, LoginThrottle &throttle, QString peer)
+    : m_config(config), m_throttle(throttle), m_peer(std::move(peer)),
+      m_url(config.defaultDatabase())
+{
+}
+
+ServerSession::~ServerSession() = default;
+
+Database &ServerSession::db()
+{
+    if (!m_db)
+        m_db = std::make_unique<Database>(m_url);
+    return *m_db;
+}
+
+qint64 ServerSession::userId() const
+{
+    if (!m_userId)
+        throw VeskError(QStringLiteral("Вход в систему не выполнен"));
+    return *m_userId;
+}
+
+void ServerSession::selectDatabase(const QString &name)
+{
+    const auto url = m_config.find(name);
+    if (!url)
+        throw VeskError(QStringLiteral("База данных \"%1\" не настроена на сервере").arg(name));
+    if (m_db && m_db->inTransaction())
+        throw VeskError(QStringLiteral("Нельзя сменить базу данных внутри транзакции"));
+    m_db.reset();
+    m_url = *url;
+    m_userId.reset();
+    m_login.clear();
+}
+
+void ServerSession::logIn(const QString &login, const QString &password)
+{
+    const auto user = UserStore(db()).find(login);
+    const bool valid = user ? !user->disabled && PasswordHash::verify(user->passwordHash, password)
+                            : (PasswordHash::verify(decoyHash(), password), false);
+    if (!valid) {
+        const auto delay = m_throttle.failed(m_peer);
+        qInfo().noquote() << "login failed:" << login << "from" << m_peer;
+        QThread::msleep(static_cast<unsigned long>(delay.count()));
+        throw VeskError(QStringLiteral("Неверное имя или пароль"));
+    }
+    m_throttle.succeeded(m_peer);
+    m_userId = user->id;
+    m_login = user->login;
+    qInfo().noquote() << "login:" << login << "from" << m_peer;
+}
+
+void ServerSession::requireRight(int code, const QVariant &business)
+{
+    Rights::require(db(), userId(), code, business);
+}
+
+} // namespace vesk::server

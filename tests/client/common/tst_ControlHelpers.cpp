@@ -1,0 +1,101 @@
+#include "ControlHelpers.h"
+#include "IniFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vesk;
+
+class TestControlHelpers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void controlTreeDisabledAndEnabled()
+    {
+        QWidget window;
+        auto *group = new QGroupBox(&window);
+        auto *inner = new QWidget(group);
+        auto *edit = new QLineEdit(inner);
+        auto *combo = new QComboBox(group);
+        auto *outside = new QLineEdit(&window);
+        const QColor window_ = QApplication::palette().color(QPalette::Window);
+        const QColor base = QApplication::palette().color(QPalette::Base);
+
+        DisableControlTree(group);
+        QVERIFY(!group->isEnabled());
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!combo->isEnabled());
+        QVERIFY(outside->isEnabled());
+        QCOMPARE(edit->palette().color(QPalette::Base), window_);
+
+        EnableControlTree(group);
+        QVERIFY(edit->isEnabled());
+        QVERIFY(combo->isEnabled());
+        QCOMPARE(edit->palette().color(QPalette::Base), base);
+    }
+
+    void ownerFormIsTheNearestWindow()
+    {
+        QDialog dialog;
+        auto *box = new QGroupBox(&dialog);
+        auto *edit = new QLineEdit(box);
+        QCOMPARE(OwnerForm(edit), &dialog);
+        QCOMPARE(OwnerForm(&dialog), &dialog);
+        QObject loose;
+        QCOMPARE(OwnerForm(&loose), nullptr);
+    }
+
+    void gridMouseCellFindsTheCell()
+    {
+        QStandardItemModel model(3, 2);
+        QTableView grid;
+        grid.setModel(&model);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QRect cell = grid.visualRect(model.index(2, 1));
+        const QModelIndex found = GridMouseCell(&grid, cell.center().x(), cell.center().y());
+        QCOMPARE(found.row(), 2);
+        QCOMPARE(found.column(), 1);
+        QVERIFY(!GridMouseCell(&grid, 299, 199).isValid());
+        GridRedrawOff(&grid);
+        QVERIFY(!grid.updatesEnabled());
+        GridRedrawOn(&grid);
+        QVERIFY(grid.updatesEnabled());
+    }
+
+    void clipboardGetsTextButNotEmptyText()
+    {
+        CopyTextToClipboard(QStringLiteral("Сумма\t10"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Сумма\t10"));
+        CopyTextToClipboard(QString());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Сумма\t10"));
+    }
+
+    void iniFileBesideTheProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("windows program") << "C:/Vesk/VeskMng.exe" << "C:/Vesk/VeskMng.ini";
+        QTest::newRow("no extension") << "/opt/vesk/bin/vesk-manager"
+                                      << "/opt/vesk/bin/vesk-manager.ini";
+        QTest::newRow("dotted folder") << "/opt/v.1/vesk" << "/opt/v.1/vesk.ini";
+    }
+    void iniFileBesideTheProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, ini);
+        QCOMPARE(IniFile::pathForProgram(program), ini);
+    }
+};
+
+QTEST_MAIN(TestControlHelpers)
+#include "tst_ControlHelpers.moc"

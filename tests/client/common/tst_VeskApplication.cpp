@@ -1,0 +1,88 @@
+#include "ScriptedDialogs.h"
+#include "VeskApplication.h"
+#include "VeskError.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace vesk;
+using test::ScriptedDialogs;
+
+namespace {
+
+// Runs a test body inside the workstation's own application object.
+VeskApplication *g_app = nullptr;
+
+} // namespace
+
+class TestVeskApplication : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void errorsReachingTheEventLoop_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 VeskError, 1 SilentAbort, 2 nothing thrown
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("error shown") << 0 << QStringList{"Ошибка сервера"};
+        QTest::newRow("silent abort shows nothing") << 1 << QStringList{};
+        QTest::newRow("no error") << 2 << QStringList{};
+    }
+    void errorsReachingTheEventLoop()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, shown);
+        ScriptedDialogs dialogs;
+        Dialogs::setApplicationTitle("Vesk Manager");
+        QWidget window;
+        window.setWindowTitle("Окно");
+        auto *button = new QPushButton("Пуск", &window);
+        bool afterClick = false;
+        QObject::connect(button, &QPushButton::clicked, &window, [&] {
+            if (kind == 0)
+                throw VeskError("Ошибка сервера");
+            if (kind == 1)
+                throw SilentAbort();
+        });
+        window.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        afterClick = true;
+        QVERIFY(afterClick);
+        QCOMPARE(dialogs.texts(), shown);
+        for (const auto &message : dialogs.messages) {
+            QCOMPARE(message.caption, QStringLiteral("Vesk Manager"));
+            QCOMPARE(message.icon, QMessageBox::Critical);
+        }
+        // The window is left as it was.
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Окно"));
+    }
+
+    void runGuardedTellsWhetherTheActionEnded()
+    {
+        ScriptedDialogs dialogs;
+        QVERIFY(runGuarded([] {}));
+        QVERIFY(!runGuarded([] { throw SilentAbort(); }));
+        QVERIFY(!runGuarded([] { throw VeskError("Нет связи"); }));
+        QCOMPARE(dialogs.texts(), QStringList{"Нет связи"});
+    }
+
+    void questionAnsweredByTheInstalledHandler()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answers = {QMessageBox::No, QMessageBox::Yes};
+        QVERIFY(!Dialogs::question(nullptr, "T", "Q1"));
+        QVERIFY(Dialogs::question(nullptr, "T", "Q2"));
+        // Unanswered: the box's default button.
+        QVERIFY(!Dialogs::question(nullptr, "T", "Q3", QMessageBox::Warning, QMessageBox::No));
+        QCOMPARE(dialogs.texts(), (QStringList{"Q1", "Q2", "Q3"}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    VeskApplication app(argc, argv);
+    g_app = &app;
+    TestVeskApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_VeskApplication.moc"

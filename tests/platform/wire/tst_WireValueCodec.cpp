@@ -1,0 +1,273 @@
+#include "Decimal.h"
+#include "ValueCodec.h"
+#include "WireText.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QDateTime>
+#include <QPoint>
+#include <QTimeZone>
+#include <QtTest>
+#include <ctime>
+#include <limits>
+
+using namespace vesk;
+using namespace vesk::wire;
+using vesk::test::wireText;
+
+Q_DECLARE_METATYPE(QCborValue)
+
+namespace {
+
+QVariant decimal(const char *text)
+{
+    return QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(text)));
+}
+
+QCborValue decimalTag(qint64 exponent, qint64 mantissa)
+{
+    return QCborValue(QCborKnownTags::Decimal, QCborArray{exponent, mantissa});
+}
+
+QCborValue tagged(QCborKnownTags tag, const QCborValue &value)
+{
+    return QCborValue(tag, value);
+}
+
+QDateTime local(const char *isoText)
+{
+    return QDateTime::fromString(QString::fromLatin1(isoText), Qt::ISODateWithMs).toLocalTime();
+}
+
+QVariant viaWire(const QVariant &value)
+{
+    return decodeValue(parseDocument(encodeValue(value).toCbor()));
+}
+
+QByteArray nestedArrays(int depth)
+{
+    return QByteArray(depth, char(0x81)) + QByteArray(1, char(0xf6));
+}
+
+} // namespace
+
+class tst_WireValueCodec : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void writesDateTimeWithOffset();
+    void readsInput_data();
+    void readsInput();
+    void refusesValue_data();
+    void refusesValue();
+    void refusesToEncode_data();
+    void refusesToEncode();
+    void refusesDocument_data();
+    void refusesDocument();
+};
+
+void tst_WireValueCodec::initTestCase()
+{
+    // A fixed zone without daylight saving keeps the expected texts the same everywhere.
+    qputenv("TZ", "MSK-3");
+    tzset();
+    registerDecimalType();
+}
+
+void tst_WireValueCodec::roundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected");
+    const auto row = [](const char *name, const QVariant &value, const QVariant &expected) {
+        QTest::newRow(name) << value << expected;
+    };
+    const auto same = [&](const char *name, const QVariant &value) { row(name, value, value); };
+    same("null", QVariant());
+    same("zero", QVariant(0LL));
+    same("negative integer", QVariant(-42LL));
+    same("int64 max", QVariant(std::numeric_limits<qlonglong>::max()));
+    same("int64 min", QVariant(std::numeric_limits<qlonglong>::min()));
+    row("int becomes qlonglong", QVariant(7), QVariant(7LL));
+    row("uint becomes qlonglong", QVariant(7u), QVariant(7LL));
+    same("float", QVariant(1.5));
+    same("negative float", QVariant(-1e-300));
+    row("single float", QVariant(0.25f), QVariant(0.25));
+    same("true", QVariant(true));
+    same("false", QVariant(false));
+    same("text", QVariant(QStringLiteral("Остаток на складе")));
+    same("empty text", QVariant(QString(u""_qs)));
+    same("bytes with zeros", QVariant(QByteArray("\0\1\xff", 3)));
+    same("decimal zero", decimal("0"));
+    same("decimal", decimal("1234.5678"));
+    same("smallest negative decimal", decimal("-0.0001"));
+    same("decimal max", QVariant::fromValue(Decimal::fromUnits(std::numeric_limits<qint64>::max())));
+    same("decimal min", QVariant::fromValue(Decimal::fromUnits(std::numeric_limits<qint64>::min())));
+    same("date-time", QVariant(local("2026-02-01T10:20:30.456+03:00")));
+    same("date-time in another offset", QVariant(local("2025-07-15T23:59:59.999-05:00")));
+    row("date becomes start of day", QVariant(QDate(2026, 3, 8)),
+        QVariant(QDate(2026, 3, 8).startOfDay()));
+    row("invalid date-time is null", QVariant(QDateTime()), QVariant());
+    same("nested list", QVariant(QVariantList{1LL, QStringLiteral("a"),
+                                              QVariantList{QVariant(), decimal("2.5")}}));
+    row("string list", QVariant(QStringList{QStringLiteral("x"), QStringLiteral("y")}),
+        QVariant(QVariantList{QStringLiteral("x"), QStringLiteral("y")}));
+    same("map", QVariant(QVariantMap{{QStringLiteral("id"), 5LL},
+                                     {QStringLiteral("sum"), decimal("-10.01")}}));
+}
+
+void tst_WireValueCodec::roundTrip()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+    QCOMPARE(wireText(viaWire(value)), wireText(expected));
+}
+
+void tst_WireValueCodec::writesDateTimeWithOffset()
+{
+    const QCborValue encoded = encodeValue(QDateTime(QDate(2026, 2, 1), QTime(10, 0, 0, 7)));
+    QCOMPARE(encoded.tag(), QCborTag(QCborKnownTags::DateTimeString));
+    QCOMPARE(encoded.taggedValue().toString(), QStringLiteral("2026-02-01T10:00:00.007+03:00"));
+
+    const QCborValue money = encodeValue(decimal("12.3"));
+    QCOMPARE(money.tag(), QCborTag(QCborKnownTags::Decimal));
+    QCOMPARE(money.taggedValue(), QCborValue(QCborArray{-4, 123000}));
+}
+
+void tst_WireValueCodec::readsInput_data()
+{
+    QTest::addColumn<QCborValue>("input");
+    QTest::addColumn<QVariant>("expected");
+    const auto epoch = [](qint64 ms) { return QVariant(QDateTime::fromMSecsSinceEpoch(ms)); };
+    QTest::newRow("tag 1 integer seconds")
+        << tagged(QCborKnownTags::UnixTime_t, 1700000000) << epoch(1700000000000);
+    QTest::newRow("tag 1 fractional seconds")
+        << tagged(QCborKnownTags::UnixTime_t, 1700000000.25) << epoch(1700000000250);
+    QTest::newRow("tag 0 in UTC")
+        << tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T07:00:00Z"))
+        << QVariant(local("2026-02-01T10:00:00+03:00"));
+    QTest::newRow("tag 0 with a negative offset")
+        << tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T00:30:00.5-02:00"))
+        << QVariant(local("2026-02-01T05:30:00.500+03:00"));
+    QTest::newRow("decimal, exponent -2") << decimalTag(-2, 12345) << decimal("123.45");
+    QTest::newRow("decimal, exponent 0") << decimalTag(0, -7) << decimal("-7");
+    QTest::newRow("decimal, positive exponent") << decimalTag(3, 12) << decimal("12000");
+    QTest::newRow("decimal, exponent -6 exact") << decimalTag(-6, 1234500) << decimal("1.2345");
+    QTest::newRow("decimal zero, any exponent") << decimalTag(-1000, 0) << decimal("0");
+    QTest::newRow("map of values")
+        << QCborValue(QCborMap{{QStringLiteral("n"), nullptr}, {QStringLiteral("b"), true}})
+        << QVariant(QVariantMap{{QStringLiteral("n"), QVariant()}, {QStringLiteral("b"), true}});
+}
+
+void tst_WireValueCodec::readsInput()
+{
+    QFETCH(QCborValue, input);
+    QFETCH(QVariant, expected);
+    QCOMPARE(wireText(decodeValue(parseDocument(input.toCbor()))), wireText(expected));
+}
+
+void tst_WireValueCodec::refusesValue_data()
+{
+    QTest::addColumn<QCborValue>("input");
+    QTest::addColumn<QString>("message");
+    const auto dateText = [](const char *text) {
+        return tagged(QCborKnownTags::DateTimeString, QString::fromLatin1(text));
+    };
+    QTest::newRow("tag 0 not a date") << dateText("yesterday") << "дата-время";
+    QTest::newRow("tag 0 without offset") << dateText("2026-02-01T10:00:00") << "дата-время";
+    QTest::newRow("tag 0 on a number") << tagged(QCborKnownTags::DateTimeString, 5)
+                                       << "дата-время";
+    QTest::newRow("tag 1 on text")
+        << tagged(QCborKnownTags::UnixTime_t, QStringLiteral("1700000000")) << "дата-время";
+    QTest::newRow("decimal with a fifth digit") << decimalTag(-5, 123451) << "знаков после";
+    QTest::newRow("decimal too large")
+        << decimalTag(1, std::numeric_limits<qint64>::max()) << "слишком велико";
+    QTest::newRow("decimal exponent overflow")
+        << decimalTag(std::numeric_limits<qint64>::max(), 1) << "порядок";
+    QTest::newRow("decimal not an array") << tagged(QCborKnownTags::Decimal, 5) << "тег 4";
+    QTest::newRow("decimal of three") << tagged(QCborKnownTags::Decimal, QCborArray{1, 2, 3})
+                                      << "тег 4";
+    QTest::newRow("decimal of floats") << tagged(QCborKnownTags::Decimal, QCborArray{-4, 1.5})
+                                       << "тег 4";
+    QTest::newRow("unknown tag") << QCborValue(QCborTag(99), 1) << "тег CBOR 99";
+    QTest::newRow("undefined") << QCborValue(QCborValue::Undefined) << "неподдерживаемое";
+    QTest::newRow("simple value") << QCborValue(QCborSimpleType(99)) << "неподдерживаемое";
+    QTest::newRow("map with integer key") << QCborValue(QCborMap{{1, 2}}) << "ключи";
+    QCborValue deep = 1;
+    for (int i = 0; i <= MaxValueNesting; ++i)
+        deep = QCborArray{deep};
+    QTest::newRow("nested too deep") << deep << "вложено";
+}
+
+void tst_WireValueCodec::refusesValue()
+{
+    QFETCH(QCborValue, input);
+    QFETCH(QString, message);
+    try {
+        decodeValue(parseDocument(input.toCbor()));
+        QFAIL("accepted");
+    } catch (const WireError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+}
+
+void tst_WireValueCodec::refusesToEncode_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("point") << QVariant(QPoint(1, 2));
+    QTest::newRow("unsigned above int64")
+        << QVariant(std::numeric_limits<qulonglong>::max());
+    QVariant deep = 1LL;
+    for (int i = 0; i <= MaxValueNesting; ++i)
+        deep = QVariantList{deep};
+    QTest::newRow("nested too deep") << deep;
+}
+
+void tst_WireValueCodec::refusesToEncode()
+{
+    QFETCH(QVariant, value);
+    QVERIFY_THROWS_EXCEPTION(WireError, encodeValue(value));
+}
+
+void tst_WireValueCodec::refusesDocument_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray() << "CBOR";
+    QTest::newRow("truncated array") << QByteArray::fromHex("8201") << "CBOR";
+    QTest::newRow("truncated text") << QByteArray::fromHex("6461") << "CBOR";
+    QTest::newRow("trailing bytes") << QByteArray::fromHex("0100") << "лишние байты";
+    QTest::newRow("lone break") << QByteArray::fromHex("ff") << "CBOR";
+    QTest::newRow("invalid UTF-8") << QByteArray::fromHex("62c328") << "CBOR";
+    QTest::newRow("array claiming 2^32 items")
+        << QByteArray::fromHex("9b00000001000000000102") << "CBOR";
+    QTest::newRow("bytes claiming 2^40") << QByteArray::fromHex("5b0000010000000000ff")
+                                         << "CBOR";
+    QTest::newRow("unsigned above int64") << QByteArray::fromHex("1bffffffffffffffff")
+                                          << "64-битного";
+    QTest::newRow("negative below int64") << QByteArray::fromHex("3b8000000000000000")
+                                          << "64-битного";
+    QTest::newRow("minus 2^64") << QByteArray::fromHex("3bffffffffffffffff") << "64-битного";
+    QTest::newRow("nested too deep") << nestedArrays(MaxDocumentNesting + 1) << "вложены";
+    QTest::newRow("very deep nesting") << nestedArrays(100000) << "вложены";
+    QTest::newRow("deep tags") << QByteArray(100000, char(0xc6)) + QByteArray(1, char(0x01))
+                               << "вложены";
+}
+
+void tst_WireValueCodec::refusesDocument()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    try {
+        parseDocument(bytes);
+        QFAIL("accepted");
+    } catch (const WireError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_WireValueCodec)
+#include "tst_WireValueCodec.moc"
