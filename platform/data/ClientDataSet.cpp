@@ -621,16 +621,18 @@ void ClientDataSet::setOnCalcFields(Handler handler)
 
 void ClientDataSet::recalcRow(int row)
 {
-    if (!m_onCalcFields || !m_store)
+    if (!m_store)
+        return;
+    for (const auto &f : m_fields) {
+        if (f->isCalculated())
+            m_store->setValue(row, f->index(), QVariant());
+    }
+    if (!m_onCalcFields)
         return;
     const int saved = m_readRow;
     const bool savedCalc = m_inCalc;
     m_readRow = row;
     m_inCalc = true;
-    for (const auto &f : m_fields) {
-        if (f->isCalculated())
-            m_store->setValue(row, f->index(), QVariant());
-    }
     try {
         m_onCalcFields(*this);
     } catch (...) {
@@ -1157,7 +1159,7 @@ QList<DeltaRow> ClientDataSet::delta() const
     return result;
 }
 
-int ClientDataSet::applyUpdates(int maxErrors)
+int ClientDataSet::applyUpdates([[maybe_unused]] int maxErrors)
 {
     checkActive();
     checkBrowse();
@@ -1170,27 +1172,10 @@ int ClientDataSet::applyUpdates(int maxErrors)
                             .arg(objectName()));
     m_lastApply = m_connection->applyUpdates(m_providerName, m_params, delta());
     const int errors = std::max<int>(m_lastApply.errorCount, int(m_lastApply.errors.size()));
-    if (errors == 0) {
+    // The server takes a delta as a whole: any error means nothing was applied, so the
+    // change log stays for another attempt.
+    if (errors == 0)
         mergeChangeLog();
-        return 0;
-    }
-    if (maxErrors >= 0 && errors > maxErrors)
-        return errors;
-    std::vector<bool> failed(rows.size(), false);
-    for (const ApplyError &e : m_lastApply.errors) {
-        if (e.index >= 0 && size_t(e.index) < rows.size())
-            failed[size_t(e.index)] = true;
-    }
-    std::vector<int> applied;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!failed[i])
-            applied.push_back(rows[i]);
-    }
-    mergeRows(applied);
-    std::erase_if(m_log, [&](int row) {
-        const Status s = m_rowStatus[size_t(row)];
-        return s == Status::Original || s == Status::Dropped;
-    });
     return errors;
 }
 

@@ -140,8 +140,9 @@ public:
     void mergeChangeLog();
     // The pending changes as rows for the provider (inserted, updated, deleted).
     QList<DeltaRow> delta() const;
-    // Sends the delta to the provider; returns the error count. When the count is within
-    // maxErrors (-1: any number) the rows that had no error are merged; otherwise nothing is.
+    // Sends the delta to the provider; returns the error count. The server applies a delta
+    // as a whole (stopping at the first error), so the log is merged only when there was no
+    // error; maxErrors (-1: any) is the callers' tolerance and does not change that.
     int applyUpdates(int maxErrors);
     const ApplyResult &lastApplyResult() const { return m_lastApply; }
 

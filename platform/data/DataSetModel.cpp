@@ -188,7 +188,7 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !m_dataSet)
+    if (!index.isValid() || !checkIndex(index) || !m_dataSet)
         return QVariant();
     const int fieldIndex = fieldIndexOf(index.column());
     if (fieldIndex < 0)
@@ -227,7 +227,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index) || !m_dataSet)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const int fieldIndex = fieldIndexOf(index.column());

@@ -25,14 +25,14 @@ double roundDecimals(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
-    // Going through 15 significant digits first drops the binary noise, so that 1.005
-    // (held as 1.00499999...) still rounds up as its written form says.
-    const double clean = QString::number(value, 'g', 15).toDouble();
+    // Rounds the value as it is written with 15 significant digits, so that 1.005 (held as
+    // 1.00499999...) rounds up as its written form says.
     const double factor = std::pow(10.0, decimals);
-    const double scaled = clean * factor;
+    const double scaled = value * factor;
     if (std::fabs(scaled) > 1e15)
-        return clean;
-    return std::round(scaled) / factor;
+        return value;
+    const double nudge = std::copysign(std::fabs(scaled) * 1e-13, scaled);
+    return std::round(scaled + nudge) / factor;
 }
 
 double dateSerial(const QDateTime &value)

@@ -783,6 +783,8 @@ std::optional<CellRange> TemplateWorkbook::Data::printArea() const
 
 TemplateWorkbook::TemplateWorkbook() : d(std::make_unique<Data>()) {}
 TemplateWorkbook::~TemplateWorkbook() = default;
+TemplateWorkbook::TemplateWorkbook(TemplateWorkbook &&) noexcept = default;
+TemplateWorkbook &TemplateWorkbook::operator=(TemplateWorkbook &&) noexcept = default;
 
 void TemplateWorkbook::open(const QString &path)
 {

@@ -48,6 +48,8 @@ public:
     ~TemplateWorkbook();
     TemplateWorkbook(const TemplateWorkbook &) = delete;
     TemplateWorkbook &operator=(const TemplateWorkbook &) = delete;
+    TemplateWorkbook(TemplateWorkbook &&) noexcept;
+    TemplateWorkbook &operator=(TemplateWorkbook &&) noexcept;
 
     // Both throw VeskError with a Russian text when the file is missing, damaged or not a
     // spreadsheet workbook. `name` is what the error calls the file.

@@ -29,6 +29,7 @@ wire::Response ServerEngine::handle(const wire::Request &request)
     try {
         wire::Response response = dispatch(request);
         response.id = request.id;
+        response.op = request.op; // chooses which keys the answer carries
         return response;
     } catch (const VeskError &error) {
         return wire::Response::failure(request.id, error.message());

@@ -89,7 +89,7 @@ CREATE TABLE contragent (
   id_main BIGINT
 );
 CREATE INDEX ix_contragent_business ON contragent(id_business, id_ca_group);
-CREATE INDEX ix_contragent_name ON contragent(id_business, name);
+CREATE UNIQUE INDEX ux_contragent_name ON contragent(id_business, name);
 
 CREATE TABLE ca_contact (
   id_contact {{PK}},

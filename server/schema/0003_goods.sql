@@ -34,7 +34,7 @@ CREATE TABLE goods (
   id_main BIGINT,
   last_updated {{DATETIME}}
 );
-CREATE INDEX ix_goods_ctg ON goods(id_ctg_goods);
+CREATE UNIQUE INDEX ux_goods_name ON goods(id_ctg_goods, name);
 CREATE INDEX ix_goods_bar_code ON goods(bar_code);
 CREATE INDEX ix_goods_name ON goods(id_business, name);
 

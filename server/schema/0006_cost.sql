@@ -52,10 +52,11 @@ CREATE TABLE inv_plate_goods (
 );
 
 -- One production order. Sections appear in the column names as form, print, lam and rez.
--- check_date/id_checker: plan visa; check_date_fact/id_checker_fff: actual visa.
+-- check_date/id_checker: plan visa; check_date_fact/id_checker_fff: actual visa. The plan
+-- visa may be given before the order is complete, so even the name may still be empty.
 CREATE TABLE inv_project (
   id_project {{PK}},
-  name VARCHAR(255) NOT NULL,
+  name VARCHAR(255),
   id_user BIGINT REFERENCES users(id_user),
   prj_num INTEGER,
   prj_date {{DATETIME}},

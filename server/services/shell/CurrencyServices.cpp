@@ -88,11 +88,16 @@ ProviderDef currencies()
         }
         const std::optional<Rate> reference = referenceCur ? currentRate(db, *referenceCur)
                                                            : std::nullopt;
+        // Read every currency first: on PostgreSQL a query being read blocks the connection
+        // for the rate queries below.
+        const QList<QVariantList> stored = db.rows(
+            sql, {},
+            {FieldType::Integer, FieldType::String, FieldType::String, FieldType::String,
+             FieldType::String, FieldType::Boolean, FieldType::Boolean, FieldType::Boolean});
         QList<QVariantList> rows;
-        QSqlQuery query = db.exec(sql);
-        while (query.next()) {
-            const qint64 id = query.value(0).toLongLong();
-            const bool isBase = referenceCur ? id == *referenceCur : query.value(7).toInt() != 0;
+        for (const QVariantList &currency : stored) {
+            const qint64 id = currency[0].toLongLong();
+            const bool isBase = referenceCur ? id == *referenceCur : currency[7].toBool();
             const std::optional<Rate> rate = currentRate(db, id);
             QVariant value = 0;
             QVariant rateValue = 0.0;
@@ -103,10 +108,8 @@ ProviderDef currencies()
                 value = 1;
                 rateValue = crossRate(*rate, reference);
             }
-            rows.append({id, query.value(1).toString(), query.value(2).toString(),
-                         query.value(3).toString(), query.value(4).toString(),
-                         query.value(5).toInt() != 0, value, rateValue,
-                         query.value(6).toInt() != 0, isBase,
+            rows.append({id, currency[1], currency[2], currency[3], currency[4], currency[5],
+                         value, rateValue, currency[6], isBase,
                          rate ? QVariant(stamp(rate->since)) : QVariant(), QVariant()});
         }
         return rows;
@@ -120,15 +123,16 @@ MethodDef currencyById()
     return {QStringLiteral("CurByID"), [](ServerSession &session, MethodArgs &args) -> QVariant {
                 Database &db = session.db();
                 const qint64 id = args.toInt(0);
-                QSqlQuery query = db.exec(QStringLiteral("SELECT name, short_name, is_base "
-                                                         "FROM currency WHERE id_cur = ?"),
-                                          {id});
-                if (!query.next())
+                const QList<QVariantList> found = db.rows(
+                    QStringLiteral("SELECT name, short_name, is_base FROM currency "
+                                   "WHERE id_cur = ?"),
+                    {id}, {FieldType::String, FieldType::String, FieldType::Boolean});
+                if (found.isEmpty())
                     return 0;
-                const bool isBase = query.value(2).toInt() != 0;
+                const bool isBase = found[0][2].toBool();
                 const std::optional<Rate> rate = currentRate(db, id);
-                args.set(1, query.value(0).toString());
-                args.set(2, query.value(1).toString());
+                args.set(1, found[0][0]);
+                args.set(2, found[0][1]);
                 args.set(3, isBase ? 1.0 : rate ? rate->value.toDouble() : 0.0);
                 return 1;
             }};

@@ -94,6 +94,7 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         dialogs.dialogScripts.append([](QDialog &dialog) {
+            dynamic_cast<TFrmInputBoxDigit &>(dialog).calculator()->press(QLatin1Char('C'));
             if (pressOk(dialog) == QDialog::Accepted)
                 return int(QDialog::Accepted);
             dialog.reject();
@@ -186,7 +187,7 @@ private Q_SLOTS:
             auto &box = dynamic_cast<TFrmInputBoxStr &>(dialog);
             box.edit()->clear();
             pressOk(dialog); // refused: empty
-            QTest::keyClicks(box.edit(), "секрет-пароль");
+            box.edit()->insert(QStringLiteral("секрет-пароль"));
             return pressOk(dialog);
         });
         QVariant value = "x";

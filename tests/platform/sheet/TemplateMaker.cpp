@@ -70,6 +70,12 @@ QByteArray makeWorkbook(const TemplateSpec &spec)
     for (auto it = spec.columnWidths.begin(); it != spec.columnWidths.end(); ++it)
         worksheet_set_column(sheet, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(),
                              nullptr);
+    // Merged areas first: merging blanks the covered cells, and the cells written after it
+    // keep their texts.
+    for (const auto &merge : spec.merges) {
+        worksheet_merge_range(sheet, lxw_row_t(merge.top - 1), lxw_col_t(merge.left - 1),
+                              lxw_row_t(merge.bottom - 1), lxw_col_t(merge.right - 1), "", plain);
+    }
     QList<TemplateCell> cells = spec.cells;
     std::sort(cells.begin(), cells.end(), [](const TemplateCell &a, const TemplateCell &b) {
         return std::pair(a.row, a.column) < std::pair(b.row, b.column);
@@ -96,10 +102,6 @@ QByteArray makeWorkbook(const TemplateSpec &spec)
             worksheet_write_blank(sheet, r, c, format);
     }
     rowsUpTo(spec.rowHeights.isEmpty() ? 0 : spec.rowHeights.lastKey());
-    for (const auto &merge : spec.merges) {
-        worksheet_merge_range(sheet, lxw_row_t(merge.top - 1), lxw_col_t(merge.left - 1),
-                              lxw_row_t(merge.bottom - 1), lxw_col_t(merge.right - 1), "", plain);
-    }
     if (spec.printArea.top > 0) {
         worksheet_print_area(sheet, lxw_row_t(spec.printArea.top - 1),
                              lxw_col_t(spec.printArea.left - 1),

@@ -211,8 +211,9 @@ void TestGridWorkbookWriter::writesTitleTotalsAndWidths()
     QCOMPARE(rowText(book, 4, 2), QStringLiteral("Ромашка|10.25"));
     QCOMPARE(rowText(book, 6, 2), QStringLiteral("Итого|30.5"));
     QVERIFY(book.cellFont({6, 2}).bold);
-    // A column as wide as its 200-letter text is capped at 100 characters.
-    QCOMPARE(book.columnWidth(1), std::trunc(100 * 7 + 0.5) * 0.75);
+    // A column as wide as its 200-letter text is capped at 100 characters (and the cell
+    // padding of 5 pixels).
+    QCOMPARE(book.columnWidth(1), (100 * 7 + 5) * 0.75);
     QVERIFY(book.columnWidth(2) < book.columnWidth(1));
 }
 

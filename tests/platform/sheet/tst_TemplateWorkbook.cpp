@@ -161,7 +161,7 @@ void TestTemplateWorkbook::insertsRowCopies()
                   {3, 1, QStringLiteral("^Numb")},
                   {3, 2, QStringLiteral("^Name")},
                   {5, 1, QStringLiteral("Итого")}};
-    spec.merges = {{3, 2, 3, 4}, {5, 1, 5, 3}, {1, 1, 4, 1}};
+    spec.merges = {{3, 2, 3, 4}, {5, 1, 5, 3}, {1, 5, 4, 5}};
     spec.rowHeights = {{3, 30}, {5, 20}};
     spec.printArea = {1, 1, 6, 4};
     spec.pageBreaks = {5};
@@ -175,9 +175,9 @@ void TestTemplateWorkbook::insertsRowCopies()
     QCOMPARE(book.cellText({4, 1}), QStringLiteral("^Numb"));
     QCOMPARE(book.cellText({5, 2}), QStringLiteral("^Name"));
     QCOMPARE(book.cellText({7, 1}), QStringLiteral("Итого"));
-    QCOMPARE(book.findCell(QStringLiteral("^Name"))->row, 4);
+    QCOMPARE(book.findCell(QStringLiteral("^Numb"))->row, 4);
     QCOMPARE(rangesText(book.mergedRanges()),
-             QStringLiteral("1,1-6,1 3,2-3,4 4,2-4,4 5,2-5,4 7,1-7,3"));
+             QStringLiteral("1,5-6,5 3,2-3,4 4,2-4,4 5,2-5,4 7,1-7,3"));
     QCOMPARE(book.rowHeight(3), 30.0);
     QCOMPARE(book.rowHeight(5), 30.0);
     QCOMPARE(book.rowHeight(7), 20.0);

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <map>
@@ -50,6 +49,11 @@ std::string engineName(Engine engine)
     return engine == Engine::Sqlite ? "Sqlite" : "Postgres";
 }
 
+void PrintTo(Engine engine, std::ostream *out)
+{
+    *out << engineName(engine);
+}
+
 // A freshly migrated database holding the demo data set. On PostgreSQL it lives in a
 // database of its own, created on the server the test is given and dropped afterwards.
 class DemoDatabase
@@ -63,7 +67,8 @@ public:
             m_db = std::make_unique<Database>(
                 DatabaseUrl::parse(QStringLiteral("sqlite:") + m_dir.filePath("demo.db")));
         } else {
-            const DatabaseUrl serverUrl = DatabaseUrl::parse(qEnvironmentVariable("VESK_TEST_PG_URL"));
+            const DatabaseUrl serverUrl =
+                DatabaseUrl::parse(qEnvironmentVariable("VESK_TEST_PG_URL"));
             m_admin = std::make_unique<Database>(serverUrl);
             m_pgName = QStringLiteral("vesk_schema_%1_%2")
                            .arg(QCoreApplication::applicationPid())
@@ -129,7 +134,8 @@ private:
     std::unique_ptr<QCoreApplication> m_app;
 };
 
-[[maybe_unused]] const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto *const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QString money(const QVariant &value)
 {
@@ -381,6 +387,11 @@ const DataRule dataRules[] = {
      "AND (r.id_business IS NULL OR r.id_business = g.id_business))"},
 };
 
+void PrintTo(const DataRule &rule, std::ostream *out)
+{
+    *out << rule.name;
+}
+
 class DataRuleTest : public DemoDatabaseTest<std::tuple<Engine, DataRule>>
 {
 protected:
@@ -461,6 +472,14 @@ const RefusedRow refusedRows[] = {
     {"WarehouseGroupNameTwiceInOneBusiness",
      "INSERT INTO warehouse_group (id_business, name) VALUES (1, 'Магазины')",
      "INSERT INTO warehouse_group (id_business, name) VALUES (2, 'Магазины')"},
+    {"ContractorNameTwiceInOneBusiness",
+     "INSERT INTO contragent (id_business, name) VALUES (1, 'ИП Кузнецов')",
+     "INSERT INTO contragent (id_business, name) VALUES (2, 'ИП Кузнецов')"},
+    {"GoodsNameTwiceInOneCategory",
+     "INSERT INTO goods (id_business, id_ctg_goods, name, id_measure) "
+     "VALUES (1, 2, 'Бумага мелованная 115 г/м2', 2)",
+     "INSERT INTO goods (id_business, id_ctg_goods, name, id_measure) "
+     "VALUES (1, 3, 'Бумага мелованная 115 г/м2', 2)"},
     {"ProductionSectionBeyondFour",
      "INSERT INTO inv_line (section_num, name) VALUES (5, 'Участок')",
      "INSERT INTO inv_line (section_num, name) VALUES (4, 'Участок')"},
@@ -471,6 +490,11 @@ const RefusedRow refusedRows[] = {
      "VALUES (1, 1, {{DT:2026-12-01 10:00:00}})"},
 };
 
+void PrintTo(const RefusedRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class RefusedRowTest : public DemoDatabaseTest<std::tuple<Engine, RefusedRow>>
 {
 protected:
@@ -478,8 +502,11 @@ protected:
 
     // Runs one statement inside a transaction that is always rolled back, so the shared
     // demo database stays as loaded; answers the error, empty when the row was accepted.
+    // The database layer's warning about the refused statement is expected here: muted.
     QString tryInsert(const char *sql)
     {
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &) {});
         db().begin();
         QString error;
         try {
@@ -488,6 +515,7 @@ protected:
             error = e.message();
         }
         db().rollback();
+        qInstallMessageHandler(previous);
         return error;
     }
 };

@@ -1,0 +1,94 @@
+#include "VeskGrid.h"
+
+#include "ClientDataSet.h"
+#include "DataSetTools.h"
+#include "GridHeaderView.h"
+#include "VeskApplication.h"
+
+#include <QHeaderView>
+
+namespace vesk {
+
+VeskGrid::VeskGrid(QWidget *parent)
+    : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
+    setHorizontalHeader(new GridHeaderView(this));
+    horizontalHeader()->setSectionsMovable(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        runGuarded([this, column] {
+            if (m_titleButtons)
+                sortByColumn(column);
+            Q_EMIT titleClicked(column);
+        });
+    });
+}
+
+void VeskGrid::setDataSet(ClientDataSet *dataSet, const QList<DataSetColumn> &columns)
+{
+    delete m_model;
+    m_model = new DataSetModel(dataSet, this);
+    if (!columns.isEmpty())
+        m_model->setColumns(columns);
+    setModel(m_model);
+    connect(dataSet, &ClientDataSet::currentRowChanged, this, &VeskGrid::followDataSetRow);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &VeskGrid::followGridRow);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        setColumnHidden(column, !m_model->column(column).visible);
+    followDataSetRow(dataSet->currentRow());
+}
+
+ClientDataSet *VeskGrid::dataSet() const
+{
+    return m_model ? m_model->dataSet() : nullptr;
+}
+
+void VeskGrid::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                        : QAbstractItemView::SingleSelection);
+}
+
+QString VeskGrid::columnFieldName(int column) const
+{
+    if (!m_model || column < 0 || column >= m_model->columnCount())
+        return {};
+    return m_model->column(column).fieldName;
+}
+
+void VeskGrid::sortByColumn(int column)
+{
+    if (ClientDataSet *data = dataSet())
+        SortClientDataSet(*data, columnFieldName(column));
+}
+
+void VeskGrid::followDataSetRow(int visibleRow)
+{
+    if (m_syncing || visibleRow < 0)
+        return;
+    m_syncing = true;
+    const int column = std::max(0, currentIndex().column());
+    selectionModel()->setCurrentIndex(m_model->index(visibleRow, column),
+                                      QItemSelectionModel::ClearAndSelect
+                                          | QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void VeskGrid::followGridRow(const QModelIndex &current)
+{
+    ClientDataSet *data = dataSet();
+    if (m_syncing || !current.isValid() || !data || !data->isActive())
+        return;
+    m_syncing = true;
+    runGuarded([&] {
+        if (data->recNo() != current.row() + 1)
+            data->setRecNo(current.row() + 1);
+    });
+    m_syncing = false;
+}
+
+} // namespace vesk

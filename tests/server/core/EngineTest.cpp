@@ -1,0 +1,245 @@
+// The request engine's own rules on each engine: explicit transactions, a transaction of its
+// own for every change outside one, all-or-nothing apply, unknown names and bad arguments,
+// database selection and the login delay.
+#include "BackendTestMain.h"
+#include "Database.h"
+#include "InProcessServer.h"
+#include "LoginThrottle.h"
+#include "ServerSession.h"
+#include "VeskError.h"
+
+#include <memory>
+
+using namespace vesk;
+using namespace vesk::server;
+using vesk::test::InProcessServer;
+using vesk::test::InProcessSession;
+using vesk::test::TestDatabase;
+
+namespace {
+
+const QString failingInsert = QStringLiteral("Test_InsertMeasureThenFail");
+const QString plainInsert = QStringLiteral("Test_InsertMeasure");
+
+} // namespace
+
+class EngineTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EngineTest(TestDatabase::Backend backend) : m_backend(backend) {}
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void transactionCalls_data();
+    void transactionCalls();
+    void changesOutsideTransaction_data();
+    void changesOutsideTransaction();
+    void requestErrors_data();
+    void requestErrors();
+    void selectDatabase_data();
+    void selectDatabase();
+    void loginDelayGrowsAndResets();
+
+private:
+    QString run(const QStringList &calls);
+    qint64 testMeasures();
+
+    TestDatabase::Backend m_backend;
+    std::unique_ptr<InProcessServer> m_server;
+    InProcessSession m_session;
+};
+
+void EngineTest::initTestCase()
+{
+    m_server = std::make_unique<InProcessServer>(m_backend);
+    // Two data-changing methods that exist only in this test, to watch the engine's
+    // transaction around them.
+    const auto insertMeasure = [](ServerSession &session) {
+        session.db().exec(QStringLiteral("INSERT INTO measure (name, short_name) "
+                                         "VALUES ('Тест', 'тст')"));
+    };
+    m_server->registry().addMethod({plainInsert,
+                                    [insertMeasure](ServerSession &session, MethodArgs &) {
+                                        insertMeasure(session);
+                                        return QVariant(1);
+                                    },
+                                    true});
+    m_server->registry().addMethod({failingInsert,
+                                    [insertMeasure](ServerSession &session,
+                                                    MethodArgs &) -> QVariant {
+                                        insertMeasure(session);
+                                        throw VeskError(QStringLiteral("Отказ после вставки"));
+                                    },
+                                    true});
+}
+
+void EngineTest::cleanupTestCase()
+{
+    m_session = {};
+    m_server.reset();
+}
+
+void EngineTest::init()
+{
+    m_session = m_server->logIn(QStringLiteral("manager"));
+    server::Database db(m_server->config().defaultDatabase());
+    db.exec(QStringLiteral("DELETE FROM measure WHERE short_name = 'тст'"));
+}
+
+qint64 EngineTest::testMeasures()
+{
+    server::Database db(m_server->config().defaultDatabase());
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM measure WHERE short_name = 'тст'"))
+        .toLongLong();
+}
+
+// Calls the methods in order; answers each result or error, joined by '|'.
+QString EngineTest::run(const QStringList &calls)
+{
+    QStringList results;
+    for (const QString &method : calls) {
+        QVariantList args;
+        try {
+            results.append(m_session.connection->call(method, args).toString());
+        } catch (const VeskError &error) {
+            results.append(error.message());
+        }
+    }
+    return results.join(u'|');
+}
+
+void EngineTest::transactionCalls_data()
+{
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("commit keeps") << QStringList{"BeginTruns", plainInsert, "CommitTrans"}
+                                  << "1|1|1" << qint64(1);
+    QTest::newRow("rollback undoes") << QStringList{"BeginTruns", plainInsert, plainInsert,
+                                                    "RollbackTrans"}
+                                     << "1|1|1|1" << qint64(0);
+    QTest::newRow("nested begin") << QStringList{"BeginTruns", "BeginTruns", "RollbackTrans"}
+                                  << "1|Транзакция уже открыта|1" << qint64(0);
+    QTest::newRow("commit without begin") << QStringList{"CommitTrans"}
+                                          << "Транзакция не открыта" << qint64(0);
+    QTest::newRow("rollback without begin") << QStringList{"RollbackTrans"}
+                                            << "Транзакция не открыта" << qint64(0);
+    QTest::newRow("names in any case") << QStringList{"begintruns", plainInsert, "COMMITTRANS"}
+                                       << "1|1|1" << qint64(1);
+}
+
+void EngineTest::transactionCalls()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QString, expected);
+    QFETCH(qint64, stored);
+    QCOMPARE(run(calls), expected);
+    QCOMPARE(testMeasures(), stored);
+}
+
+void EngineTest::changesOutsideTransaction_data()
+{
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("change is committed") << QStringList{plainInsert} << qint64(1);
+    QTest::newRow("failed change leaves nothing") << QStringList{failingInsert} << qint64(0);
+    QTest::newRow("dropped session rolls back") << QStringList{"BeginTruns", plainInsert}
+                                                << qint64(0);
+}
+
+void EngineTest::changesOutsideTransaction()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(qint64, stored);
+    run(calls);
+    m_session = {}; // the session ends, as when its connection drops
+    QCOMPARE(testMeasures(), stored);
+}
+
+void EngineTest::requestErrors_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("expected");
+    const int open = int(wire::Op::Open), apply = int(wire::Op::Apply);
+    const int call = int(wire::Op::Call);
+    QTest::newRow("unknown provider") << open << "dsNothing" << QVariantList()
+                                      << "Неизвестный провайдер dsNothing";
+    QTest::newRow("apply to read-only provider") << apply << "dsBsnByFunc" << QVariantList()
+                                                 << "Провайдер dsBsnByFunc не принимает изменения";
+    QTest::newRow("unknown method") << call << "Nothing" << QVariantList()
+                                    << "Неизвестный метод Nothing";
+    QTest::newRow("missing argument") << call << "BsnByID" << QVariantList{1}
+                                      << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
+    QTest::newRow("text for a number") << call << "Rights_GetUserRights"
+                                       << QVariantList{"один", QVariant(), 1}
+                                       << "Метод Rights_GetUserRights: аргумент 1 должен быть "
+                                          "целым числом";
+    QTest::newRow("missing parameter") << open << "dsBsnByFunc" << QVariantList()
+                                       << "Не задан параметр @id_User";
+}
+
+void EngineTest::requestErrors()
+{
+    QFETCH(int, op);
+    QFETCH(QString, name);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, expected);
+    wire::Request request;
+    request.id = 42;
+    request.op = wire::Op(op);
+    request.name = name;
+    request.args = args;
+    const wire::Response response = m_session.engine->handle(request);
+    QCOMPARE(response.id, quint64(42));
+    QVERIFY(!response.ok);
+    QCOMPARE(response.error, expected);
+    QCOMPARE(run({QStringLiteral("id_User")}), QStringLiteral("1")); // the session goes on
+}
+
+void EngineTest::selectDatabase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("configured") << "vesk" << "1";
+    QTest::newRow("other case") << "VESK" << "1";
+    QTest::newRow("unknown") << "archive" << "База данных \"archive\" не настроена на сервере";
+    QTest::newRow("a path") << "../vesk.db" << "База данных \"../vesk.db\" не настроена на сервере";
+}
+
+void EngineTest::selectDatabase()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QVariantList args{name};
+    QString actual;
+    try {
+        actual = m_session.connection->call(QStringLiteral("Vesk_SetBaseName"), args).toString();
+    } catch (const VeskError &error) {
+        actual = error.message();
+    }
+    QCOMPARE(actual, expected);
+    // A database switch ends the login: users belong to a database.
+    QCOMPARE(m_session.engine->session().isLoggedIn(), expected != QLatin1String("1"));
+}
+
+void EngineTest::loginDelayGrowsAndResets()
+{
+    LoginThrottle throttle;
+    QList<qint64> delays;
+    for (int i = 0; i < 7; ++i)
+        delays.append(throttle.failed(QStringLiteral("10.0.0.1")).count());
+    QCOMPARE(delays, (QList<qint64>{250, 500, 1000, 2000, 4000, 8000, 8000}));
+    QCOMPARE(throttle.failed(QStringLiteral("10.0.0.2")).count(), 250); // per address
+    throttle.succeeded(QStringLiteral("10.0.0.1"));
+    QCOMPARE(throttle.failed(QStringLiteral("10.0.0.1")).count(), 250);
+}
+
+VESK_BACKEND_TEST_MAIN(EngineTest)
+
+#include "EngineTest.moc"

@@ -1,0 +1,270 @@
+// The real vesk-server over TCP on each engine: login, the gate before it, bad frames answered
+// without disturbing other sessions, a dropped connection rolling back its transaction and
+// sessions not seeing each other's uncommitted changes.
+#include "BackendTestMain.h"
+#include "Frame.h"
+#include "Message.h"
+#include "RemoteConnection.h"
+#include "ServerProcess.h"
+#include "VeskError.h"
+
+#include <QCborValue>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <memory>
+
+using namespace vesk;
+using vesk::test::ServerProcess;
+using vesk::test::TestDatabase;
+
+namespace {
+
+QByteArray header(quint32 length)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(length, bytes.data());
+    return bytes;
+}
+
+QByteArray pingFrame(quint64 id)
+{
+    wire::Request request;
+    request.id = id;
+    request.op = wire::Op::Ping;
+    return wire::encodeFrame(wire::encodeRequest(request));
+}
+
+DeltaRow insertMeasure(const QString &name)
+{
+    DeltaRow row;
+    row.kind = DeltaRow::Kind::Insert;
+    row.newValues = {{QStringLiteral("Name"), name}, {QStringLiteral("ShortName"), "тст"}};
+    return row;
+}
+
+// A raw socket that sends arbitrary bytes and reads answers frame by frame.
+class RawClient
+{
+public:
+    RawClient(const QString &host, quint16 port)
+    {
+        m_socket.connectToHost(host, port);
+        QVERIFY(m_socket.waitForConnected(10000));
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.waitForBytesWritten(10000);
+    }
+
+    // The next answer, or nullopt when the server closed the connection first.
+    std::optional<wire::Response> answer()
+    {
+        while (true) {
+            if (auto frame = m_reader.takeFrame())
+                return wire::decodeResponse(*frame, wire::Op::Ping);
+            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(20000))
+                return std::nullopt;
+            m_reader.append(m_socket.readAll());
+        }
+    }
+
+private:
+    QTcpSocket m_socket;
+    wire::FrameReader m_reader;
+};
+
+} // namespace
+
+class SocketSessionTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SocketSessionTest(TestDatabase::Backend backend) : m_backend(backend) {}
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void login_data();
+    void login();
+    void callsBeforeLoginRefused();
+    void badFrames_data();
+    void badFrames();
+    void droppedConnectionRollsBack();
+    void uncommittedChangesStayPrivate();
+
+private:
+    std::unique_ptr<wire::RemoteConnection> connectAs(const QString &login);
+    QStringList testMeasures(wire::RemoteConnection &connection);
+
+    TestDatabase::Backend m_backend;
+    std::unique_ptr<ServerProcess> m_server;
+};
+
+void SocketSessionTest::initTestCase()
+{
+    m_server = std::make_unique<ServerProcess>(m_backend);
+    m_server->start();
+}
+
+void SocketSessionTest::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+std::unique_ptr<wire::RemoteConnection> SocketSessionTest::connectAs(const QString &login)
+{
+    auto connection = std::make_unique<wire::RemoteConnection>();
+    connection->setHost(m_server->host());
+    connection->setPort(m_server->port());
+    connection->open();
+    if (!login.isEmpty()) {
+        QVariantList args{login, m_server->password()};
+        connection->call(QStringLiteral("DoLogin"), args);
+    }
+    return connection;
+}
+
+QStringList SocketSessionTest::testMeasures(wire::RemoteConnection &connection)
+{
+    const DataPacket packet = connection.openProvider(QStringLiteral("dsMeasureGetList"), {});
+    QStringList names;
+    for (const QVariantList &row : packet.rows) {
+        if (row.value(2).toString() == QStringLiteral("тст"))
+            names.append(row.value(1).toString());
+    }
+    return names;
+}
+
+void SocketSessionTest::login_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("right password") << "manager" << true << "1";
+    QTest::newRow("wrong password") << "manager" << false << "Неверное имя или пароль";
+    QTest::newRow("unknown user") << "nobody" << true << "Неверное имя или пароль";
+}
+
+void SocketSessionTest::login()
+{
+    QFETCH(QString, login);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, expected);
+    auto connection = connectAs(QString());
+    QVariantList args{login, rightPassword ? m_server->password() : QStringLiteral("guess")};
+    QString actual;
+    try {
+        actual = connection->call(QStringLiteral("DoLogin"), args).toString();
+    } catch (const VeskError &error) {
+        actual = error.message();
+    }
+    QCOMPARE(actual, expected);
+    QVERIFY(connection->isOpen()); // a refused login keeps the connection
+    QVariantList none;
+    if (rightPassword && expected == QLatin1String("1"))
+        QCOMPARE(connection->call(QStringLiteral("FIO"), none).toString(),
+                 QStringLiteral("Иванов Иван Иванович"));
+    QVERIFY(!m_server->log().contains(m_server->password())); // never logged
+}
+
+void SocketSessionTest::callsBeforeLoginRefused()
+{
+    auto connection = connectAs(QString());
+    QVERIFY_THROWS_EXCEPTION(VeskError, testMeasures(*connection));
+    QVariantList none;
+    QVERIFY_THROWS_EXCEPTION(VeskError, connection->call(QStringLiteral("FIO"), none));
+    connection->ping();
+    QVariantList args{QStringLiteral("clerk"), m_server->password()};
+    QCOMPARE(connection->call(QStringLiteral("DoLogin"), args).toInt(), 1);
+    QCOMPARE(testMeasures(*connection), QStringList());
+}
+
+void SocketSessionTest::badFrames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("keepsConnection");
+    const QByteArray garbage("\xff\xfe\x00\x13", 4);
+    QTest::newRow("undecodable body") << header(4) + garbage << true;
+    QTest::newRow("not a map") << wire::encodeFrame(QCborValue(17).toCbor()) << true;
+    QTest::newRow("unknown operation")
+        << wire::encodeFrame(QCborValue(QCborMap{{QStringLiteral("id"), 3},
+                                                  {QStringLiteral("op"), QStringLiteral("drop")}})
+                                 .toCbor())
+        << true;
+    const quint32 oversized = 20 * 1024 * 1024;
+    QTest::newRow("oversized, skipped") << header(oversized) + QByteArray(oversized, '\0') << true;
+    QTest::newRow("zero length") << header(0) << false;
+    QTest::newRow("impossible length") << header(0xFFFFFFF0u) << false;
+}
+
+void SocketSessionTest::badFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, keepsConnection);
+    auto other = connectAs(QStringLiteral("manager"));
+    RawClient raw(m_server->host(), m_server->port());
+    raw.send(bytes);
+    const auto refusal = raw.answer();
+    QVERIFY(refusal.has_value());
+    QVERIFY(!refusal->ok);
+    QVERIFY(!refusal->error.isEmpty());
+    raw.send(pingFrame(9));
+    const auto pong = raw.answer();
+    QCOMPARE(pong.has_value(), keepsConnection);
+    if (pong) {
+        QVERIFY(pong->ok);
+        QCOMPARE(pong->id, quint64(9));
+    }
+    QVariantList none;
+    QCOMPARE(other->call(QStringLiteral("id_User"), none).toInt(), 1); // the other goes on
+}
+
+void SocketSessionTest::droppedConnectionRollsBack()
+{
+    auto dropped = connectAs(QStringLiteral("manager"));
+    dropped->beginTrans();
+    QCOMPARE(dropped->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                   {insertMeasure(QStringLiteral("Обрыв"))})
+                 .errorCount,
+             0);
+    dropped->close();
+    // The next writer has to wait for the dropped transaction to end, then commits its own.
+    auto next = connectAs(QStringLiteral("manager"));
+    next->beginTrans();
+    QCOMPARE(next->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("После"))})
+                 .errorCount,
+             0);
+    next->commitTrans();
+    QCOMPARE(testMeasures(*next), QStringList{QStringLiteral("После")});
+    DeltaRow remove;
+    remove.kind = DeltaRow::Kind::Delete;
+    const DataPacket packet = next->openProvider(QStringLiteral("dsMeasureGetList"), {});
+    for (const QVariantList &row : packet.rows) {
+        if (row.value(1).toString() == QStringLiteral("После"))
+            remove.oldValues = {{QStringLiteral("id_Measure"), row.value(0)}};
+    }
+    QCOMPARE(next->applyUpdates(QStringLiteral("dsMeasureGetList"), {}, {remove}).errorCount, 0);
+}
+
+void SocketSessionTest::uncommittedChangesStayPrivate()
+{
+    auto writer = connectAs(QStringLiteral("manager"));
+    auto reader = connectAs(QStringLiteral("clerk"));
+    writer->beginTrans();
+    QCOMPARE(writer->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                  {insertMeasure(QStringLiteral("Изоляция"))})
+                 .errorCount,
+             0);
+    QCOMPARE(testMeasures(*writer), QStringList{QStringLiteral("Изоляция")});
+    QCOMPARE(testMeasures(*reader), QStringList());
+    writer->rollbackTrans();
+    QCOMPARE(testMeasures(*writer), QStringList());
+}
+
+VESK_BACKEND_TEST_MAIN(SocketSessionTest)
+
+#include "SocketSessionTest.moc"
