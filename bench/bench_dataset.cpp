@@ -74,6 +74,7 @@ class WireFedConnection : public ServerConnection
 public:
     explicit WireFedConnection(int rows) : m_rows(rows) {}
 
+    qint64 generateMs = 0;
     qint64 encodeMs = 0;
     qint64 decodeMs = 0;
     qint64 bytes = 0;
@@ -86,13 +87,14 @@ public:
         result.params = params;
         result.rows.reserve(m_rows);
         for (int start = 0; start < m_rows; start += rowsPerMessage) {
+            QElapsedTimer t;
+            t.start();
             wire::Response answer;
             answer.op = wire::Op::Open;
             answer.packet.fields = fields;
             for (int n = start; n < std::min(m_rows, start + rowsPerMessage); ++n)
                 answer.packet.rows << archiveRow(fields, n);
-            QElapsedTimer t;
-            t.start();
+            generateMs += t.restart();
             const QByteArray cbor = wire::encodeResponse(answer);
             encodeMs += t.restart();
             bytes += cbor.size();
@@ -134,11 +136,12 @@ void run(int rows)
     t.start();
     ds.open();
     const qint64 total = t.elapsed();
+    report("make the rows (server side)", server.generateMs);
     report("wire encode (server side)", server.encodeMs,
            QStringLiteral("(%1 MB)").arg(server.bytes / (1024 * 1024)));
     report("wire decode", server.decodeMs);
-    report("open (rows into the dataset)", total - server.encodeMs - server.decodeMs -
-                                               0);
+    report("open (decoded rows into the dataset)",
+           total - server.generateMs - server.encodeMs - server.decodeMs);
 
     t.restart();
     SortClientDataSet(ds, QStringLiteral("OrgName"));

@@ -2,8 +2,8 @@
 // this only wires the services into the registry and runs the command line.
 #include "AllServices.h"
 #include "Migrator.h"
-#include "ServiceRegistry.h"
 #include "ServerCli.h"
+#include "ServiceRegistry.h"
 
 #include <QCoreApplication>
 
@@ -12,9 +12,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesk-server"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));
-    qSetMessagePattern(QStringLiteral(
-        "%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
-        "%{if-critical}error: %{endif}%{message}"));
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
+                       "%{if-critical}error: %{endif}%{message}"));
     vesk::server::initServerResources();
     vesk::server::ServiceRegistry registry;
     vesk::server::registerAllServices(registry);

@@ -22,23 +22,82 @@ MarkerCanvas::MarkerCanvas()
     }
 }
 
+int MarkerCanvas::Metrics::advance(QChar ch)
+{
+    auto found = advances.constFind(ch);
+    if (found != advances.constEnd())
+        return *found;
+    return *advances.insert(ch, metrics.horizontalAdvance(ch));
+}
+
+int MarkerCanvas::Metrics::width(QStringView text)
+{
+    int sum = 0;
+    for (QChar ch : text)
+        sum += advance(ch);
+    return sum;
+}
+
+MarkerCanvas::Metrics &MarkerCanvas::metricsFor(const sheet::CellFont &font) const
+{
+    const QString key = font.name + QLatin1Char('/') + QString::number(font.size)
+                        + (font.bold ? QLatin1String("/b") : QLatin1String("/n"));
+    auto &cached = m_metrics[key];
+    if (!cached) {
+        QFont f(font.name);
+        f.setPointSizeF(font.size > 0 ? font.size : 10);
+        f.setBold(font.bold);
+        cached = std::make_shared<Metrics>(Metrics{QFontMetrics(f), 0, 0, {}});
+        const QRect box(0, 0, 1 << 20, 1 << 20);
+        cached->letterHeight =
+            cached->metrics.boundingRect(box, Qt::TextWordWrap, QStringLiteral("W")).height();
+        cached->lineStep =
+            cached->metrics.boundingRect(box, Qt::TextWordWrap, QStringLiteral("W\nW")).height()
+            - cached->letterHeight;
+    }
+    return *cached;
+}
+
+int MarkerCanvas::wrappedLines(Metrics &m, const QString &text, int width)
+{
+    // Laying out every value of a long table with the full text engine is slow; character
+    // advances are cached per font and the text is wrapped at blanks the way the engine
+    // does, a word wider than the line taking a line of its own.
+    const int blank = m.advance(QLatin1Char(' '));
+    int lines = 0;
+    for (QStringView paragraph : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lines;
+        int used = -1;
+        for (QStringView word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int w = m.width(word);
+            if (used < 0) {
+                used = w;
+            } else if (used + blank + w <= width) {
+                used += blank + w;
+            } else {
+                ++lines;
+                used = w;
+            }
+        }
+    }
+    return std::max(lines, 1);
+}
+
 double MarkerCanvas::wantedHeight(const sheet::CellFont &font, double widthPoints,
                                   const QString &text) const
 {
     if (!isValid())
         return 0;
-    QFont f(font.name);
-    f.setPointSizeF(font.size > 0 ? font.size : 10);
-    f.setBold(font.bold);
-    const QFontMetrics metrics(f);
-    const int widthPixels = int(widthPoints * m_dpi) / 72;
-    const QRect box(0, 0, std::max(widthPixels, 1), 1 << 20);
-    const int textHeight = metrics.boundingRect(box, Qt::TextWordWrap, text.trimmed()).height();
-    const int letterHeight = metrics.boundingRect(box, Qt::TextWordWrap, QStringLiteral("W"))
-                                 .height();
-    if (textHeight == letterHeight || letterHeight <= 0)
+    Metrics &m = metricsFor(font);
+    const int widthPixels = std::max(int(widthPoints * m_dpi) / 72, 1);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || m.letterHeight <= 0)
         return 0;
-    return textHeight * kLineHeight / letterHeight;
+    const int lines = wrappedLines(m, trimmed, widthPixels);
+    const int textHeight = m.letterHeight + (lines - 1) * m.lineStep;
+    if (textHeight == m.letterHeight)
+        return 0;
+    return textHeight * kLineHeight / m.letterHeight;
 }
 
 void MarkerCanvas::fitRow(sheet::TemplateWorkbook &book, sheet::CellPos pos,

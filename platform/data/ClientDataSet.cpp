@@ -315,8 +315,10 @@ void ClientDataSet::loadRows(const QList<FieldDef> &defs, const QList<QVariantLi
         const int at = store->appendRow();
         for (int c = 0; c < defs.size(); ++c) {
             const QVariant &v = row[c];
-            if (!v.isNull())
-                store->setValue(at, c, toRepresentation(defs[c].type, v));
+            if (hasRepresentation(defs[c].type, v))
+                store->setValue(at, c, v);
+            else if (!v.isNull())
+                store->setValue(at, c, normalizeValue(defs[c].type, v));
         }
     }
     beginReset();

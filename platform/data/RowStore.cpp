@@ -60,6 +60,20 @@ int RowStore::appendRow()
     return m_rowCount++;
 }
 
+namespace {
+
+// Reads the value in place when it already holds the stored type; loading a million rows
+// spends most of its time here, and QVariant's generic conversions are many times slower.
+template <typename T>
+const T *held(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<T>()
+        ? static_cast<const T *>(value.constData())
+        : nullptr;
+}
+
+} // namespace
+
 void RowStore::setValue(int row, int column, const QVariant &value)
 {
     Column &c = m_columns[size_t(column)];
@@ -69,7 +83,10 @@ void RowStore::setValue(int row, int column, const QVariant &value)
     switch (c.type) {
     case FieldType::Integer:
     case FieldType::AutoInc:
-        c.ints[r] = null ? 0 : value.toLongLong();
+        if (const auto *v = held<qlonglong>(value))
+            c.ints[r] = *v;
+        else
+            c.ints[r] = null ? 0 : value.toLongLong();
         break;
     case FieldType::Boolean:
         c.ints[r] = null ? 0 : (value.toBool() ? 1 : 0);
@@ -78,15 +95,24 @@ void RowStore::setValue(int row, int column, const QVariant &value)
         c.ints[r] = null ? 0 : value.value<Decimal>().units();
         break;
     case FieldType::DateTime:
-        c.ints[r] = null ? 0 : localMSecs(value.toDateTime());
+        if (const auto *v = held<QDateTime>(value))
+            c.ints[r] = localMSecs(*v);
+        else
+            c.ints[r] = null ? 0 : localMSecs(value.toDateTime());
         break;
     case FieldType::Float:
-        c.floats[r] = null ? 0 : value.toDouble();
+        if (const auto *v = held<double>(value))
+            c.floats[r] = *v;
+        else
+            c.floats[r] = null ? 0 : value.toDouble();
         break;
     case FieldType::String:
     case FieldType::FixedString:
     case FieldType::Memo:
-        c.texts[r] = null ? QString() : value.toString();
+        if (const auto *v = held<QString>(value))
+            c.texts[r] = *v;
+        else
+            c.texts[r] = null ? QString() : value.toString();
         break;
     case FieldType::Bytes:
         c.bytes[r] = null ? QByteArray() : value.toByteArray();

@@ -308,6 +308,7 @@ struct TemplateWorkbook::Data
     pugi::xml_node sheetData;
     std::vector<pugi::xml_node> rows; // in row order
     std::vector<QString> sharedStrings;
+    std::vector<std::string> sharedUtf8; // the same texts, for the fast search
     std::vector<CellRange> merges;
     std::vector<Column> columns;
     double defaultRowHeight = 15;
@@ -440,6 +441,26 @@ struct TemplateWorkbook::Data
         if (type == "inlineStr")
             return stringItemText(cell.child("is"));
         return QString::fromUtf8(cell.child("v").text().get());
+    }
+    // The cell's text as UTF-8 without copying in the usual cases; `scratch` holds it
+    // otherwise.
+    std::string_view utf8Of(pugi::xml_node cell, std::string &scratch) const
+    {
+        const std::string_view type = cell.attribute("t").value();
+        if (type == "s") {
+            const int index = cell.child("v").text().as_int(-1);
+            return index >= 0 && size_t(index) < sharedUtf8.size() ? sharedUtf8[size_t(index)]
+                                                                   : std::string_view();
+        }
+        if (type == "inlineStr") {
+            pugi::xml_node is = cell.child("is");
+            pugi::xml_node t = is.first_child();
+            if (t && std::string_view(t.name()) == "t" && !t.next_sibling())
+                return t.text().get();
+            scratch = stringItemText(is).toStdString();
+            return scratch;
+        }
+        return cell.child("v").text().get();
     }
     static bool isStringCell(pugi::xml_node cell)
     {
@@ -583,8 +604,10 @@ void TemplateWorkbook::Data::load()
     if (!sharedPath.empty()) {
         pugi::xml_document shared;
         parsePart(shared, sharedPath, false);
-        for (pugi::xml_node item : shared.child("sst").children("si"))
+        for (pugi::xml_node item : shared.child("sst").children("si")) {
             sharedStrings.push_back(stringItemText(item));
+            sharedUtf8.push_back(sharedStrings.back().toStdString());
+        }
     }
     loadStyles();
     loadSheet();
@@ -849,8 +872,9 @@ QByteArray TemplateWorkbook::saveData() const
         node = next;
     }
 
-    pugi::xml_document sheetDoc;
-    sheetDoc.reset(d->sheet);
+    // The merged ranges live in a list while filling; they are written back into the sheet
+    // here (the same every time, so saving twice gives the same file).
+    pugi::xml_document &sheetDoc = d->sheet;
     pugi::xml_node root = sheetDoc.child("worksheet");
     pugi::xml_node mergeCells = root.child("mergeCells");
     if (mergeCells)
@@ -914,12 +938,18 @@ QByteArray TemplateWorkbook::saveData() const
         throw VeskError(QStringLiteral("Не удалось собрать книгу"));
     for (const auto &e : out) {
         zip_source_t *part = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
-        if (!part || zip_file_add(archive, e.name.c_str(), part, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = part ? zip_file_add(archive, e.name.c_str(), part,
+                                                      ZIP_FL_ENC_UTF_8)
+                                       : -1;
+        if (index < 0) {
             if (part)
                 zip_source_free(part);
             zip_discard(archive);
             throw VeskError(QStringLiteral("Не удалось собрать книгу"));
         }
+        // The fastest deflate level: a filled sheet is mostly repeated markup, which it
+        // still packs well, and the document opens sooner.
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(archive) != 0) {
         zip_discard(archive);
@@ -954,6 +984,25 @@ void TemplateWorkbook::save(const QString &path) const
 std::optional<CellPos> TemplateWorkbook::findCell(const QString &text,
                                                   const std::optional<CellRange> &range) const
 {
+    // Markers are ASCII as a rule; they are compared byte by byte, ignoring ASCII case, and
+    // any other text goes through the full Unicode comparison.
+    const std::string needle = text.toStdString();
+    const bool ascii = std::all_of(needle.begin(), needle.end(),
+                                   [](char ch) { return (unsigned char)ch < 0x80; });
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch; };
+    const auto matches = [&](pugi::xml_node cell) {
+        if (!ascii)
+            return d->stringOf(cell).compare(text, Qt::CaseInsensitive) == 0;
+        std::string scratch;
+        const std::string_view hay = d->utf8Of(cell, scratch);
+        if (hay.size() != needle.size())
+            return false;
+        for (size_t k = 0; k < hay.size(); ++k) {
+            if (lower(hay[k]) != lower(needle[k]))
+                return false;
+        }
+        return true;
+    };
     const size_t first = range ? d->rowIndex(range->top) : 0;
     for (size_t i = first; i < d->rows.size(); ++i) {
         const int row = Data::rowNumber(d->rows[i]);
@@ -962,11 +1011,15 @@ std::optional<CellPos> TemplateWorkbook::findCell(const QString &text,
         for (pugi::xml_node cell : d->rows[i].children("c")) {
             if (!Data::isStringCell(cell))
                 continue;
-            const CellPos pos{row, Data::columnOf(cell)};
-            if (range && !range->contains(pos))
-                continue;
-            if (d->stringOf(cell).compare(text, Qt::CaseInsensitive) == 0)
-                return pos;
+            if (range) {
+                const int column = Data::columnOf(cell);
+                if (column < range->left)
+                    continue;
+                if (column > range->right)
+                    break;
+            }
+            if (matches(cell))
+                return CellPos{row, Data::columnOf(cell)};
         }
     }
     return std::nullopt;

@@ -52,8 +52,8 @@ Database::Database(const DatabaseUrl &url)
         const QString text = m_db.lastError().text();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw VeskError(QStringLiteral("Не удалось открыть базу данных %1: %2")
-                            .arg(url.display(), text));
+        throw VeskError(
+            QStringLiteral("Не удалось открыть базу данных %1: %2").arg(url.display(), text));
     }
     if (m_dialect.isSqlite()) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -18,8 +18,8 @@ DatabaseUrl DatabaseUrl::parse(const QString &text)
     }
     const QUrl parsed(text, QUrl::StrictMode);
     const QString scheme = parsed.scheme();
-    if (!parsed.isValid() || (scheme != QLatin1String("postgresql")
-                              && scheme != QLatin1String("postgres"))) {
+    if (!parsed.isValid() ||
+        (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres"))) {
         throw VeskError(QStringLiteral("Неверный адрес базы данных: %1 (ожидается sqlite:ФАЙЛ "
                                        "или postgresql://пользователь@хост:порт/база)")
                             .arg(text));

@@ -20,7 +20,7 @@ struct DemoUser
     const char *login;
     const char *fio;
     bool isPpp;
-    QList<int> withoutRights; // every right but these
+    QList<int> withoutRights;       // every right but these
     std::optional<qint64> business; // the one business of the grants; none: every business
 };
 
@@ -45,9 +45,9 @@ QString DemoLoader::alreadyLoadedMessage()
 bool DemoLoader::isLoaded()
 {
     return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE login IN (?, ?, ?)"),
-                       {QStringLiteral("manager"), QStringLiteral("clerk"),
-                        QStringLiteral("ppp")}).toLongLong() > 0
-        || m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM business")).toLongLong() > 0;
+                       {QStringLiteral("manager"), QStringLiteral("clerk"), QStringLiteral("ppp")})
+                   .toLongLong() > 0 ||
+           m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM business")).toLongLong() > 0;
 }
 
 void DemoLoader::load(const QString &password, const QString &folder)
@@ -59,8 +59,8 @@ void DemoLoader::load(const QString &password, const QString &folder)
     TransactionGuard transaction(m_db);
     UserStore store(m_db);
     for (const DemoUser &user : demoUsers()) {
-        store.add(QString::fromUtf8(user.login), QString::fromUtf8(user.fio), user.isPpp,
-                  password, user.id);
+        store.add(QString::fromUtf8(user.login), QString::fromUtf8(user.fio), user.isPpp, password,
+                  user.id);
     }
     Migrator migrator(m_db);
     for (const QString &file : migrator.scriptFiles(folder)) {

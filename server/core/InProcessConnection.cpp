@@ -25,8 +25,7 @@ DataPacket InProcessConnection::openProvider(const QString &provider, const QLis
     return checked(m_engine.handle(request)).packet;
 }
 
-ApplyResult InProcessConnection::applyUpdates(const QString &provider,
-                                              const QList<Param> &params,
+ApplyResult InProcessConnection::applyUpdates(const QString &provider, const QList<Param> &params,
                                               const QList<DeltaRow> &delta)
 {
     wire::Request request;

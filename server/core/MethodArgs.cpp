@@ -33,9 +33,8 @@ qint64 MethodArgs::toInt(int index) const
 {
     const auto result = toOptionalInt(index);
     if (!result)
-        throw VeskError(QStringLiteral("Метод %1: аргумент %2 не задан")
-                            .arg(m_method)
-                            .arg(index + 1));
+        throw VeskError(
+            QStringLiteral("Метод %1: аргумент %2 не задан").arg(m_method).arg(index + 1));
     return *result;
 }
 

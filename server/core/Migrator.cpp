@@ -84,8 +84,8 @@ QStringList Migrator::splitStatements(const QString &sql)
 
 QStringList Migrator::scriptFiles(const QString &folder) const
 {
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files,
-                                                     QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     QMap<int, QString> byVersion;
     QMap<int, bool> specific;
     for (const QString &fileName : names) {
@@ -141,10 +141,10 @@ QStringList Migrator::migrate(const QString &folder)
             throw VeskError(QStringLiteral("Ошибка в сценарии %1: %2")
                                 .arg(QFileInfo(step.file).fileName(), error.message()));
         }
-        m_db.exec(QStringLiteral("INSERT INTO schema_version(version, name, applied_at) "
-                                 "VALUES (?, ?, ?)"),
-                  {step.version, step.name,
-                   QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
+        m_db.exec(
+            QStringLiteral("INSERT INTO schema_version(version, name, applied_at) "
+                           "VALUES (?, ?, ?)"),
+            {step.version, step.name, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
         transaction.commit();
         done.append(QFileInfo(step.file).fileName());
     }
@@ -161,9 +161,9 @@ void Migrator::resyncSequences()
 {
     if (m_db.dialect().isSqlite())
         return;
-    QSqlQuery columns = m_db.exec(QStringLiteral(
-        "SELECT table_name, column_name FROM information_schema.columns "
-        "WHERE table_schema = current_schema() AND is_identity = 'YES'"));
+    QSqlQuery columns =
+        m_db.exec(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                 "WHERE table_schema = current_schema() AND is_identity = 'YES'"));
     QList<QPair<QString, QString>> identities;
     while (columns.next())
         identities.append({columns.value(0).toString(), columns.value(1).toString()});

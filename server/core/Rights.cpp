@@ -18,8 +18,8 @@ bool Rights::has(Database &db, qint64 idUser, int code, const QVariant &business
 
 std::optional<QString> Rights::name(Database &db, int code)
 {
-    const QVariant value = db.scalar(QStringLiteral("SELECT name FROM rights_func WHERE uid = ?"),
-                                     {code});
+    const QVariant value =
+        db.scalar(QStringLiteral("SELECT name FROM rights_func WHERE uid = ?"), {code});
     if (!value.isValid())
         return std::nullopt;
     return value.toString();

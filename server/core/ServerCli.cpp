@@ -45,7 +45,8 @@ QString readPasswordLine()
     QTextStream in(stdin);
     QString password = in.readLine();
     if (password.isEmpty())
-        throw VeskError(QStringLiteral("Пароль не введён (ожидается строка на стандартном вводе)"));
+        throw VeskError(
+            QStringLiteral("Пароль не введён (ожидается строка на стандартном вводе)"));
     return password;
 }
 
@@ -84,13 +85,13 @@ ServerConfig configFrom(const QCommandLineParser &parser)
                                  DatabaseUrl::parse(parser.value(QStringLiteral("db")))});
     }
     if (parser.isSet(QStringLiteral("databases"))) {
-        const QStringList entries = parser.value(QStringLiteral("databases"))
-                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList entries =
+            parser.value(QStringLiteral("databases")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &entry : entries) {
             const qsizetype equals = entry.indexOf(QLatin1Char('='));
             if (equals <= 0)
-                throw VeskError(QStringLiteral("--databases: ожидается ИМЯ=URL, получено %1")
-                                    .arg(entry));
+                throw VeskError(
+                    QStringLiteral("--databases: ожидается ИМЯ=URL, получено %1").arg(entry));
             const QString name = entry.left(equals).trimmed();
             if (config.find(name))
                 throw VeskError(QStringLiteral("--databases: имя %1 повторяется").arg(name));
@@ -98,9 +99,9 @@ ServerConfig configFrom(const QCommandLineParser &parser)
         }
     }
     if (config.databases.isEmpty()) {
-        config.databases.append({QString::fromLatin1(ServerConfig::DefaultName),
-                                 DatabaseUrl::parse(QStringLiteral("sqlite:")
-                                                    + defaultDatabaseFile())});
+        config.databases.append(
+            {QString::fromLatin1(ServerConfig::DefaultName),
+             DatabaseUrl::parse(QStringLiteral("sqlite:") + defaultDatabaseFile())});
     }
     return config;
 }
@@ -115,7 +116,8 @@ void prepareDatabase(const QString &name, const DatabaseUrl &url, bool init)
                           << (applied.isEmpty() ? QStringLiteral("none") : applied.join(u' '));
     } else if (!migrator.isCurrent()) {
         throw VeskError(QStringLiteral("Схема базы данных %1 не создана или устарела; "
-                                       "запустите сервер с --init").arg(url.display()));
+                                       "запустите сервер с --init")
+                            .arg(url.display()));
     }
 }
 
@@ -127,8 +129,8 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
     const QString command = words.value(0);
     const auto expect = [&](qsizetype count) {
         if (words.size() != count)
-            throw VeskError(QStringLiteral("Неверные аргументы команды %1; см. --help")
-                                .arg(command));
+            throw VeskError(
+                QStringLiteral("Неверные аргументы команды %1; см. --help").arg(command));
     };
     if (command == QLatin1String("user") && words.value(1) == QLatin1String("add")) {
         expect(3);
@@ -152,7 +154,8 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
         expect(1);
         QTextStream(stdout) << users.listing();
     } else {
-        throw VeskError(QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));
+        throw VeskError(
+            QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));
     }
     return 0;
 }
@@ -182,28 +185,34 @@ bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
 int ServerCli::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Vesk application server") + QString::fromUtf8(helpText));
+    parser.setApplicationDescription(QStringLiteral("Vesk application server") +
+                                     QString::fromUtf8(helpText));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("db"), QStringLiteral("Database URL (default: a SQLite file in the "
-                                              "server's data folder)."), QStringLiteral("url")},
+        {QStringLiteral("db"),
+         QStringLiteral("Database URL (default: a SQLite file in the "
+                        "server's data folder)."),
+         QStringLiteral("url")},
         {QStringLiteral("databases"),
          QStringLiteral("More databases a workstation can select with Vesk_SetBaseName: "
                         "NAME=URL,NAME=URL. --db is named \"vesk\"; the first one listed is "
                         "where sessions start."),
          QStringLiteral("list")},
-        {QStringLiteral("listen"), QStringLiteral("Address to listen on (default "
-                                                  "127.0.0.1:211; port 0 picks a free one)."),
+        {QStringLiteral("listen"),
+         QStringLiteral("Address to listen on (default "
+                        "127.0.0.1:211; port 0 picks a free one)."),
          QStringLiteral("host:port"), QStringLiteral("127.0.0.1:211")},
         {QStringLiteral("init"), QStringLiteral("Create or migrate the schema of every "
                                                 "database.")},
         {QStringLiteral("demo"), QStringLiteral("Load the demo data set (users manager, clerk, "
                                                 "ppp) into every database; refused when "
                                                 "already loaded.")},
-        {QStringLiteral("demo-password"), QStringLiteral("Password of the demo users (default: "
-                                                         "generated and printed once)."),
+        {QStringLiteral("demo-password"),
+         QStringLiteral("Password of the demo users (default: "
+                        "generated and printed once)."),
          QStringLiteral("text")},
-        {QStringLiteral("fio"), QStringLiteral("Full name, for user add."), QStringLiteral("text")},
+        {QStringLiteral("fio"), QStringLiteral("Full name, for user add."),
+         QStringLiteral("text")},
         {QStringLiteral("ppp"), QStringLiteral("Mark the user as a PPP user, for user add.")},
         {QStringLiteral("business"), QStringLiteral("Business id, for grant and revoke."),
          QStringLiteral("id")},
@@ -236,7 +245,8 @@ int ServerCli::run(const QStringList &arguments)
             if (password.isEmpty()) {
                 password = PasswordHash::generate();
                 QTextStream(stdout) << "Пароль демонстрационных пользователей (manager, clerk, "
-                                       "ppp): " << password << Qt::endl;
+                                       "ppp): "
+                                    << password << Qt::endl;
             }
             for (const auto &[name, url] : config.databases) {
                 Database db(url);
@@ -251,11 +261,12 @@ int ServerCli::run(const QStringList &arguments)
                                 .arg(parser.value(QStringLiteral("listen"))));
         TcpListener listener(m_registry, config);
         if (!listener.listen(address, port))
-            throw VeskError(QStringLiteral("Не удалось слушать %1: %2")
-                                .arg(parser.value(QStringLiteral("listen")),
-                                     listener.errorString()));
+            throw VeskError(
+                QStringLiteral("Не удалось слушать %1: %2")
+                    .arg(parser.value(QStringLiteral("listen")), listener.errorString()));
         qInfo().noquote() << "listening on"
-                          << QStringLiteral("%1:%2").arg(listener.serverAddress().toString())
+                          << QStringLiteral("%1:%2")
+                                 .arg(listener.serverAddress().toString())
                                  .arg(listener.serverPort());
         return QCoreApplication::exec();
     } catch (const VeskError &error) {

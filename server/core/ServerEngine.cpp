@@ -17,8 +17,8 @@ bool isOneOf(const QString &name, const char *candidate)
 
 } // namespace
 
-ServerEngine::ServerEngine(const ServiceRegistry &registry, const ServerConfig &config, LoginThrottle &throttle,
-               QString peer)
+ServerEngine::ServerEngine(const ServiceRegistry &registry, const ServerConfig &config,
+                           LoginThrottle &throttle, QString peer)
     : m_registry(registry), m_session(config, throttle, std::move(peer))
 {
     registerDecimalType();
@@ -34,10 +34,9 @@ wire::Response ServerEngine::handle(const wire::Request &request)
     } catch (const VeskError &error) {
         return wire::Response::failure(request.id, error.message());
     } catch (const std::exception &error) {
-        qWarning().noquote() << "internal error in" << request.name << "from"
-                             << m_session.peer() << ":" << error.what();
-        return wire::Response::failure(request.id,
-                                       QStringLiteral("Внутренняя ошибка сервера"));
+        qWarning().noquote() << "internal error in" << request.name << "from" << m_session.peer()
+                             << ":" << error.what();
+        return wire::Response::failure(request.id, QStringLiteral("Внутренняя ошибка сервера"));
     }
 }
 
@@ -46,10 +45,11 @@ wire::Response ServerEngine::dispatch(const wire::Request &request)
     if (request.op == wire::Op::Ping)
         return wire::Response();
     if (!m_session.isLoggedIn()) {
-        const MethodDef *method = request.op == wire::Op::Call
-                                      ? m_registry.method(request.name) : nullptr;
+        const MethodDef *method =
+            request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
         if (!method || !method->allowedBeforeLogin)
-            throw VeskError(QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
+            throw VeskError(
+                QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
     }
     switch (request.op) {
     case wire::Op::Open:

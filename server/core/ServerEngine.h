@@ -13,8 +13,8 @@ class ServiceRegistry;
 class ServerEngine
 {
 public:
-    ServerEngine(const ServiceRegistry &registry, const ServerConfig &config, LoginThrottle &throttle,
-           QString peer);
+    ServerEngine(const ServiceRegistry &registry, const ServerConfig &config,
+                 LoginThrottle &throttle, QString peer);
 
     wire::Response handle(const wire::Request &request);
     ServerSession &session() { return m_session; }

@@ -25,8 +25,7 @@ const QString &decoyHash()
 ServerSession::ServerSession(const ServerConfig &config, LoginThrottle &throttle, QString peer)
     : m_config(config), m_throttle(throttle), m_peer(std::move(peer)),
       m_url(config.defaultDatabase())
-{
-}
+{}
 
 ServerSession::~ServerSession() = default;
 

@@ -1,7 +1,7 @@
 #include "SessionWorker.h"
 
-#include "ServerEngine.h"
 #include "Message.h"
+#include "ServerEngine.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -27,10 +27,9 @@ quint64 requestIdOf(const QByteArray &frame)
 
 SessionWorker::SessionWorker(qintptr socketDescriptor, const ServiceRegistry &registry,
                              const ServerConfig &config, LoginThrottle &throttle)
-    : m_descriptor(socketDescriptor), m_registry(registry), m_config(config),
-      m_throttle(throttle), m_reader(MaxRequestSize)
-{
-}
+    : m_descriptor(socketDescriptor), m_registry(registry), m_config(config), m_throttle(throttle),
+      m_reader(MaxRequestSize)
+{}
 
 SessionWorker::~SessionWorker() = default;
 
@@ -42,11 +41,11 @@ void SessionWorker::start()
         finish();
         return;
     }
-    m_peer = QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString())
-                 .arg(m_socket->peerPort());
+    m_peer =
+        QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     qInfo().noquote() << "connection from" << m_peer;
     m_engine = std::make_unique<ServerEngine>(m_registry, m_config, m_throttle,
-                                        m_socket->peerAddress().toString());
+                                              m_socket->peerAddress().toString());
     connect(m_socket, &QTcpSocket::readyRead, this, &SessionWorker::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, &SessionWorker::finish);
     readAvailable();
@@ -64,7 +63,9 @@ bool SessionWorker::readHeader()
         m_socket->skip(HeaderSize);
         m_skip = length;
         sendFailure(0, QStringLiteral("Сообщение слишком велико: %1 байт (допускается не более "
-                                      "%2)").arg(length).arg(MaxRequestSize));
+                                      "%2)")
+                           .arg(length)
+                           .arg(MaxRequestSize));
     }
     return true;
 }

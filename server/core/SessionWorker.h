@@ -46,10 +46,10 @@ private:
     void finish();
 
     qintptr m_descriptor;
-    const ServiceRegistry &m_registry;   // not owned
-    const ServerConfig &m_config; // not owned
-    LoginThrottle &m_throttle;    // not owned
-    QTcpSocket *m_socket = nullptr; // child
+    const ServiceRegistry &m_registry; // not owned
+    const ServerConfig &m_config;      // not owned
+    LoginThrottle &m_throttle;         // not owned
+    QTcpSocket *m_socket = nullptr;    // child
     std::unique_ptr<ServerEngine> m_engine;
     wire::FrameReader m_reader;
     qint64 m_skip = 0; // bytes of a refused oversized request still to drop

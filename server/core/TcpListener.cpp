@@ -8,8 +8,7 @@ namespace vesk::server {
 
 TcpListener::TcpListener(const ServiceRegistry &registry, ServerConfig config, QObject *parent)
     : QTcpServer(parent), m_registry(registry), m_config(std::move(config))
-{
-}
+{}
 
 TcpListener::~TcpListener()
 {

@@ -47,7 +47,8 @@ UserStore::User UserStore::existing(const QString &login)
 }
 
 qint64 UserStore::add(const QString &login, const QString &fio, bool isPpp,
-                      const QString &password, std::optional<qint64> id)
+                      const QString &password,
+                      std::optional<qint64> id)
 {
     if (login.trimmed().isEmpty() || login.size() > 50)
         throw VeskError(QStringLiteral("Имя пользователя должно быть от 1 до 50 символов"));
@@ -77,18 +78,20 @@ void UserStore::grant(const QString &login, int code, std::optional<qint64> busi
     const User user = existing(login);
     if (!Rights::name(m_db, code))
         throw VeskError(QStringLiteral("Неизвестный код права %1").arg(code));
-    if (business && !m_db.scalar(QStringLiteral("SELECT 1 FROM business WHERE id_business = ?"),
-                                 {*business}).isValid()) {
+    if (business &&
+        !m_db.scalar(QStringLiteral("SELECT 1 FROM business WHERE id_business = ?"), {*business})
+             .isValid()) {
         throw VeskError(QStringLiteral("Предприятие %1 не найдено").arg(*business));
     }
     const QVariant businessValue = business ? QVariant(*business) : QVariant();
-    const QString same = business ? QStringLiteral("id_business = ?")
-                                  : QStringLiteral("id_business IS NULL");
+    const QString same =
+        business ? QStringLiteral("id_business = ?") : QStringLiteral("id_business IS NULL");
     QVariantList values{user.id, code};
     if (business)
         values.append(*business);
-    if (m_db.scalar(QStringLiteral("SELECT 1 FROM user_rights WHERE id_user = ? AND uid = ? AND ")
-                        + same, values).isValid())
+    const QString existing =
+        QStringLiteral("SELECT 1 FROM user_rights WHERE id_user = ? AND uid = ? AND ") + same;
+    if (m_db.scalar(existing, values).isValid())
         return;
     m_db.insert(QStringLiteral("INSERT INTO user_rights (id_user, uid, id_business) "
                                "VALUES (?, ?, ?) RETURNING id"),
@@ -111,8 +114,8 @@ void UserStore::revoke(const QString &login, int code, std::optional<qint64> bus
 QString UserStore::listing()
 {
     QString out;
-    QSqlQuery users = m_db.exec(QStringLiteral(
-        "SELECT id_user, login, fio, is_ppp, disabled FROM users ORDER BY login"));
+    QSqlQuery users = m_db.exec(
+        QStringLiteral("SELECT id_user, login, fio, is_ppp, disabled FROM users ORDER BY login"));
     QList<QPair<qint64, QString>> heads;
     while (users.next()) {
         QString head = QStringLiteral("%1 %2 (%3)")
@@ -126,19 +129,19 @@ QString UserStore::listing()
     }
     for (const auto &[id, head] : heads) {
         out += head + QLatin1Char('\n');
-        QSqlQuery grants = m_db.exec(
-            QStringLiteral("SELECT r.uid, f.name, r.id_business FROM user_rights r "
-                           "JOIN rights_func f ON f.uid = r.uid WHERE r.id_user = ? "
-                           "ORDER BY r.uid, r.id_business"),
-            {id});
+        QSqlQuery grants =
+            m_db.exec(QStringLiteral("SELECT r.uid, f.name, r.id_business FROM user_rights r "
+                                     "JOIN rights_func f ON f.uid = r.uid WHERE r.id_user = ? "
+                                     "ORDER BY r.uid, r.id_business"),
+                      {id});
         while (grants.next()) {
             const QVariant business = grants.value(2);
             out += QStringLiteral("    %1 %2 — %3\n")
                        .arg(grants.value(0).toInt())
                        .arg(grants.value(1).toString(),
-                            business.isNull() ? QStringLiteral("все предприятия")
-                                              : QStringLiteral("предприятие %1")
-                                                    .arg(business.toLongLong()));
+                            business.isNull()
+                                ? QStringLiteral("все предприятия")
+                                : QStringLiteral("предприятие %1").arg(business.toLongLong()));
         }
     }
     return out;

@@ -1,7 +1,7 @@
 // Businesses: names and numbers by id, and the businesses open to a user.
 #include "Database.h"
-#include "ServiceRegistry.h"
 #include "ServerSession.h"
+#include "ServiceRegistry.h"
 #include "ShellServices_p.h"
 
 namespace vesk::server {
@@ -24,12 +24,12 @@ MethodDef businessColumn(const QString &method, const QString &sql)
 
 void registerBusinessServices(ServiceRegistry &registry)
 {
-    registry.addMethod(businessColumn(
-        QStringLiteral("BsnByID"),
-        QStringLiteral("SELECT name FROM business WHERE id_business = ?")));
-    registry.addMethod(businessColumn(
-        QStringLiteral("BsnNumByID"),
-        QStringLiteral("SELECT num FROM business WHERE id_business = ?")));
+    registry.addMethod(
+        businessColumn(QStringLiteral("BsnByID"),
+                       QStringLiteral("SELECT name FROM business WHERE id_business = ?")));
+    registry.addMethod(
+        businessColumn(QStringLiteral("BsnNumByID"),
+                       QStringLiteral("SELECT num FROM business WHERE id_business = ?")));
 
     // Businesses where the user holds the right @UID; with a Null @UID every business where
     // the user holds any right. A grant without a business opens them all.
@@ -40,10 +40,10 @@ void registerBusinessServices(ServiceRegistry &registry)
         {QStringLiteral("Name"), FieldType::String, 50, true},
     };
     bsnByFunc.open = [types = bsnByFunc.fieldTypes()](ServerSession &session, ParamList &params) {
-        QString sql = QStringLiteral(
-            "SELECT b.id_business, b.name FROM business b WHERE EXISTS ("
-            "SELECT 1 FROM user_rights r WHERE r.id_user = ? "
-            "AND (r.id_business IS NULL OR r.id_business = b.id_business)");
+        QString sql =
+            QStringLiteral("SELECT b.id_business, b.name FROM business b WHERE EXISTS ("
+                           "SELECT 1 FROM user_rights r WHERE r.id_user = ? "
+                           "AND (r.id_business IS NULL OR r.id_business = b.id_business)");
         QVariantList values{params.requiredInt(u"@id_User")};
         if (const auto uid = params.optionalInt(u"@UID")) {
             sql += QStringLiteral(" AND r.uid = ?");

@@ -1,7 +1,7 @@
 // Currencies with their current rates.
 #include "Database.h"
-#include "ServiceRegistry.h"
 #include "ServerSession.h"
+#include "ServiceRegistry.h"
 #include "ShellServices_p.h"
 
 #include <QDateTime>
@@ -86,8 +86,8 @@ ProviderDef currencies()
             if (cur.isValid() && !cur.isNull())
                 referenceCur = cur.toLongLong();
         }
-        const std::optional<Rate> reference = referenceCur ? currentRate(db, *referenceCur)
-                                                           : std::nullopt;
+        const std::optional<Rate> reference =
+            referenceCur ? currentRate(db, *referenceCur) : std::nullopt;
         // Read every currency first: on PostgreSQL a query being read blocks the connection
         // for the rate queries below.
         const QList<QVariantList> stored = db.rows(
@@ -123,10 +123,10 @@ MethodDef currencyById()
     return {QStringLiteral("CurByID"), [](ServerSession &session, MethodArgs &args) -> QVariant {
                 Database &db = session.db();
                 const qint64 id = args.toInt(0);
-                const QList<QVariantList> found = db.rows(
-                    QStringLiteral("SELECT name, short_name, is_base FROM currency "
-                                   "WHERE id_cur = ?"),
-                    {id}, {FieldType::String, FieldType::String, FieldType::Boolean});
+                const QList<QVariantList> found =
+                    db.rows(QStringLiteral("SELECT name, short_name, is_base FROM currency "
+                                           "WHERE id_cur = ?"),
+                            {id}, {FieldType::String, FieldType::String, FieldType::Boolean});
                 if (found.isEmpty())
                     return 0;
                 const bool isBase = found[0][2].toBool();

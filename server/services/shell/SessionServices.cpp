@@ -1,7 +1,7 @@
 // Login, the logged-in user and the rights of users.
-#include "ServiceRegistry.h"
 #include "Rights.h"
 #include "ServerSession.h"
+#include "ServiceRegistry.h"
 #include "ShellServices_p.h"
 #include "UserStore.h"
 #include "VeskError.h"
@@ -36,18 +36,19 @@ void registerSessionServices(ServiceRegistry &registry)
                         },
                         false, true});
 
-    registry.addMethod({QStringLiteral("FIO"), [](ServerSession &session, MethodArgs &) -> QVariant {
-                            return currentUser(session).fio;
-                        }});
+    registry.addMethod(
+        {QStringLiteral("FIO"), [](ServerSession &session, MethodArgs &) -> QVariant {
+             return currentUser(session).fio;
+         }});
 
-    registry.addMethod({QStringLiteral("id_User"),
-                        [](ServerSession &session, MethodArgs &) -> QVariant {
-                            return session.userId();
-                        }});
+    registry.addMethod(
+        {QStringLiteral("id_User"),
+         [](ServerSession &session, MethodArgs &) -> QVariant { return session.userId(); }});
 
-    registry.addMethod({QStringLiteral("isPPP"), [](ServerSession &session, MethodArgs &) -> QVariant {
-                            return currentUser(session).isPpp;
-                        }});
+    registry.addMethod(
+        {QStringLiteral("isPPP"), [](ServerSession &session, MethodArgs &) -> QVariant {
+             return currentUser(session).isPpp;
+         }});
 
     // (code, business or Null, id_user) -> 1 when the user holds the right, else 0.
     registry.addMethod({QStringLiteral("Rights_GetUserRights"),
@@ -55,8 +56,8 @@ void registerSessionServices(ServiceRegistry &registry)
                             const int code = int(args.toInt(0));
                             const auto business = args.toOptionalInt(1);
                             const qint64 idUser = args.toInt(2);
-                            const QVariant businessValue = business ? QVariant(*business)
-                                                                    : QVariant();
+                            const QVariant businessValue =
+                                business ? QVariant(*business) : QVariant();
                             return Rights::has(session.db(), idUser, code, businessValue) ? 1 : 0;
                         }});
 

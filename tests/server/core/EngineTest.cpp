@@ -68,13 +68,13 @@ void EngineTest::initTestCase()
                                         return QVariant(1);
                                     },
                                     true});
-    m_server->registry().addMethod({failingInsert,
-                                    [insertMeasure](ServerSession &session,
-                                                    MethodArgs &) -> QVariant {
-                                        insertMeasure(session);
-                                        throw VeskError(QStringLiteral("Отказ после вставки"));
-                                    },
-                                    true});
+    m_server->registry().addMethod(
+        {failingInsert,
+         [insertMeasure](ServerSession &session, MethodArgs &) -> QVariant {
+             insertMeasure(session);
+             throw VeskError(QStringLiteral("Отказ после вставки"));
+         },
+         true});
 }
 
 void EngineTest::cleanupTestCase()
@@ -119,17 +119,17 @@ void EngineTest::transactionCalls_data()
     QTest::addColumn<qint64>("stored");
     QTest::newRow("commit keeps") << QStringList{"BeginTruns", plainInsert, "CommitTrans"}
                                   << "1|1|1" << qint64(1);
-    QTest::newRow("rollback undoes") << QStringList{"BeginTruns", plainInsert, plainInsert,
-                                                    "RollbackTrans"}
-                                     << "1|1|1|1" << qint64(0);
+    QTest::newRow("rollback undoes")
+        << QStringList{"BeginTruns", plainInsert, plainInsert, "RollbackTrans"} << "1|1|1|1"
+        << qint64(0);
     QTest::newRow("nested begin") << QStringList{"BeginTruns", "BeginTruns", "RollbackTrans"}
                                   << "1|Транзакция уже открыта|1" << qint64(0);
-    QTest::newRow("commit without begin") << QStringList{"CommitTrans"}
-                                          << "Транзакция не открыта" << qint64(0);
-    QTest::newRow("rollback without begin") << QStringList{"RollbackTrans"}
-                                            << "Транзакция не открыта" << qint64(0);
-    QTest::newRow("names in any case") << QStringList{"begintruns", plainInsert, "COMMITTRANS"}
-                                       << "1|1|1" << qint64(1);
+    QTest::newRow("commit without begin")
+        << QStringList{"CommitTrans"} << "Транзакция не открыта" << qint64(0);
+    QTest::newRow("rollback without begin")
+        << QStringList{"RollbackTrans"} << "Транзакция не открыта" << qint64(0);
+    QTest::newRow("names in any case")
+        << QStringList{"begintruns", plainInsert, "COMMITTRANS"} << "1|1|1" << qint64(1);
 }
 
 void EngineTest::transactionCalls()
@@ -147,8 +147,8 @@ void EngineTest::changesOutsideTransaction_data()
     QTest::addColumn<qint64>("stored");
     QTest::newRow("change is committed") << QStringList{plainInsert} << qint64(1);
     QTest::newRow("failed change leaves nothing") << QStringList{failingInsert} << qint64(0);
-    QTest::newRow("dropped session rolls back") << QStringList{"BeginTruns", plainInsert}
-                                                << qint64(0);
+    QTest::newRow("dropped session rolls back")
+        << QStringList{"BeginTruns", plainInsert} << qint64(0);
 }
 
 void EngineTest::changesOutsideTransaction()
@@ -168,20 +168,21 @@ void EngineTest::requestErrors_data()
     QTest::addColumn<QString>("expected");
     const int open = int(wire::Op::Open), apply = int(wire::Op::Apply);
     const int call = int(wire::Op::Call);
-    QTest::newRow("unknown provider") << open << "dsNothing" << QVariantList()
-                                      << "Неизвестный провайдер dsNothing";
+    QTest::newRow("unknown provider")
+        << open << "dsNothing" << QVariantList() << "Неизвестный провайдер dsNothing";
     QTest::newRow("apply to read-only provider") << apply << "dsBsnByFunc" << QVariantList()
                                                  << "Провайдер dsBsnByFunc не принимает изменения";
-    QTest::newRow("unknown method") << call << "Nothing" << QVariantList()
-                                    << "Неизвестный метод Nothing";
-    QTest::newRow("missing argument") << call << "BsnByID" << QVariantList{1}
-                                      << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
-    QTest::newRow("text for a number") << call << "Rights_GetUserRights"
-                                       << QVariantList{"один", QVariant(), 1}
-                                       << "Метод Rights_GetUserRights: аргумент 1 должен быть "
-                                          "целым числом";
-    QTest::newRow("missing parameter") << open << "dsBsnByFunc" << QVariantList()
-                                       << "Не задан параметр @id_User";
+    QTest::newRow("unknown method")
+        << call << "Nothing" << QVariantList() << "Неизвестный метод Nothing";
+    QTest::newRow("missing argument")
+        << call << "BsnByID" << QVariantList{1}
+        << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
+    QTest::newRow("text for a number")
+        << call << "Rights_GetUserRights" << QVariantList{"один", QVariant(), 1}
+        << "Метод Rights_GetUserRights: аргумент 1 должен быть "
+           "целым числом";
+    QTest::newRow("missing parameter")
+        << open << "dsBsnByFunc" << QVariantList() << "Не задан параметр @id_User";
 }
 
 void EngineTest::requestErrors()
@@ -206,10 +207,14 @@ void EngineTest::selectDatabase_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("configured") << "vesk" << "1";
-    QTest::newRow("other case") << "VESK" << "1";
-    QTest::newRow("unknown") << "archive" << "База данных \"archive\" не настроена на сервере";
-    QTest::newRow("a path") << "../vesk.db" << "База данных \"../vesk.db\" не настроена на сервере";
+    QTest::newRow("configured") << "vesk"
+                                << "1";
+    QTest::newRow("other case") << "VESK"
+                                << "1";
+    QTest::newRow("unknown") << "archive"
+                             << "База данных \"archive\" не настроена на сервере";
+    QTest::newRow("a path") << "../vesk.db"
+                            << "База данных \"../vesk.db\" не настроена на сервере";
 }
 
 void EngineTest::selectDatabase()

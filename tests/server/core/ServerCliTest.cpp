@@ -79,20 +79,25 @@ void ServerCliTest::commands_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("exitCode");      // of the last line
     QTest::addColumn<QString>("errorText"); // part of its standard error; empty: none expected
-    QTest::addColumn<QString>("listing");   // anna's lines from "list" afterwards
-    QTest::addColumn<QString>("password");  // anna's password afterwards
+    // The lines of one user (the first word) from "list" afterwards.
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QString>("password"); // anna's password afterwards
 
-    QTest::newRow("added") << QStringList() << 0 << QString() << "anna (Анна)" << "first";
+    QTest::newRow("added") << QStringList() << 0 << QString() << "anna (Анна)"
+                           << "first";
     QTest::newRow("ppp user") << QStringList{"user add petr --fio Пётр --ppp < p"} << 0
-                              << QString() << "anna (Анна)" << "first";
+                              << QString() << "petr (Пётр) ppp" << "first";
     QTest::newRow("login taken") << QStringList{"user add anna --fio Другая < x"} << 1
-                                 << "Пользователь anna уже существует" << "anna (Анна)"
+                                 << "Пользователь anna уже существует"
+                                 << "anna (Анна)"
                                  << "first";
-    QTest::newRow("password changed") << QStringList{"user passwd anna < second"} << 0
-                                      << QString() << "anna (Анна)" << "second";
-    QTest::newRow("password of nobody") << QStringList{"user passwd ghost < second"} << 1
-                                        << "Пользователь ghost не найден" << "anna (Анна)"
-                                        << "first";
+    QTest::newRow("password changed")
+        << QStringList{"user passwd anna < second"} << 0 << QString() << "anna (Анна)"
+        << "second";
+    QTest::newRow("password of nobody")
+        << QStringList{"user passwd ghost < second"} << 1 << "Пользователь ghost не найден"
+        << "anna (Анна)"
+        << "first";
     QTest::newRow("empty password") << QStringList{"user passwd anna < "} << 1
                                     << "Пароль не введён" << "anna (Анна)" << "first";
     QTest::newRow("grants") << QStringList{"grant anna 7", "grant anna 1 --business 2",
@@ -104,16 +109,23 @@ void ServerCliTest::commands_data()
     QTest::newRow("revoke one business")
         << QStringList{"grant anna 1 --business 1", "grant anna 1 --business 2",
                        "revoke anna 1 --business 1"}
-        << 0 << QString() << "anna (Анна)\n1 Складские операции — предприятие 2" << "first";
+        << 0 << QString() << "anna (Анна)\n1 Складские операции — предприятие 2"
+        << "first";
     QTest::newRow("revoke every grant")
         << QStringList{"grant anna 1", "grant anna 1 --business 2", "revoke anna 1"} << 0
-        << QString() << "anna (Анна)" << "first";
-    QTest::newRow("unknown right") << QStringList{"grant anna 5"} << 1
-                                   << "Неизвестный код права 5" << "anna (Анна)" << "first";
-    QTest::newRow("unknown business") << QStringList{"grant anna 1 --business 77"} << 1
-                                      << "Предприятие 77 не найдено" << "anna (Анна)" << "first";
-    QTest::newRow("unknown command") << QStringList{"user remove anna"} << 1
-                                     << "Неизвестная команда" << "anna (Анна)" << "first";
+        << QString() << "anna (Анна)"
+        << "first";
+    QTest::newRow("unknown right") << QStringList{"grant anna 5"} << 1 << "Неизвестный код права 5"
+                                   << "anna (Анна)"
+                                   << "first";
+    QTest::newRow("unknown business")
+        << QStringList{"grant anna 1 --business 77"} << 1 << "Предприятие 77 не найдено"
+        << "anna (Анна)"
+        << "first";
+    QTest::newRow("unknown command")
+        << QStringList{"user remove anna"} << 1 << "Неизвестная команда"
+        << "anna (Анна)"
+        << "first";
 }
 
 void ServerCliTest::commands()
@@ -131,7 +143,7 @@ void ServerCliTest::commands()
         if (!errorText.isEmpty())
             QVERIFY2(last.err.contains(errorText), qPrintable(last.err));
     }
-    QCOMPARE(listingOf(QStringLiteral("anna")), listing);
+    QCOMPARE(listingOf(listing.section(u' ', 0, 0)), listing);
     server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
     const auto user = server::UserStore(db).find(QStringLiteral("anna"));
     QVERIFY(user.has_value());
@@ -143,9 +155,9 @@ void ServerCliTest::helpNamesEverySubcommand()
 {
     const auto help = runLine(QStringLiteral("--help"));
     QCOMPARE(help.exitCode, 0);
-    for (const char *text : {"user add LOGIN", "user passwd LOGIN", "grant LOGIN CODE",
-                             "revoke LOGIN CODE", "list", "--databases", "--demo-password",
-                             "Live sessions"}) {
+    for (const char *text :
+         {"user add LOGIN", "user passwd LOGIN", "grant LOGIN CODE", "revoke LOGIN CODE", "list",
+          "--databases", "--demo-password", "Live sessions"}) {
         QVERIFY2(help.out.contains(QLatin1String(text)), text);
     }
 }

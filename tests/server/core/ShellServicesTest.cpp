@@ -177,9 +177,12 @@ void ShellServicesTest::sessionUser_data()
 {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("manager") << "manager" << "Иванов Иван Иванович|1|false";
-    QTest::newRow("clerk") << "clerk" << "Петрова Мария Сергеевна|2|false";
-    QTest::newRow("ppp") << "ppp" << "Сидоров Пётр Павлович|3|true";
+    QTest::newRow("manager") << "manager"
+                             << "Иванов Иван Иванович|1|false";
+    QTest::newRow("clerk") << "clerk"
+                           << "Петрова Мария Сергеевна|2|false";
+    QTest::newRow("ppp") << "ppp"
+                         << "Сидоров Пётр Павлович|3|true";
 }
 
 void ShellServicesTest::sessionUser()
@@ -233,8 +236,8 @@ void ShellServicesTest::funcName_data()
     QTest::newRow("offsets") << QVariant(4) << "Взаимозачеты";
     QTest::newRow("code as text") << QVariant("2010") << "Состояние склада";
     QTest::newRow("unknown") << QVariant(999) << "Неизвестный код права 999";
-    QTest::newRow("not a number") << QVariant("abc")
-                                  << "Метод Rights_GetFuncName: аргумент 1 должен быть целым числом";
+    QTest::newRow("not a number")
+        << QVariant("abc") << "Метод Rights_GetFuncName: аргумент 1 должен быть целым числом";
 }
 
 void ShellServicesTest::funcName()
@@ -275,7 +278,8 @@ void ShellServicesTest::businessesByFunction_data()
     QTest::addColumn<int>("uid"); // -1: Null
     QTest::addColumn<QString>("expected");
     QTest::newRow("manager, all") << "manager" << -1 << "1|ООО \"Север\"\n2|ТОО \"Восток\"";
-    QTest::newRow("manager, stock state") << "manager" << 2010 << "1|ООО \"Север\"\n2|ТОО \"Восток\"";
+    QTest::newRow("manager, stock state")
+        << "manager" << 2010 << "1|ООО \"Север\"\n2|ТОО \"Восток\"";
     QTest::newRow("clerk, offsets") << "clerk" << 4 << "";
     QTest::newRow("ppp, all") << "ppp" << -1 << "1|ООО \"Север\"";
     QTest::newRow("ppp, warehouse") << "ppp" << 1 << "1|ООО \"Север\"";
@@ -337,8 +341,8 @@ void ShellServicesTest::currencies()
          {QStringLiteral("@AvForPay"), FieldType::Boolean, true},
          {QStringLiteral("@id_Bsn"), FieldType::Integer, business}});
     QCOMPARE(packet.fields.size(), 12);
-    QCOMPARE(packet.fields[3], (FieldDef{QStringLiteral("ISOCode"), FieldType::FixedString, 3,
-                                         true}));
+    QCOMPARE(packet.fields[3],
+             (FieldDef{QStringLiteral("ISOCode"), FieldType::FixedString, 3, true}));
     QList<QVariantList> picked;
     for (const QVariantList &row : packet.rows)
         picked.append({row[0], row[3], row[5], row[6], row[7], row[9]});
@@ -373,8 +377,8 @@ void ShellServicesTest::measuresOpen()
         QStringLiteral("dsMeasureGetList"),
         {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
          {QStringLiteral("@id_Business"), FieldType::Integer, 1}});
-    QCOMPARE(packet.fields.value(0), (FieldDef{QStringLiteral("id_Measure"), FieldType::AutoInc,
-                                               0, true}));
+    QCOMPARE(packet.fields.value(0),
+             (FieldDef{QStringLiteral("id_Measure"), FieldType::AutoInc, 0, true}));
     QVERIFY(rowsText(packet.rows).startsWith(QStringLiteral("1|Штука|шт\n2|Килограмм|кг\n")));
 }
 
@@ -383,11 +387,15 @@ void ShellServicesTest::measuresApply_data()
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("secondName"); // the second of two inserted rows
     QTest::addColumn<QString>("expected");   // error|the new rows afterwards
-    QTest::newRow("two rows") << "manager" << "Бухта" << "|Бочка,Бухта";
-    QTest::newRow("second row refused") << "manager" << "  "
+    QTest::newRow("two rows") << "manager"
+                              << "Бухта"
+                              << "|Бочка,Бухта";
+    QTest::newRow("second row refused") << "manager"
+                                        << "  "
                                         << "1: Не задано наименование единицы измерения|";
-    QTest::newRow("without the right")
-        << "nobody" << "Бухта" << "0: У вас нет прав на операцию \"Справочники\"|";
+    QTest::newRow("without the right") << "nobody"
+                                       << "Бухта"
+                                       << "0: У вас нет прав на операцию \"Справочники\"|";
 }
 
 void ShellServicesTest::measuresApply()
@@ -402,12 +410,13 @@ void ShellServicesTest::measuresApply()
         row.newValues = {{QStringLiteral("Name"), name}, {QStringLiteral("ShortName"), "x"}};
         return row;
     };
-    const ApplyResult result = session.connection->applyUpdates(
-        QStringLiteral("dsMeasureGetList"), {},
-        {insert(QStringLiteral("Бочка")), insert(secondName)});
+    const ApplyResult result =
+        session.connection->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                         {insert(QStringLiteral("Бочка")), insert(secondName)});
     QString actual;
     if (result.errorCount > 0)
-        actual = QStringLiteral("%1: %2").arg(result.errors.value(0).index)
+        actual = QStringLiteral("%1: %2")
+                     .arg(result.errors.value(0).index)
                      .arg(result.errors.value(0).message);
     server::Database db(m_server->config().defaultDatabase());
     const auto rows = db.rows(QStringLiteral("SELECT name FROM measure WHERE short_name = 'x' "

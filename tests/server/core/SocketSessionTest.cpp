@@ -191,7 +191,7 @@ void SocketSessionTest::badFrames_data()
     QTest::newRow("not a map") << wire::encodeFrame(QCborValue(17).toCbor()) << true;
     QTest::newRow("unknown operation")
         << wire::encodeFrame(QCborValue(QCborMap{{QStringLiteral("id"), 3},
-                                                  {QStringLiteral("op"), QStringLiteral("drop")}})
+                                                 {QStringLiteral("op"), QStringLiteral("drop")}})
                                  .toCbor())
         << true;
     const quint32 oversized = 20 * 1024 * 1024;
@@ -226,8 +226,9 @@ void SocketSessionTest::droppedConnectionRollsBack()
 {
     auto dropped = connectAs(QStringLiteral("manager"));
     dropped->beginTrans();
-    QCOMPARE(dropped->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
-                                   {insertMeasure(QStringLiteral("Обрыв"))})
+    QCOMPARE(dropped
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Обрыв"))})
                  .errorCount,
              0);
     dropped->close();
@@ -255,8 +256,9 @@ void SocketSessionTest::uncommittedChangesStayPrivate()
     auto writer = connectAs(QStringLiteral("manager"));
     auto reader = connectAs(QStringLiteral("clerk"));
     writer->beginTrans();
-    QCOMPARE(writer->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
-                                  {insertMeasure(QStringLiteral("Изоляция"))})
+    QCOMPARE(writer
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Изоляция"))})
                  .errorCount,
              0);
     QCOMPARE(testMeasures(*writer), QStringList{QStringLiteral("Изоляция")});

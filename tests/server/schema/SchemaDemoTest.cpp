@@ -78,6 +78,11 @@ public:
             url.database = m_pgName;
             m_db = std::make_unique<Database>(url);
         }
+    }
+
+    // Separate from the constructor so that a failing script still drops the database.
+    void load()
+    {
         m_applied = Migrator(*m_db).migrate();
         DemoLoader(*m_db).load(QStringLiteral("demo-password"));
     }
@@ -165,8 +170,11 @@ protected:
         if (engine == Engine::Postgres && qEnvironmentVariableIsEmpty("VESK_TEST_PG_URL"))
             GTEST_SKIP() << "VESK_TEST_PG_URL is not set";
         auto &slot = demoDatabases()[engine];
-        if (!slot)
-            slot = std::make_unique<DemoDatabase>(engine);
+        if (!slot) {
+            auto demo = std::make_unique<DemoDatabase>(engine);
+            demo->load();
+            slot = std::move(demo);
+        }
         m_demo = slot.get();
     }
     Database &db() { return m_demo->db(); }

@@ -29,6 +29,10 @@ public:
 
     void dropConnections()
     {
+        // A client whose connect() returned may still wait in the listen queue: take it in
+        // first, or it would survive the drop.
+        m_server->waitForNewConnection(0);
+        accept();
         const auto sockets = findChildren<QTcpSocket *>();
         for (QTcpSocket *socket : sockets)
             socket->abort();

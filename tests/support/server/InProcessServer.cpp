@@ -10,7 +10,8 @@
 namespace vesk::test {
 
 InProcessServer::InProcessServer(TestDatabase::Backend backend)
-    : m_database(backend), m_password(QStringLiteral("pw%1").arg(QRandomGenerator::global()->generate64(), 0, 36))
+    : m_database(backend),
+      m_password(QStringLiteral("pw%1").arg(QRandomGenerator::global()->generate64(), 0, 36))
 {
     server::initServerResources();
     m_config.databases.append({QString::fromLatin1(server::ServerConfig::DefaultName),
@@ -26,8 +27,8 @@ InProcessServer::InProcessServer(TestDatabase::Backend backend)
 InProcessSession InProcessServer::newSession(const QString &peer)
 {
     InProcessSession session;
-    session.engine = std::make_unique<server::ServerEngine>(m_registry, m_config, m_throttle,
-                                                            peer);
+    session.engine =
+        std::make_unique<server::ServerEngine>(m_registry, m_config, m_throttle, peer);
     session.connection = std::make_unique<server::InProcessConnection>(*session.engine);
     return session;
 }

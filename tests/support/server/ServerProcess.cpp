@@ -23,8 +23,7 @@ QString randomPassword()
 
 ServerProcess::ServerProcess(TestDatabase::Backend backend)
     : m_database(backend), m_password(randomPassword())
-{
-}
+{}
 
 ServerProcess::~ServerProcess()
 {

@@ -24,8 +24,8 @@ QString adminUrl()
 void adminExec(const QString &sql)
 {
     const QUrl url(adminUrl());
-    const QString name = QStringLiteral("vesk-test-admin-%1")
-                             .arg(QRandomGenerator::global()->generate64());
+    const QString name =
+        QStringLiteral("vesk-test-admin-%1").arg(QRandomGenerator::global()->generate64());
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);

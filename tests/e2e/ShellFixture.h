@@ -1,0 +1,65 @@
+#pragma once
+
+#include "IniFile.h"
+#include "RegistryKey.h"
+#include "ServerProcess.h"
+#include "client/common/ScriptedDialogs.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vesk::test {
+
+// A fresh settings store and ini file location per test, and helpers to answer the login and
+// settings dialogs of the start-up.
+class ShellFixture
+{
+public:
+    ShellFixture()
+        : m_dir(std::make_unique<QTemporaryDir>())
+    {
+        RegistryKey::setStoreFile(m_dir->filePath(QStringLiteral("store.json")));
+        IniFile::setPath(m_dir->filePath(QStringLiteral("vesk-manager.ini")));
+    }
+    ~ShellFixture()
+    {
+        IniFile::setPath(QString());
+        RegistryKey::setStoreFile(QString());
+    }
+
+    // Writes the ini file with the given keys of section AppServer.
+    static void writeIni(const QVariantMap &keys)
+    {
+        QSettings ini(IniFile::path(), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("AppServer"));
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            ini.setValue(it.key(), it.value());
+        ini.endGroup();
+        ini.sync();
+    }
+    static void writeServerIni(const ServerProcess &server)
+    {
+        writeIni({{QStringLiteral("HostName"), server.host()},
+                  {QStringLiteral("Port"), QString::number(server.port())}});
+    }
+
+    // A login attempt typed into the login dialog.
+    static ScriptedDialogs::DialogScript login(const QString &name, const QString &password)
+    {
+        return [name, password](QDialog &dialog) {
+            auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("edUserID"));
+            auto *secret = dialog.findChild<QLineEdit *>(QStringLiteral("edPassword"));
+            user->setText(name);
+            secret->setText(password);
+            return int(QDialog::Accepted);
+        };
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+} // namespace vesk::test
