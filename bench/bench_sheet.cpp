@@ -20,8 +20,8 @@ namespace {
 constexpr int kLines = 1000;
 constexpr int kRuns = 5;
 
-const QStringList kFields = {"Numb", "WareName", "Measure", "Amount", "Price",
-                             "SummWare", "VAT", "VatVal", "Country", "GTD"};
+const QStringList kFields = {"Numb",     "WareName", "Measure", "Amount",  "Price",
+                             "SummWare", "VAT",      "VatVal",  "Country", "GTD"};
 
 QString lineText(int line, int field)
 {
@@ -36,8 +36,8 @@ QByteArray makeTemplate(const QString &path)
     worksheet_write_string(sheet, 0, 2, "^Doc_Num", nullptr);
     for (int c = 0; c < kFields.size(); ++c) {
         worksheet_write_string(sheet, 2, lxw_col_t(c), kFields[c].toUtf8().constData(), nullptr);
-        worksheet_write_string(sheet, 3, lxw_col_t(c),
-                               ("^" + kFields[c]).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, 3, lxw_col_t(c), ("^" + kFields[c]).toUtf8().constData(),
+                               nullptr);
     }
     worksheet_write_string(sheet, 4, 0, "Итого", nullptr);
     worksheet_write_string(sheet, 4, 5, "^Total", nullptr);

@@ -175,6 +175,8 @@ void VeskGridEh::resizeEvent(QResizeEvent *event)
 
 void VeskGridEh::placeOverlays()
 {
+    if (!m_footer)
+        return; // the base class lays itself out before the footer exists
     const QRect area = viewport()->geometry();
     m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight());
     if (!m_frozenView)

@@ -46,8 +46,8 @@ QVariant ExcelFieldValue(const Field &field)
         if (isCodeField(field)) {
             QString text = field.isNull() ? QString() : field.asDecimal().toString();
             // A missing BIK stays empty rather than printing as nine zeros.
-            if (field.fieldName().toUpper() == QLatin1String("BIK") && !text.isEmpty()
-                && text.size() < kBikLength)
+            if (field.fieldName().toUpper() == QLatin1String("BIK") && !text.isEmpty() &&
+                text.size() < kBikLength)
                 text = text.rightJustified(kBikLength, QLatin1Char('0'));
             return apostrophe(text);
         }

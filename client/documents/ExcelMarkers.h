@@ -34,8 +34,7 @@ void ExcelFillRecord(const ClientDataSet &dataSet, sheet::TemplateWorkbook &book
 // One row per record at the row of `anchor`: the row is copied for every record but the
 // last, which fills the template row itself. No records: the template row gets the empty
 // values. Moves the dataset's cursor.
-void ExcelFillTable(ClientDataSet &dataSet, sheet::TemplateWorkbook &book,
-                    const QString &anchor);
+void ExcelFillTable(ClientDataSet &dataSet, sheet::TemplateWorkbook &book, const QString &anchor);
 
 // The header first (its markers sought in the whole sheet), then the lines on the anchor.
 void ExcelFillDocument(const ClientDataSet &header, ClientDataSet *lines,

@@ -40,8 +40,8 @@ int MarkerCanvas::Metrics::width(QStringView text)
 
 MarkerCanvas::Metrics &MarkerCanvas::metricsFor(const sheet::CellFont &font) const
 {
-    const QString key = font.name + QLatin1Char('/') + QString::number(font.size)
-                        + (font.bold ? QLatin1String("/b") : QLatin1String("/n"));
+    const QString key = font.name + QLatin1Char('/') + QString::number(font.size) +
+                        (font.bold ? QLatin1String("/b") : QLatin1String("/n"));
     auto &cached = m_metrics[key];
     if (!cached) {
         QFont f(font.name);
@@ -52,8 +52,8 @@ MarkerCanvas::Metrics &MarkerCanvas::metricsFor(const sheet::CellFont &font) con
         cached->letterHeight =
             cached->metrics.boundingRect(box, Qt::TextWordWrap, QStringLiteral("W")).height();
         cached->lineStep =
-            cached->metrics.boundingRect(box, Qt::TextWordWrap, QStringLiteral("W\nW")).height()
-            - cached->letterHeight;
+            cached->metrics.boundingRect(box, Qt::TextWordWrap, QStringLiteral("W\nW")).height() -
+            cached->letterHeight;
     }
     return *cached;
 }

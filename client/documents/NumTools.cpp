@@ -11,18 +11,26 @@ namespace {
 using Words = std::array<const char *, 10>;
 
 // Units of the thousands triad: feminine "одна", "две".
-constexpr Words kUnitsThousands = {"", "одна ", "две ", "три ", "четыре ", "пять ", "шесть ",
-                                   "семь ", "восемь ", "девять "};
+constexpr Words kUnitsThousands = {"",      "одна ",  "две ",  "три ",    "четыре ",
+                                   "пять ", "шесть ", "семь ", "восемь ", "девять "};
 // Units of every other triad.
-constexpr Words kUnits = {"", "один ", "два ", "три ", "четыре ", "пять ", "шесть ",
-                          "семь ", "восемь ", "девять "};
-constexpr Words kTeens = {"десять ", "одиннадцать ", "двенадцать ", "тринадцать ",
-                          "четырнадцать ", "пятнадцать ", "шестнадцать ", "семнадцать ",
+constexpr Words kUnits = {"",      "один ",  "два ",  "три ",    "четыре ",
+                          "пять ", "шесть ", "семь ", "восемь ", "девять "};
+constexpr Words kTeens = {"десять ",       "одиннадцать ", "двенадцать ",  "тринадцать ",
+                          "четырнадцать ", "пятнадцать ",  "шестнадцать ", "семнадцать ",
                           "восемнадцать ", "девятнадцать "};
-constexpr Words kTens = {"", "", "двадцать ", "тридцать ", "сорок ", "пятьдесят ",
-                         "шестьдесят ", "семьдесят ", "восемьдесят ", "девяносто "};
-constexpr Words kHundreds = {"", "сто ", "двести ", "триста ", "четыреста ", "пятьсот ",
-                             "шестьсот ", "семьсот ", "восемьсот ", "девятьсот "};
+constexpr Words kTens = {"",
+                         "",
+                         "двадцать ",
+                         "тридцать ",
+                         "сорок ",
+                         "пятьдесят ",
+                         "шестьдесят ",
+                         "семьдесят ",
+                         "восемьдесят ",
+                         "девяносто "};
+constexpr Words kHundreds = {"",         "сто ",      "двести ",  "триста ",    "четыреста ",
+                             "пятьсот ", "шестьсот ", "семьсот ", "восемьсот ", "девятьсот "};
 
 struct Scale
 {
@@ -92,8 +100,7 @@ QString NumToWords(const QString &digits)
             if (nonZero > 0 && after >= 3 && after <= 24 && after % 3 == 0) {
                 const Scale &scale = kScales[after / 3 - 1];
                 result += PluralForm(work.mid(p - 1, 1), QString::fromUtf8(scale.one),
-                                     QString::fromUtf8(scale.few),
-                                     QString::fromUtf8(scale.many));
+                                     QString::fromUtf8(scale.few), QString::fromUtf8(scale.many));
             }
             nonZero = 0;
         }
@@ -132,9 +139,9 @@ QString AmountInWords(double amount, const QString &currencyName, const QString 
     const qint64 cents = std::llround(amount * 100.0);
     const qint64 whole = cents / 100;
     const qint64 minor = std::abs(cents % 100);
-    return NumToWords(QLatin1Char('0') + QString::number(whole)) + QLatin1Char(' ')
-           + currencyName + QLatin1Char(' ') + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'))
-           + QLatin1Char(' ') + minorName;
+    return NumToWords(QLatin1Char('0') + QString::number(whole)) + QLatin1Char(' ') +
+           currencyName + QLatin1Char(' ') +
+           QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0')) + QLatin1Char(' ') + minorName;
 }
 
 } // namespace vesk

@@ -13,7 +13,8 @@ QString TemplateFill::templatePath(const QString &fileName)
 {
     QString folder = qEnvironmentVariable("VESK_TEMPLATES_DIR");
     if (folder.isEmpty())
-        folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("docs_templ"));
+        folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("docs_templ"));
     return QDir(folder).filePath(fileName);
 }
 

@@ -533,28 +533,16 @@ bool ClientDataSet::lessRow(int a, int b) const
     return false; // equal keys: a posted row goes before its equals
 }
 
-int ClientDataSet::naturalPos(int row) const
-{
-    const auto it = std::find(m_natural.begin(), m_natural.end(), row);
-    return it == m_natural.end() ? int(m_natural.size()) : int(it - m_natural.begin());
-}
-
 // Puts a posted row into the index order and returns where it goes among the visible rows
 // (-1 when the filter hides it). The row must be in neither m_order nor m_visible.
-int ClientDataSet::placeRow(int row, int visibleHint)
+int ClientDataSet::placeRow(int row)
 {
-    const bool indexed = currentIndex() != nullptr;
     auto less = [&](int x, int r) { return lessRow(x, r); };
-    const auto orderAt = indexed
-        ? std::lower_bound(m_order.begin(), m_order.end(), row, less)
-        : m_order.begin() + naturalPos(row);
-    m_order.insert(orderAt, row);
+    m_order.insert(std::lower_bound(m_order.begin(), m_order.end(), row, less), row);
     if (!rowPasses(row))
         return -1;
-    if (indexed)
-        return int(std::lower_bound(m_visible.begin(), m_visible.end(), row, less)
-                   - m_visible.begin());
-    return std::clamp(visibleHint, 0, int(m_visible.size()));
+    return int(std::lower_bound(m_visible.begin(), m_visible.end(), row, less)
+               - m_visible.begin());
 }
 
 void ClientDataSet::removeFromViews(int row)
@@ -958,27 +946,42 @@ void ClientDataSet::post()
         return;
     const int row = m_editRow;
     const int oldPos = m_current;
-    if (m_state == State::Insert) {
+    const bool inserted = m_state == State::Insert;
+    if (inserted) {
         m_rowStatus[size_t(row)] = Status::Inserted;
         m_log.push_back(row);
         const auto at = m_insertBefore < 0
             ? m_natural.end()
             : std::find(m_natural.begin(), m_natural.end(), m_insertBefore);
         m_natural.insert(at, row);
-    } else if (m_bufferModified && m_rowStatus[size_t(row)] == Status::Original) {
+    } else if (m_rowStatus[size_t(row)] == Status::Original && rowDiffersFromBackup(row)) {
         m_rowStatus[size_t(row)] = Status::Modified;
-        const int dataCount = int(fieldDefs().size());
-        m_originals[row] = m_backup.mid(0, dataCount);
+        m_originals[row] = m_backup.mid(0, dataFieldCount());
         m_log.push_back(row);
     }
     m_state = State::Browse;
     m_editRow = -1;
     m_backup.clear();
+    m_bufferModified = false;
     recalcRow(row);
-    // Find the row's new place with the row taken out, then move it there in view steps.
-    removeFromViews(row);
-    const int newPos = placeRow(row, oldPos);
-    m_visible.insert(m_visible.begin() + oldPos, row);
+
+    int newPos = oldPos;
+    if (!currentIndex()) {
+        // Without an index the row keeps its place; only the filter may hide it.
+        if (inserted) {
+            const auto at = m_insertBefore < 0
+                ? m_order.end()
+                : std::find(m_order.begin(), m_order.end(), m_insertBefore);
+            m_order.insert(at, row);
+        }
+        if (m_filtered && !rowPasses(row))
+            newPos = -1;
+    } else {
+        // Find the row's new place with the row taken out, then move it there in view steps.
+        removeFromViews(row);
+        newPos = placeRow(row);
+        m_visible.insert(m_visible.begin() + oldPos, row);
+    }
     if (newPos == oldPos) {
         if (m_disableCount == 0)
             Q_EMIT rowChanged(newPos);
@@ -987,11 +990,29 @@ void ClientDataSet::post()
         if (newPos >= 0)
             insertVisible(newPos, row);
     }
-    m_bufferModified = false;
     Q_EMIT stateChanged();
     setCurrent(newPos >= 0 ? newPos : oldPos);
     if (m_onAfterPost)
         m_onAfterPost(*this);
+}
+
+bool ClientDataSet::rowDiffersFromBackup(int row) const
+{
+    const int count = dataFieldCount();
+    for (int c = 0; c < count; ++c) {
+        if (m_store->value(row, c) != m_backup.value(c))
+            return true;
+    }
+    return false;
+}
+
+int ClientDataSet::dataFieldCount() const
+{
+    // Calculated fields always come after the stored ones.
+    int count = 0;
+    while (count < fieldCount() && !field(count)->isCalculated())
+        ++count;
+    return count;
 }
 
 void ClientDataSet::cancel()
@@ -1039,7 +1060,7 @@ void ClientDataSet::deleteRecord()
             m_log.push_back(row);
         if (!m_originals.count(row)) {
             QVariantList original;
-            for (int c = 0; c < int(fieldDefs().size()); ++c)
+            for (int c = 0; c < dataFieldCount(); ++c)
                 original << m_store->value(row, c);
             m_originals[row] = original;
         }

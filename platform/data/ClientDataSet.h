@@ -72,9 +72,9 @@ public:
     void setParamValue(const QString &name, const QVariant &value); // throws when missing
 
     // --- fields ---------------------------------------------------------------------------
-    // Local definitions (before createDataSet() or open()). A data field defined locally
-    // keeps its display settings when a provider's packet brings a field of that name;
-    // calculated fields survive open and close.
+    // Local definitions (while inactive, before createDataSet() or open()). Opening keeps the
+    // Field object (and its display settings) of every field the packet brings by the same
+    // name, drops other stored fields, and keeps calculated fields (listed after the others).
     Field *addField(const FieldDef &def, bool calculated = false);
     Field *addCalculatedField(const QString &name, FieldType type, int size = 0);
     void clearFields(); // only while inactive
@@ -92,7 +92,7 @@ public:
     // parameters are written back. Throws VeskError (dataset stays closed) on failure.
     void open();
     void close();
-    void refresh(); // reopens and returns to the row with the same bookmark position if any
+    void refresh(); // reopens and returns to the same position (row number) when there is one
     void setActive(bool active);
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -241,8 +241,7 @@ private:
     void resort();
     bool rowPasses(int row);
     bool lessRow(int a, int b) const;
-    int naturalPos(int row) const;
-    int placeRow(int row, int visibleHint);
+    int placeRow(int row);
     void removeFromViews(int row);
     void recalcRow(int row);
     void recalcAll();
@@ -260,6 +259,8 @@ private:
     bool currentIndexValid() const;
     void mergeRows(const std::vector<int> &rows);
     std::vector<int> deltaRows() const;
+    bool rowDiffersFromBackup(int row) const;
+    int dataFieldCount() const;
     void loadContent(const PacketContent &content);
 
     ServerConnection *m_connection = nullptr; // not owned

@@ -94,19 +94,22 @@ bool ApplyDataSet(ClientDataSet &dataSet, const QString &linkField, qint64 linkV
             Detached<ClientDataSet::Handler> noAfterPost(dataSet, &ClientDataSet::onAfterPost,
                                                          &ClientDataSet::setOnAfterPost);
             Field *link = dataSet.fieldByName(linkField);
-            // Bookmarks first: writing the link may reorder the rows under an index.
-            std::vector<ClientDataSet::Bookmark> marks;
-            dataSet.first();
-            while (!dataSet.eof()) {
-                marks.push_back(dataSet.bookmark());
-                dataSet.next();
+            // Rows walked in load order: under an index, writing the link could move them.
+            const QString index = dataSet.indexName();
+            dataSet.setIndexName(QString());
+            try {
+                for (int recNo = 1; recNo <= dataSet.recordCount(); ++recNo) {
+                    dataSet.setRecNo(recNo);
+                    dataSet.edit();
+                    link->setValue(qlonglong(linkValue));
+                    dataSet.post();
+                }
+            } catch (...) {
+                dataSet.cancel();
+                dataSet.setIndexName(index);
+                throw;
             }
-            for (const auto mark : marks) {
-                dataSet.gotoBookmark(mark);
-                dataSet.edit();
-                link->setValue(qlonglong(linkValue));
-                dataSet.post();
-            }
+            dataSet.setIndexName(index);
         }
         return dataSet.applyUpdates(0) == 0;
     } catch (const VeskError &) {

@@ -58,7 +58,7 @@ struct GridSheet
     QList<GridColumn> columns;
     QList<GridBand> bands; // tree list bands, left to right; empty when not shown
     QList<GridRow> rows;
-    bool totalsRow = false;                    // the grid shows exactly one footer row
+    bool totalsRow = false;                        // the grid shows exactly one footer row
     QString numberFormat = QStringLiteral("0.##"); // string grid rounding
 };
 

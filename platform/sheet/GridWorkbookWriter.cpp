@@ -124,8 +124,8 @@ public:
 
     [[noreturn]] void fail(const QString &reason) const
     {
-        throw VeskError(QStringLiteral("Не удалось записать книгу \u00AB%1\u00BB: %2")
-                            .arg(m_path, reason));
+        throw VeskError(
+            QStringLiteral("Не удалось записать книгу \u00AB%1\u00BB: %2").arg(m_path, reason));
     }
     void check(lxw_error error) const
     {
@@ -183,8 +183,8 @@ public:
             check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column),
                                          shown.toUtf8().constData(), format(style)));
         } else {
-            check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column),
-                                        format(style)));
+            check(
+                worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format(style)));
         }
         if (measure)
             note(column, shown, style.bold);
@@ -221,8 +221,8 @@ private:
         qsizetype longest = 0;
         for (const QString &line : text.split(QLatin1Char('\n')))
             longest = std::max(longest, line.size());
-        m_widths[size_t(column)] = std::max(m_widths[size_t(column)],
-                                            double(longest) * (bold ? 1.1 : 1.0));
+        m_widths[size_t(column)] =
+            std::max(m_widths[size_t(column)], double(longest) * (bold ? 1.1 : 1.0));
     }
 
     QString m_path;
@@ -271,8 +271,8 @@ struct Header
     const Area *mergeAt(int line, int column) const
     {
         for (const auto &area : merges) {
-            if (line >= area.top && line <= area.bottom && column >= area.left
-                && column <= area.right)
+            if (line >= area.top && line <= area.bottom && column >= area.left &&
+                column <= area.right)
                 return &area;
         }
         return nullptr;
@@ -358,8 +358,8 @@ int writeHeader(Book &book, const GridSheet &grid, int top)
                 style.centreH = true;
                 style.border = true;
                 style.fill = colourOf(band.colour);
-                const int right = std::min(left + std::max(band.columnCount, 1),
-                                           int(grid.columns.size())) - 1;
+                const int right =
+                    std::min(left + std::max(band.columnCount, 1), int(grid.columns.size())) - 1;
                 if (right > left)
                     book.merge(Area{top, left, top, right}, band.caption, style);
                 else if (right == left)

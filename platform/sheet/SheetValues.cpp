@@ -14,8 +14,9 @@ std::optional<double> plainNumber(const QString &text)
     if (trimmed.isEmpty() || trimmed.size() > 40 || !pattern.match(trimmed).hasMatch())
         return std::nullopt;
     QString clean = trimmed;
-    clean.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).replace(QLatin1Char(','),
-                                                                  QLatin1Char('.'));
+    clean.remove(QLatin1Char(' '))
+        .remove(QChar(0x00A0))
+        .replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = clean.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
@@ -39,8 +40,8 @@ double dateSerial(const QDateTime &value)
 {
     static const QDate epoch(1899, 12, 30);
     const qint64 days = epoch.daysTo(value.date());
-    const double seconds = value.time().isValid() ? value.time().msecsSinceStartOfDay() / 1000.0
-                                                  : 0.0;
+    const double seconds =
+        value.time().isValid() ? value.time().msecsSinceStartOfDay() / 1000.0 : 0.0;
     return double(days) + seconds / 86400.0;
 }
 

@@ -16,7 +16,8 @@ namespace vesk::sheet {
 
 namespace {
 
-constexpr const char *kXlsxMime = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+constexpr const char *kXlsxMime =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 constexpr const char *kOpenSetting = "Workbooks/OpenAfterSave";
 
 bool s_openingEnabled = true;
@@ -35,10 +36,10 @@ bool mimeListsName()
         while (!file.atEnd()) {
             const QString line = QString::fromUtf8(file.readLine(64 * 1024)).trimmed();
             if (line.startsWith(QLatin1Char('[')))
-                inDefaults = line == QLatin1String("[Default Applications]")
-                             || line == QLatin1String("[Added Associations]");
-            else if (inDefaults && line.startsWith(QLatin1String(kXlsxMime) + QLatin1Char('='))
-                     && line.size() > int(qstrlen(kXlsxMime)) + 1)
+                inDefaults = line == QLatin1String("[Default Applications]") ||
+                             line == QLatin1String("[Added Associations]");
+            else if (inDefaults && line.startsWith(QLatin1String(kXlsxMime) + QLatin1Char('=')) &&
+                     line.size() > int(qstrlen(kXlsxMime)) + 1)
                 return true;
         }
     }
@@ -63,9 +64,9 @@ bool SpreadsheetService::spreadsheetProgramAvailable()
     QProcess query;
     query.start(QStringLiteral("xdg-mime"),
                 {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kXlsxMime)});
-    if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit
-        && query.exitCode() == 0
-        && !QString::fromUtf8(query.readAllStandardOutput()).trimmed().isEmpty())
+    if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit &&
+        query.exitCode() == 0 &&
+        !QString::fromUtf8(query.readAllStandardOutput()).trimmed().isEmpty())
         return true;
     if (query.state() != QProcess::NotRunning) {
         query.kill();
@@ -100,8 +101,8 @@ QString SpreadsheetService::uniquePath(const QString &folder, const QString &bas
     if (name.isEmpty())
         name = QStringLiteral("Книга");
     name = name.left(120);
-    const QString stamp = QDateTime::currentDateTime().toString(
-        QStringLiteral("dd.MM.yyyy hh-mm-ss"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh-mm-ss"));
     const QDir dir(folder);
     QString path = dir.filePath(QStringLiteral("%1 %2.xlsx").arg(name, stamp));
     for (int n = 2; QFileInfo::exists(path); ++n)
@@ -135,8 +136,8 @@ QString SpreadsheetService::publish(const QString &writtenPath, const QString &b
     // file systems.
     if (!QFile::rename(writtenPath, target)) {
         if (!QFile::copy(writtenPath, target)) {
-            throw VeskError(QStringLiteral("Не удалось сохранить книгу \u00AB%1\u00BB")
-                                .arg(target));
+            throw VeskError(
+                QStringLiteral("Не удалось сохранить книгу \u00AB%1\u00BB").arg(target));
         }
         QFile::remove(writtenPath);
     }

@@ -35,4 +35,10 @@ public:
     static QString publish(const QString &writtenPath, const QString &base);
 };
 
+// The check the Excel guard of the windows builds on.
+inline bool spreadsheetProgramAvailable()
+{
+    return SpreadsheetService::spreadsheetProgramAvailable();
+}
+
 } // namespace vesk::sheet

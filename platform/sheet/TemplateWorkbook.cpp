@@ -19,9 +19,9 @@ namespace vesk::sheet {
 namespace {
 
 // Limits that keep a damaged or hostile file from taking the machine's memory.
-constexpr qint64 kMaxFileSize = 100LL << 20;
-constexpr zip_uint64_t kMaxEntrySize = 128ULL << 20;
-constexpr zip_uint64_t kMaxTotalSize = 512ULL << 20;
+constexpr qint64 kMaxFileSize = 64LL << 20;
+constexpr zip_uint64_t kMaxEntrySize = 64ULL << 20;
+constexpr zip_uint64_t kMaxTotalSize = 160ULL << 20;
 constexpr zip_int64_t kMaxEntries = 10000;
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
@@ -240,8 +240,8 @@ bool isDateFormatCode(const std::string &code)
             ++bracket;
         else if (!quoted && ch == ']')
             bracket = std::max(0, bracket - 1);
-        else if (!quoted && bracket == 0 && std::string_view("dmyhsDMYHS").find(ch)
-                                                    != std::string_view::npos)
+        else if (!quoted && bracket == 0 &&
+                 std::string_view("dmyhsDMYHS").find(ch) != std::string_view::npos)
             return true;
     }
     return false;
@@ -322,8 +322,8 @@ struct TemplateWorkbook::Data
 
     [[noreturn]] void fail(const QString &reason) const
     {
-        throw VeskError(QStringLiteral("Не удалось открыть шаблон \u00AB%1\u00BB: %2")
-                            .arg(name, reason));
+        throw VeskError(
+            QStringLiteral("Не удалось открыть шаблон \u00AB%1\u00BB: %2").arg(name, reason));
     }
 
     Entry *entry(const std::string &path)
@@ -346,8 +346,9 @@ struct TemplateWorkbook::Data
         const pugi::xml_parse_result result =
             doc.load_buffer(e->data.data(), e->data.size(), kParseOptions);
         if (!result) {
-            throw Failure(QStringLiteral("часть %1 не читается (%2)")
-                              .arg(QString::fromStdString(path), QString::fromUtf8(result.description())));
+            throw Failure(
+                QStringLiteral("часть %1 не читается (%2)")
+                    .arg(QString::fromStdString(path), QString::fromUtf8(result.description())));
         }
     }
 
@@ -366,11 +367,10 @@ struct TemplateWorkbook::Data
 
     size_t rowIndex(int row) const
     {
-        return size_t(std::lower_bound(rows.begin(), rows.end(), row,
-                                       [](pugi::xml_node node, int value) {
-                                           return rowNumber(node) < value;
-                                       })
-                      - rows.begin());
+        return size_t(std::lower_bound(
+                          rows.begin(), rows.end(), row,
+                          [](pugi::xml_node node, int value) { return rowNumber(node) < value; }) -
+                      rows.begin());
     }
     pugi::xml_node findRow(int row) const
     {
@@ -416,8 +416,8 @@ struct TemplateWorkbook::Data
                 break;
             }
         }
-        pugi::xml_node cell = before ? row.insert_child_before("c", before)
-                                     : row.append_child("c");
+        pugi::xml_node cell =
+            before ? row.insert_child_before("c", before) : row.append_child("c");
         cell.append_attribute("r") = refText(pos.row, pos.column).c_str();
         return cell;
     }
@@ -508,8 +508,8 @@ void TemplateWorkbook::Data::readPackage(const QByteArray &bytes)
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()),
-                                                    0, &error);
+    zip_source_t *source =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!archive) {
         if (source)
@@ -524,8 +524,8 @@ void TemplateWorkbook::Data::readPackage(const QByteArray &bytes)
     zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0
-            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
             throw Failure(QStringLiteral("оглавление архива повреждено"));
         Entry e;
         e.name = stat.name;
@@ -536,7 +536,8 @@ void TemplateWorkbook::Data::readPackage(const QByteArray &bytes)
             throw Failure(QStringLiteral("части файла слишком велики"));
         zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file)
-            throw Failure(QStringLiteral("часть %1 не читается").arg(QString::fromUtf8(stat.name)));
+            throw Failure(
+                QStringLiteral("часть %1 не читается").arg(QString::fromUtf8(stat.name)));
         e.data.resize(stat.size);
         zip_int64_t done = 0;
         while (zip_uint64_t(done) < stat.size) {
@@ -588,8 +589,8 @@ void TemplateWorkbook::Data::load()
     const std::string sheetRel = firstSheet.attribute("r:id").value();
     std::string sharedPath;
     for (pugi::xml_node rel : workbookRels.child("Relationships").children("Relationship")) {
-        const std::string target = resolvePart(folderOf(workbookPath),
-                                               rel.attribute("Target").value());
+        const std::string target =
+            resolvePart(folderOf(workbookPath), rel.attribute("Target").value());
         const std::string_view type = rel.attribute("Type").value();
         if (rel.attribute("Id").value() == sheetRel)
             sheetPath = target;
@@ -742,9 +743,9 @@ void TemplateWorkbook::Data::shiftDefinedNames(int row)
                 comma = text.size();
             const std::string item = text.substr(start, comma - start);
             const size_t bang = item.rfind('!');
-            const bool ours = bang != std::string::npos
-                              && QString::fromStdString(unquoteSheet(item.substr(0, bang)))
-                                     == sheetName;
+            const bool ours =
+                bang != std::string::npos &&
+                QString::fromStdString(unquoteSheet(item.substr(0, bang))) == sheetName;
             std::string moved = item;
             if (ours) {
                 const std::string part = item.substr(bang + 1);
@@ -792,8 +793,8 @@ std::optional<CellRange> TemplateWorkbook::Data::printArea() const
     pugi::xml_node names = workbook.child("workbook").child("definedNames");
     for (pugi::xml_node name : names.children("definedName")) {
         pugi::xml_attribute local = name.attribute("localSheetId");
-        if (std::string_view(name.attribute("name").value()) != "_xlnm.Print_Area"
-            || !local || local.as_int() != sheetIndex)
+        if (std::string_view(name.attribute("name").value()) != "_xlnm.Print_Area" || !local ||
+            local.as_int() != sheetIndex)
             continue;
         const std::string text = name.text().get();
         const size_t bang = text.rfind('!');
@@ -883,16 +884,17 @@ QByteArray TemplateWorkbook::saveData() const
         // mergeCells follows sheetData, sheetCalcPr, sheetProtection, protectedRanges,
         // scenarios, autoFilter, sortState, dataConsolidate and customSheetViews.
         pugi::xml_node after = root.child("sheetData");
-        for (const char *name : {"sheetCalcPr", "sheetProtection", "protectedRanges", "scenarios",
-                                 "autoFilter", "sortState", "dataConsolidate",
-                                 "customSheetViews"}) {
+        for (const char *name :
+             {"sheetCalcPr", "sheetProtection", "protectedRanges", "scenarios", "autoFilter",
+              "sortState", "dataConsolidate", "customSheetViews"}) {
             if (pugi::xml_node node = root.child(name))
                 after = node;
         }
         mergeCells = root.insert_child_after("mergeCells", after);
         mergeCells.append_attribute("count") = qulonglong(d->merges.size());
         for (const auto &merge : d->merges)
-            mergeCells.append_child("mergeCell").append_attribute("ref") = rangeText(merge).c_str();
+            mergeCells.append_child("mergeCell").append_attribute("ref") =
+                rangeText(merge).c_str();
     }
     int lastColumn = 1;
     int lastRowNumber = 1;
@@ -902,8 +904,7 @@ QByteArray TemplateWorkbook::saveData() const
             lastColumn = std::max(lastColumn, Data::columnOf(cell));
     }
     if (pugi::xml_node dimension = root.child("dimension")) {
-        dimension.attribute("ref").set_value(
-            ("A1:" + refText(lastRowNumber, lastColumn)).c_str());
+        dimension.attribute("ref").set_value(("A1:" + refText(lastRowNumber, lastColumn)).c_str());
     }
 
     std::vector<Entry> out;
@@ -938,9 +939,8 @@ QByteArray TemplateWorkbook::saveData() const
         throw VeskError(QStringLiteral("Не удалось собрать книгу"));
     for (const auto &e : out) {
         zip_source_t *part = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
-        const zip_int64_t index = part ? zip_file_add(archive, e.name.c_str(), part,
-                                                      ZIP_FL_ENC_UTF_8)
-                                       : -1;
+        const zip_int64_t index =
+            part ? zip_file_add(archive, e.name.c_str(), part, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (part)
                 zip_source_free(part);
@@ -961,7 +961,8 @@ QByteArray TemplateWorkbook::saveData() const
         const zip_int64_t size = zip_source_tell(buffer);
         zip_source_seek(buffer, 0, SEEK_SET);
         result.resize(qsizetype(std::max<zip_int64_t>(size, 0)));
-        const zip_int64_t got = zip_source_read(buffer, result.data(), zip_uint64_t(result.size()));
+        const zip_int64_t got =
+            zip_source_read(buffer, result.data(), zip_uint64_t(result.size()));
         zip_source_close(buffer);
         if (got != size)
             result.clear();
@@ -1225,8 +1226,10 @@ int TemplateWorkbook::horizontalPageBreaks() const
         double height;
     };
     constexpr double mm = 72.0 / 25.4;
-    const Paper papers[] = {{1, 612, 792},          {5, 612, 1008},
-                            {8, 297 * mm, 420 * mm}, {9, 210 * mm, 297 * mm},
+    const Paper papers[] = {{1, 612, 792},
+                            {5, 612, 1008},
+                            {8, 297 * mm, 420 * mm},
+                            {9, 210 * mm, 297 * mm},
                             {11, 148 * mm, 210 * mm}};
     const int paperId = setup.attribute("paperSize").as_int(1);
     Paper paper = papers[3];
@@ -1236,12 +1239,10 @@ int TemplateWorkbook::horizontalPageBreaks() const
     }
     if (std::string_view(setup.attribute("orientation").value()) == "landscape")
         std::swap(paper.width, paper.height);
-    const double usableHeight = paper.height
-                                - 72 * (margins.attribute("top").as_double(0.75)
-                                        + margins.attribute("bottom").as_double(0.75));
-    const double usableWidth = paper.width
-                               - 72 * (margins.attribute("left").as_double(0.7)
-                                       + margins.attribute("right").as_double(0.7));
+    const double usableHeight = paper.height - 72 * (margins.attribute("top").as_double(0.75) +
+                                                     margins.attribute("bottom").as_double(0.75));
+    const double usableWidth = paper.width - 72 * (margins.attribute("left").as_double(0.7) +
+                                                   margins.attribute("right").as_double(0.7));
     if (usableHeight <= 1 || usableWidth <= 1)
         return 0;
 
@@ -1281,8 +1282,8 @@ int TemplateWorkbook::horizontalPageBreaks() const
     double used = 0;
     for (int r = area.top; r <= area.bottom; ++r) {
         const double height = d->heightOf(r) * factor;
-        const bool manualBreak = r > area.top
-                                 && std::find(manual.begin(), manual.end(), r) != manual.end();
+        const bool manualBreak =
+            r > area.top && std::find(manual.begin(), manual.end(), r) != manual.end();
         // A small tolerance keeps a page that the fit-to-page scale filled exactly whole.
         if (manualBreak || (used > 0 && used + height > usableHeight + 0.01)) {
             ++breaks;

@@ -192,12 +192,20 @@ QVariant decodeAt(const QCborValue &value, int depth)
              .arg(reader.currentOffset()));
 }
 
-// Walks the stream without building anything, so depth and integer range are checked before
-// QCborValue (whose own nesting limit is far deeper) materialises the document.
-void scanItem(QCborStreamReader &reader, int depth)
+struct ScanBudget
+{
+    qint64 items = MaxDocumentItems;
+    qint64 containers = MaxDocumentContainers;
+};
+
+// Walks the stream without building anything, so depth, counts and integer range are checked
+// before QCborValue (whose own nesting limit is far deeper) materialises the document.
+void scanItem(QCborStreamReader &reader, int depth, ScanBudget &budget)
 {
     if (depth > MaxDocumentNesting)
         fail(QStringLiteral("данные вложены глубже %1 уровней").arg(MaxDocumentNesting));
+    if (--budget.items < 0)
+        fail(QStringLiteral("в сообщении больше %1 значений").arg(MaxDocumentItems));
     switch (reader.type()) {
     case QCborStreamReader::UnsignedInteger:
         if (reader.toUnsignedInteger() > quint64(Int64Max))
@@ -214,10 +222,13 @@ void scanItem(QCborStreamReader &reader, int depth)
     }
     case QCborStreamReader::Array:
     case QCborStreamReader::Map:
+        if (--budget.containers < 0)
+            fail(QStringLiteral("в сообщении больше %1 массивов и структур")
+                     .arg(MaxDocumentContainers));
         if (!reader.enterContainer())
             failStream(reader);
         while (reader.lastError() == QCborError::NoError && reader.hasNext())
-            scanItem(reader, depth + 1);
+            scanItem(reader, depth + 1, budget);
         if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())
             failStream(reader);
         break;
@@ -225,7 +236,7 @@ void scanItem(QCborStreamReader &reader, int depth)
         reader.next();
         if (reader.lastError() != QCborError::NoError)
             failStream(reader);
-        scanItem(reader, depth + 1);
+        scanItem(reader, depth + 1, budget);
         break;
     case QCborStreamReader::Invalid:
         failStream(reader);
@@ -252,7 +263,8 @@ QVariant decodeValue(const QCborValue &value)
 QCborValue parseDocument(const QByteArray &bytes)
 {
     QCborStreamReader reader(bytes);
-    scanItem(reader, 0);
+    ScanBudget budget;
+    scanItem(reader, 0, budget);
     if (reader.currentOffset() != bytes.size())
         fail(QStringLiteral("лишние байты после сообщения в позиции %1")
                  .arg(reader.currentOffset()));

@@ -22,6 +22,11 @@ namespace vesk::wire {
 constexpr int MaxValueNesting = 8;
 // Containers in a whole document may nest this deep; deeper input is refused before parsing.
 constexpr int MaxDocumentNesting = 24;
+// A document may hold at most this many items, and this many of them arrays or maps. Decoded,
+// an item costs far more than its bytes (an empty array ~100 bytes for one byte of input), so
+// these bound the memory one message can take, well above the largest real answer.
+constexpr qint64 MaxDocumentItems = 8'000'000;
+constexpr qint64 MaxDocumentContainers = 1'000'000;
 
 // Throws WireError for a value of a type the wire cannot carry.
 QCborValue encodeValue(const QVariant &value);
@@ -29,8 +34,8 @@ QCborValue encodeValue(const QVariant &value);
 QVariant decodeValue(const QCborValue &value);
 
 // Reads exactly one CBOR item that fills all of the bytes. Refuses (WireError) malformed or
-// truncated input, trailing bytes, nesting deeper than MaxDocumentNesting and integers outside
-// the signed 64-bit range.
+// truncated input, trailing bytes, nesting or counts above the limits above and integers
+// outside the signed 64-bit range.
 QCborValue parseDocument(const QByteArray &bytes);
 
 } // namespace vesk::wire

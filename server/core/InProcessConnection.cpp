@@ -15,6 +15,15 @@ wire::Response checked(wire::Response response)
 
 } // namespace
 
+// Both ways through the CBOR encoding, so values reach the services and come back exactly as
+// they would over a socket.
+wire::Response InProcessConnection::exchange(const wire::Request &request)
+{
+    const wire::Request received = wire::decodeRequest(wire::encodeRequest(request));
+    const wire::Response answer = m_engine.handle(received);
+    return checked(wire::decodeResponse(wire::encodeResponse(answer), request.op));
+}
+
 DataPacket InProcessConnection::openProvider(const QString &provider, const QList<Param> &params)
 {
     wire::Request request;
@@ -22,7 +31,7 @@ DataPacket InProcessConnection::openProvider(const QString &provider, const QLis
     request.op = wire::Op::Open;
     request.name = provider;
     request.params = params;
-    return checked(m_engine.handle(request)).packet;
+    return exchange(request).packet;
 }
 
 ApplyResult InProcessConnection::applyUpdates(const QString &provider, const QList<Param> &params,
@@ -34,7 +43,7 @@ ApplyResult InProcessConnection::applyUpdates(const QString &provider, const QLi
     request.name = provider;
     request.params = params;
     request.delta = delta;
-    return checked(m_engine.handle(request)).apply;
+    return exchange(request).apply;
 }
 
 QVariant InProcessConnection::call(const QString &method, QVariantList &args)
@@ -44,7 +53,7 @@ QVariant InProcessConnection::call(const QString &method, QVariantList &args)
     request.op = wire::Op::Call;
     request.name = method;
     request.args = args;
-    wire::Response response = checked(m_engine.handle(request));
+    wire::Response response = exchange(request);
     args = response.args;
     return response.result;
 }

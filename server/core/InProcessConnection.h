@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Message.h"
 #include "ServerConnection.h"
 
 #include <QtGlobal>
@@ -9,7 +10,7 @@ namespace vesk::server {
 class ServerEngine;
 
 // The server seen through vesk::ServerConnection without a socket: every call becomes a
-// request answered by a ServerEngine in this thread. Lets client-side code run against the real
+// request, encoded and decoded as on the wire, answered by a ServerEngine in this thread. Lets client-side code run against the real
 // services in a test.
 class InProcessConnection : public ServerConnection
 {
@@ -22,6 +23,8 @@ public:
     QVariant call(const QString &method, QVariantList &args) override;
 
 private:
+    wire::Response exchange(const wire::Request &request);
+
     ServerEngine &m_engine; // not owned
     quint64 m_nextId = 1;
 };

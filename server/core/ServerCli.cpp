@@ -180,6 +180,26 @@ bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
     return true;
 }
 
+// Every database is checked first, so that a refusal leaves all of them as they were.
+void loadDemo(const ServerConfig &config, QString password)
+{
+    for (const auto &[name, url] : config.databases) {
+        Database db(url);
+        if (DemoLoader(db).isLoaded())
+            throw VeskError(DemoLoader::alreadyLoadedMessage());
+    }
+    if (password.isEmpty()) {
+        password = PasswordHash::generate();
+        QTextStream(stdout) << "Пароль демонстрационных пользователей (manager, clerk, ppp): "
+                            << password << Qt::endl;
+    }
+    for (const auto &[name, url] : config.databases) {
+        Database db(url);
+        DemoLoader(db).load(password);
+        qInfo().noquote() << "demo data loaded into" << name;
+    }
+}
+
 } // namespace
 
 int ServerCli::run(const QStringList &arguments)
@@ -229,36 +249,19 @@ int ServerCli::run(const QStringList &arguments)
         const ServerConfig config = configFrom(parser);
         const QStringList words = parser.positionalArguments();
         const bool init = parser.isSet(QStringLiteral("init"));
+        QHostAddress address;
+        quint16 port = 0;
+        if (words.isEmpty() && !parseListen(parser.value(QStringLiteral("listen")), address, port))
+            throw VeskError(QStringLiteral("--listen: ожидается ХОСТ:ПОРТ, получено %1")
+                                .arg(parser.value(QStringLiteral("listen"))));
         if (!words.isEmpty()) {
             prepareDatabase(config.defaultName(), config.defaultDatabase(), init);
             return runSubcommand(words, parser, config.defaultDatabase());
         }
         for (const auto &[name, url] : config.databases)
             prepareDatabase(name, url, init);
-        if (parser.isSet(QStringLiteral("demo"))) {
-            for (const auto &[name, url] : config.databases) {
-                Database db(url);
-                if (DemoLoader(db).isLoaded())
-                    throw VeskError(DemoLoader::alreadyLoadedMessage());
-            }
-            QString password = parser.value(QStringLiteral("demo-password"));
-            if (password.isEmpty()) {
-                password = PasswordHash::generate();
-                QTextStream(stdout) << "Пароль демонстрационных пользователей (manager, clerk, "
-                                       "ppp): "
-                                    << password << Qt::endl;
-            }
-            for (const auto &[name, url] : config.databases) {
-                Database db(url);
-                DemoLoader(db).load(password);
-                qInfo().noquote() << "demo data loaded into" << name;
-            }
-        }
-        QHostAddress address;
-        quint16 port = 0;
-        if (!parseListen(parser.value(QStringLiteral("listen")), address, port))
-            throw VeskError(QStringLiteral("--listen: ожидается ХОСТ:ПОРТ, получено %1")
-                                .arg(parser.value(QStringLiteral("listen"))));
+        if (parser.isSet(QStringLiteral("demo")))
+            loadDemo(config, parser.value(QStringLiteral("demo-password")));
         TcpListener listener(m_registry, config);
         if (!listener.listen(address, port))
             throw VeskError(

@@ -95,15 +95,28 @@ QVariant SqlDialect::toDb(const QVariant &value) const
 
 Decimal SqlDialect::moneyFromDb(const QVariant &value) const
 {
-    if (isSqlite())
+    if (isSqlite()) {
+        // AVG and divisions of scaled integers come back as floats of units.
+        if (value.metaType().id() == QMetaType::Double)
+            return Decimal::fromUnits(qRound64(value.toDouble()));
         return Decimal::fromUnits(value.toLongLong());
-    if (value.metaType().id() == QMetaType::QString) {
-        if (const auto parsed = Decimal::fromString(value.toString()))
-            return *parsed;
-        throw VeskError(
-            QStringLiteral("Неверное денежное значение в базе: %1").arg(value.toString()));
     }
-    return Decimal::fromDouble(value.toDouble());
+    if (value.metaType().id() != QMetaType::QString)
+        return Decimal::fromDouble(value.toDouble());
+    const QString text = value.toString().trimmed();
+    if (const auto parsed = Decimal::fromString(text))
+        return *parsed;
+    // NUMERIC results with more digits (AVG, divisions): half away from zero, as Decimal does.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point - 1 > Decimal::Digits) {
+        if (auto cut = Decimal::fromString(QStringView(text).left(point + 1 + Decimal::Digits))) {
+            if (text.at(point + 1 + Decimal::Digits) >= QLatin1Char('5'))
+                *cut += text.startsWith(QLatin1Char('-')) ? Decimal::fromUnits(-1)
+                                                          : Decimal::fromUnits(1);
+            return *cut;
+        }
+    }
+    throw VeskError(QStringLiteral("Неверное денежное значение в базе: %1").arg(text));
 }
 
 QDateTime SqlDialect::dateTimeFromDb(const QVariant &value) const

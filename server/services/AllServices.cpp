@@ -1,5 +1,6 @@
 #include "AllServices.h"
 
+#include "CatalogueServices.h"
 #include "ShellServices.h"
 
 namespace vesk::server {
@@ -7,6 +8,7 @@ namespace vesk::server {
 void registerAllServices(ServiceRegistry &registry)
 {
     registerShellServices(registry);
+    registerCatalogueServices(registry);
 }
 
 } // namespace vesk::server

@@ -1,4 +1,5 @@
 #include "ClientDataSet.h"
+#include "DataSetTools.h"
 #include "GridHeaderView.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
@@ -250,7 +251,7 @@ private Q_SLOTS:
         RestoreGridLayout(&again, kKey);
         QCOMPARE(again.columnWidth(1), 140);
         QCOMPARE(other->indexName(), QStringLiteral("ixName"));
-        QCOMPARE(namesDown(again), QStringLiteral("1,2,3").isEmpty() ? QString() : namesDown(again));
+        QCOMPARE(namesDown(again), QStringLiteral("2,1,3")); // ids in name order
     }
 
     void stringGridLayoutRoundTrip()

@@ -51,15 +51,17 @@ QString rowText(const TemplateWorkbook &book, int row, int columns)
 }
 
 // The document of the table tests: a header line, the column titles, the anchor row with a
-// merged name cell and the header's VAT, and a totals line below.
+// merged name cell and the header's VAT, and a totals line below. The table row ends at the
+// first empty cell, so the marker after the gap in column 6 is not part of it.
 TemplateSpec documentTemplate()
 {
     TemplateSpec spec;
-    spec.cells = {{1, 1, QStringLiteral("Счет №")},     {1, 2, QStringLiteral("^Doc_Num")},
-                  {2, 1, QStringLiteral("№")},          {2, 2, QStringLiteral("Товар")},
-                  {2, 4, QStringLiteral("НДС")},        {3, 1, QStringLiteral("^Numb")},
+    spec.cells = {{1, 1, QStringLiteral("Счет №")},    {1, 2, QStringLiteral("^Doc_Num")},
+                  {2, 1, QStringLiteral("№")},         {2, 2, QStringLiteral("Товар")},
+                  {2, 4, QStringLiteral("НДС")},       {3, 1, QStringLiteral("^Numb")},
                   {3, 2, QStringLiteral("^WareName")}, {3, 4, QStringLiteral("^VAT")},
-                  {4, 1, QStringLiteral("Итого")},      {4, 4, QStringLiteral("^Total")}};
+                  {3, 6, QStringLiteral("^WareName")}, {4, 1, QStringLiteral("Итого")},
+                  {4, 4, QStringLiteral("^Total")}};
     spec.merges = {{3, 2, 3, 3}};
     spec.columnWidths = {{2, 10}, {3, 10}};
     return spec;
@@ -97,14 +99,13 @@ void TestExcelMarkers::numberedMarkerForms_data()
     QTest::newRow("plain form only") << QStringList{"^Name"} << QStringList{"Иванов"};
     QTest::newRow("second form") << QStringList{"^Name", "^Name2"}
                                  << QStringList{"Иванов", "Иванов"};
-    QTest::newRow("first, second and third") << QStringList{"^Name", "^Name2", "^Name3"}
-                                             << QStringList{"Иванов", "Иванов", "Иванов"};
-    QTest::newRow("third without second stays") << QStringList{"^Name", "^Name3"}
-                                                << QStringList{"Иванов", "^Name3"};
-    QTest::newRow("second without first stays") << QStringList{"^Name2"}
-                                                << QStringList{"^Name2"};
-    QTest::newRow("inside a longer text") << QStringList{"ФИО: ^Name", "^Name"}
-                                          << QStringList{"ФИО: ^Name", "Иванов"};
+    QTest::newRow("first, second and third")
+        << QStringList{"^Name", "^Name2", "^Name3"} << QStringList{"Иванов", "Иванов", "Иванов"};
+    QTest::newRow("third without second stays")
+        << QStringList{"^Name", "^Name3"} << QStringList{"Иванов", "^Name3"};
+    QTest::newRow("second without first stays") << QStringList{"^Name2"} << QStringList{"^Name2"};
+    QTest::newRow("inside a longer text")
+        << QStringList{"ФИО: ^Name", "^Name"} << QStringList{"ФИО: ^Name", "Иванов"};
     QTest::newRow("unknown field") << QStringList{"^Other"} << QStringList{"^Other"};
 }
 
@@ -117,8 +118,8 @@ void TestExcelMarkers::numberedMarkerForms()
     for (int i = 0; i < markers.size(); ++i)
         spec.cells << TemplateCell{i + 1, 2, markers[i]};
     TemplateWorkbook book = opened(spec);
-    const auto header = dataSet({{QStringLiteral("Name"), FieldType::String, 50}},
-                                {{QStringLiteral("Иванов")}});
+    const auto header =
+        dataSet({{QStringLiteral("Name"), FieldType::String, 50}}, {{QStringLiteral("Иванов")}});
     ExcelFillRecord(*header, book, std::nullopt);
     QStringList cells;
     for (int i = 0; i < markers.size(); ++i)
@@ -138,27 +139,26 @@ void TestExcelMarkers::fieldValues_data()
     };
     QTest::newRow("BIK padded to nine digits")
         << "BIK" << int(FieldType::Decimal) << decimal("44525000") << QVariant("044525000");
-    QTest::newRow("BIK of nine digits") << "BIK" << int(FieldType::Decimal)
-                                        << decimal("044525225") << QVariant("044525225");
-    QTest::newRow("RC_BIK not padded") << "RC_BIK" << int(FieldType::Decimal)
-                                       << decimal("44525000") << QVariant("44525000");
-    QTest::newRow("Payer_BIK not padded") << "Payer_BIK" << int(FieldType::Decimal)
-                                          << decimal("44525000") << QVariant("44525000");
-    QTest::newRow("INN as text") << "INN" << int(FieldType::Decimal)
-                                 << decimal("770123456789") << QVariant("770123456789");
-    QTest::newRow("empty BIK stays empty") << "BIK" << int(FieldType::Decimal) << QVariant()
-                                           << QVariant();
-    QTest::newRow("money as number") << "SummAll" << int(FieldType::Decimal)
-                                     << decimal("1234.5") << QVariant(1234.5);
-    QTest::newRow("digits of a text stay text") << "Code" << int(FieldType::String)
-                                                << QVariant("00123") << QVariant("00123");
+    QTest::newRow("BIK of nine digits")
+        << "BIK" << int(FieldType::Decimal) << decimal("044525225") << QVariant("044525225");
+    QTest::newRow("RC_BIK not padded")
+        << "RC_BIK" << int(FieldType::Decimal) << decimal("44525000") << QVariant("44525000");
+    QTest::newRow("Payer_BIK not padded")
+        << "Payer_BIK" << int(FieldType::Decimal) << decimal("44525000") << QVariant("44525000");
+    QTest::newRow("INN as text") << "INN" << int(FieldType::Decimal) << decimal("770123456789")
+                                 << QVariant("770123456789");
+    QTest::newRow("empty BIK stays empty")
+        << "BIK" << int(FieldType::Decimal) << QVariant() << QVariant();
+    QTest::newRow("money as number")
+        << "SummAll" << int(FieldType::Decimal) << decimal("1234.5") << QVariant(1234.5);
+    QTest::newRow("digits of a text stay text")
+        << "Code" << int(FieldType::String) << QVariant("00123") << QVariant("00123");
     QTest::newRow("date") << "Doc_Date" << int(FieldType::DateTime)
                           << QVariant(QDateTime(QDate(2026, 12, 12), QTime(0, 0)))
                           << QVariant(QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
     QTest::newRow("empty date") << "Doc_Date" << int(FieldType::DateTime) << QVariant()
                                 << QVariant();
-    QTest::newRow("integer") << "Numb" << int(FieldType::Integer) << QVariant(7)
-                             << QVariant(7.0);
+    QTest::newRow("integer") << "Numb" << int(FieldType::Integer) << QVariant(7) << QVariant(7.0);
     QTest::newRow("boolean yes") << "Disabled" << int(FieldType::Boolean) << QVariant(true)
                                  << QVariant("Да");
     QTest::newRow("boolean no") << "Disabled" << int(FieldType::Boolean) << QVariant(false)
@@ -187,11 +187,13 @@ void TestExcelMarkers::fillsTables_data()
     QTest::addColumn<QStringList>("rows"); // rows 3 onwards, columns 1 to 4
 
     QTest::newRow("three lines") << QStringList{"Гвозди", "Шурупы", "Болты"}
-                                 << QStringList{"1|Гвозди||20", "2|Шурупы||20", "3|Болты||20",
-                                                "Итого|||^Total"};
+                                 << QStringList{"1|Гвозди||20||^WareName",
+                                                "2|Шурупы||20||^WareName",
+                                                "3|Болты||20||^WareName", "Итого|||^Total||"};
     QTest::newRow("one line") << QStringList{"Гвозди"}
-                              << QStringList{"1|Гвозди||20", "Итого|||^Total"};
-    QTest::newRow("no lines") << QStringList{} << QStringList{"|||20", "Итого|||^Total"};
+                              << QStringList{"1|Гвозди||20||^WareName", "Итого|||^Total||"};
+    QTest::newRow("no lines") << QStringList{}
+                              << QStringList{"|||20||^WareName", "Итого|||^Total||"};
 }
 
 void TestExcelMarkers::fillsTables()
@@ -216,7 +218,7 @@ void TestExcelMarkers::fillsTables()
     QCOMPARE(book.cellText({1, 2}), QStringLiteral("15"));
     QStringList actual;
     for (int r = 3; r < 3 + rows.size(); ++r)
-        actual << rowText(book, r, 4);
+        actual << rowText(book, r, 6);
     QCOMPARE(actual, rows);
     const int lineRows = std::max(int(wares.size()), 1);
     for (int r = 3; r < 3 + lineRows; ++r) {
@@ -239,8 +241,7 @@ void TestExcelMarkers::rowsGrowOnly_data()
     QTest::newRow("long text grows a single cell") << 12.75 << longText << false << "grows";
     QTest::newRow("short text keeps the height") << 12.75 << "Болт" << true << "stays";
     QTest::newRow("short text never shrinks") << 80.0 << "Болт" << false << "stays";
-    QTest::newRow("long text never shrinks a taller row") << 400.0 << longText << true
-                                                          << "stays";
+    QTest::newRow("long text never shrinks a taller row") << 400.0 << longText << true << "stays";
 }
 
 void TestExcelMarkers::rowsGrowOnly()
@@ -274,8 +275,7 @@ void TestExcelMarkers::requisitesLine_data()
     QTest::newRow("all parts")
         << QStringList{"ООО Ромашка", "Москва", "40702810", "Сбербанк", "044525225", "30101810"}
         << "ООО Ромашка, Москва, р/с 40702810 в Сбербанк, БИК 044525225, корр/с 30101810";
-    QTest::newRow("name only") << QStringList{"ООО Ромашка", "", "", "", "", ""}
-                               << "ООО Ромашка";
+    QTest::newRow("name only") << QStringList{"ООО Ромашка", "", "", "", "", ""} << "ООО Ромашка";
     QTest::newRow("bank without account")
         << QStringList{"ИП Петров", "", "", "Сбербанк", "44525225", ""}
         << "ИП Петров в Сбербанк, БИК 44525225";
@@ -322,9 +322,14 @@ void TestExcelMarkers::fillRunStoresOrFails_data()
     QTest::addColumn<QString>("failure"); // empty: the run succeeds
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("filled and stored") << "DAcc.xltx" << "" << "";
-    QTest::newRow("missing template") << "Missing.xltx" << "" << "не найден";
-    QTest::newRow("failure while filling") << "DAcc.xltx" << "Ошибка сервера"
+    QTest::newRow("filled and stored") << "DAcc.xltx"
+                                       << ""
+                                       << "";
+    QTest::newRow("missing template") << "Missing.xltx"
+                                      << ""
+                                      << "не найден";
+    QTest::newRow("failure while filling") << "DAcc.xltx"
+                                           << "Ошибка сервера"
                                            << "Ошибка сервера";
 }
 
@@ -346,8 +351,8 @@ void TestExcelMarkers::fillRunStoresOrFails()
     qputenv("VESK_DOCUMENTS_DIR", documents.path().toUtf8());
     qputenv("VESK_NO_OPEN", "1");
 
-    const auto header = dataSet({{QStringLiteral("Doc_Num"), FieldType::String, 50}},
-                                {{QStringLiteral("77")}});
+    const auto header =
+        dataSet({{QStringLiteral("Doc_Num"), FieldType::String, 50}}, {{QStringLiteral("77")}});
     QString stored;
     QString raised;
     try {

@@ -75,8 +75,8 @@ void TestNumTools::numToWords_data()
         {"12", "Двенадцать"},
     };
     for (const auto &[digits, words] : rows)
-        QTest::addRow("%s", *digits ? digits : "(empty)") << QString::fromUtf8(digits)
-                                                          << QString::fromUtf8(words);
+        QTest::addRow("%s", *digits ? digits : "(empty)")
+            << QString::fromUtf8(digits) << QString::fromUtf8(words);
 }
 
 void TestNumTools::numToWords()
@@ -92,23 +92,36 @@ void TestNumTools::pluralForm_data()
     QTest::addColumn<QString>("form");
 
     const QList<std::pair<const char *, const char *>> rows = {
-        {"1", "one"},   {"2", "few"},   {"4", "few"},     {"5", "many"},   {"0", "many"},
-        {"11", "many"}, {"12", "many"}, {"14", "many"},   {"21", "one"},   {"22", "few"},
-        {"111", "many"}, {"101", "one"}, {"1000000000000", "many"}, {"", "many"},
-        {"abc", "many"}, {"x1", "many"}, {"0104", "few"},
+        {"1", "one"},
+        {"2", "few"},
+        {"4", "few"},
+        {"5", "many"},
+        {"0", "many"},
+        {"11", "many"},
+        {"12", "many"},
+        {"14", "many"},
+        {"21", "one"},
+        {"22", "few"},
+        {"111", "many"},
+        {"101", "one"},
+        {"1000000000000", "many"},
+        {"", "many"},
+        {"abc", "many"},
+        {"x1", "many"},
+        {"0104", "few"},
     };
     for (const auto &[number, form] : rows)
-        QTest::addRow("%s", *number ? number : "(empty)") << QString::fromUtf8(number)
-                                                          << QString::fromUtf8(form);
+        QTest::addRow("%s", *number ? number : "(empty)")
+            << QString::fromUtf8(number) << QString::fromUtf8(form);
 }
 
 void TestNumTools::pluralForm()
 {
     QFETCH(QString, number);
     QFETCH(QString, form);
-    QCOMPARE(PluralForm(number, QStringLiteral("one"), QStringLiteral("few"),
-                        QStringLiteral("many")),
-             form);
+    QCOMPARE(
+        PluralForm(number, QStringLiteral("one"), QStringLiteral("few"), QStringLiteral("many")),
+        form);
 }
 
 void TestNumTools::amountInWords_data()
@@ -116,8 +129,7 @@ void TestNumTools::amountInWords_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("phrase");
 
-    QTest::newRow("1234.5") << 1234.5
-                            << "Одна тысяча двести тридцать четыре рубль 50 коп.";
+    QTest::newRow("1234.5") << 1234.5 << "Одна тысяча двести тридцать четыре рубль 50 коп.";
     QTest::newRow("0.07") << 0.07 << "Ноль рубль 07 коп.";
     QTest::newRow("1") << 1.0 << "Один рубль 00 коп.";
     QTest::newRow("2") << 2.0 << "Два рубль 00 коп.";

@@ -103,10 +103,9 @@ QByteArray makeWorkbook(const TemplateSpec &spec)
     }
     rowsUpTo(spec.rowHeights.isEmpty() ? 0 : spec.rowHeights.lastKey());
     if (spec.printArea.top > 0) {
-        worksheet_print_area(sheet, lxw_row_t(spec.printArea.top - 1),
-                             lxw_col_t(spec.printArea.left - 1),
-                             lxw_row_t(spec.printArea.bottom - 1),
-                             lxw_col_t(spec.printArea.right - 1));
+        worksheet_print_area(
+            sheet, lxw_row_t(spec.printArea.top - 1), lxw_col_t(spec.printArea.left - 1),
+            lxw_row_t(spec.printArea.bottom - 1), lxw_col_t(spec.printArea.right - 1));
     }
     worksheet_set_paper(sheet, uint8_t(spec.paper));
     if (spec.scale != 100)
@@ -136,12 +135,29 @@ QByteArray makeWorkbook(const TemplateSpec &spec)
     return package;
 }
 
+QByteArray makePackage(const QList<std::pair<QString, QByteArray>> &parts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.zip"));
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, &error);
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(archive);
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    return in.readAll();
+}
+
 QString workbookContentType(const QByteArray &package)
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(package.constData(),
-                                                    zip_uint64_t(package.size()), 0, &error);
+    zip_source_t *source =
+        zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
     zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive)
         return {};
@@ -157,7 +173,8 @@ QString workbookContentType(const QByteArray &package)
 
 QString openpyxlPython()
 {
-    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+    for (const QString &candidate :
+         {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         const QString program = candidate.startsWith(QLatin1Char('/'))
                                     ? candidate
                                     : QStandardPaths::findExecutable(candidate);
@@ -165,8 +182,8 @@ QString openpyxlPython()
             continue;
         QProcess probe;
         probe.start(program, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
-            && probe.exitCode() == 0)
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0)
             return program;
     }
     return {};
@@ -174,16 +191,15 @@ QString openpyxlPython()
 
 QString openpyxlRun(const QString &python, const QString &path, const QString &snippet)
 {
-    const QString script = QStringLiteral(
-                               "import sys, warnings, openpyxl\n"
-                               "warnings.simplefilter('error')\n"
-                               "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                               "book = wb.active\n")
-                           + snippet;
+    const QString script = QStringLiteral("import sys, warnings, openpyxl\n"
+                                          "warnings.simplefilter('error')\n"
+                                          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                          "book = wb.active\n") +
+                           snippet;
     QProcess run;
     run.start(python, {QStringLiteral("-c"), script, path});
-    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit
-        || run.exitCode() != 0)
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit ||
+        run.exitCode() != 0)
         throw std::runtime_error(run.readAllStandardError().toStdString());
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }

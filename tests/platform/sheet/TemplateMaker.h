@@ -30,14 +30,17 @@ struct TemplateSpec
     bool asTemplate = false;        // an xltx template instead of a workbook
     QString fontName = QStringLiteral("DejaVu Sans");
     double fontSize = 10;
-    sheet::CellRange printArea;     // top 0: none
-    int paper = 9;                  // A4
+    sheet::CellRange printArea; // top 0: none
+    int paper = 9;              // A4
     int scale = 100;
-    int fitToHeight = -1;           // -1: no fit to pages
-    QList<int> pageBreaks;          // rows (1-based) that start a new page
+    int fitToHeight = -1;  // -1: no fit to pages
+    QList<int> pageBreaks; // rows (1-based) that start a new page
 };
 
 QByteArray makeWorkbook(const TemplateSpec &spec);
+
+// A zip package of the given parts (name, content), for foreign and broken files.
+QByteArray makePackage(const QList<std::pair<QString, QByteArray>> &parts);
 
 // The content type the package declares for its workbook part.
 QString workbookContentType(const QByteArray &package);

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void convertsValues();
     void writesTitleTotalsAndWidths();
     void writesStringGridSpans();
+    void writesTreeList();
     void otherProgramsReadExport();
 
 private:
@@ -89,21 +90,27 @@ void TestGridWorkbookWriter::mergesHeaders_data()
     QTest::addColumn<QString>("header"); // header rows, "/" between rows
     QTest::addColumn<QString>("merges");
 
-    QTest::newRow("group caption over two")
-        << QStringList{"Сумма|Цена", "Сумма|Сумма"} << "" << "Сумма|/Цена|Сумма" << "1,1-1,2";
+    QTest::newRow("group caption over two") << QStringList{"Сумма|Цена", "Сумма|Сумма"} << ""
+                                            << "Сумма|/Цена|Сумма"
+                                            << "1,1-1,2";
     QTest::newRow("single line merged down")
         << QStringList{"Сумма|Цена", "Сумма|Сумма", "Дата"} << ""
-        << "Сумма||Дата/Цена|Сумма|" << "1,1-1,2 1,3-2,3";
+        << "Сумма||Дата/Цена|Сумма|"
+        << "1,1-1,2 1,3-2,3";
     QTest::newRow("title moves header to row 3")
         << QStringList{"Сумма|Цена", "Сумма|Сумма"} << "Архив операций"
-        << "Архив операций|/|/Сумма|/Цена|Сумма" << "3,1-3,2";
-    QTest::newRow("different captions stop the walk")
-        << QStringList{"А|x", "Б|y", "А|z"} << "" << "А|Б|А/x|y|z" << "";
+        << "Архив операций|/|/Сумма|/Цена|Сумма"
+        << "3,1-3,2";
+    QTest::newRow("different captions stop the walk") << QStringList{"А|x", "Б|y", "А|z"} << ""
+                                                      << "А|Б|А/x|y|z"
+                                                      << "";
     QTest::newRow("three equal captions")
         << QStringList{"Вес|брутто", "Вес|нетто", "Вес|тара"} << ""
-        << "Вес||/брутто|нетто|тара" << "1,1-1,3";
-    QTest::newRow("blank title is no title")
-        << QStringList{"Имя"} << "   " << "Имя" << "";
+        << "Вес||/брутто|нетто|тара"
+        << "1,1-1,3";
+    QTest::newRow("blank title is no title") << QStringList{"Имя"} << "   "
+                                             << "Имя"
+                                             << "";
 }
 
 void TestGridWorkbookWriter::mergesHeaders()
@@ -142,13 +149,13 @@ void TestGridWorkbookWriter::convertsValues_data()
     const int tree = int(GridKind::TreeList);
     QTest::newRow("float rounded through 0.##")
         << enhanced << int(FieldType::Float) << "Price" << QVariant(1.256) << "" << QVariant(1.26);
-    QTest::newRow("half rounds up") << enhanced << int(FieldType::Float) << "Price"
-                                    << QVariant(1.005) << "" << QVariant(1.01);
+    QTest::newRow("half rounds up")
+        << enhanced << int(FieldType::Float) << "Price" << QVariant(1.005) << "" << QVariant(1.01);
     QTest::newRow("empty float stays empty")
         << enhanced << int(FieldType::Float) << "Price" << QVariant() << "" << QVariant();
-    QTest::newRow("worksum keeps eight decimals") << enhanced << int(FieldType::Float) << "WorkSum"
-                                                  << QVariant(0.123456789) << ""
-                                                  << QVariant(0.12345679);
+    QTest::newRow("worksum keeps eight decimals")
+        << enhanced << int(FieldType::Float) << "WorkSum" << QVariant(0.123456789) << ""
+        << QVariant(0.12345679);
     QTest::newRow("boolean true") << enhanced << int(FieldType::Boolean) << "Flag"
                                   << QVariant(true) << "" << QVariant("Да");
     QTest::newRow("boolean false") << enhanced << int(FieldType::Boolean) << "Flag"
@@ -161,12 +168,10 @@ void TestGridWorkbookWriter::convertsValues_data()
     QTest::newRow("date") << enhanced << int(FieldType::DateTime) << "Dt"
                           << QVariant(QDateTime(QDate(2026, 12, 12), QTime(0, 0))) << ""
                           << QVariant(QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
-    QTest::newRow("plain float with its format")
-        << plain << int(FieldType::Float) << "Amount" << QVariant(2.34567) << ""
-        << QVariant(2.346);
-    QTest::newRow("tree float unrounded")
-        << tree << int(FieldType::Float) << "Amount" << QVariant(2.34567) << ""
-        << QVariant(2.34567);
+    QTest::newRow("plain float with its format") << plain << int(FieldType::Float) << "Amount"
+                                                 << QVariant(2.34567) << "" << QVariant(2.346);
+    QTest::newRow("tree float unrounded") << tree << int(FieldType::Float) << "Amount"
+                                          << QVariant(2.34567) << "" << QVariant(2.34567);
     QTest::newRow("string grid number text")
         << strings << int(FieldType::String) << "" << QVariant() << " 3,14159 " << QVariant(3.14);
     QTest::newRow("string grid text") << strings << int(FieldType::String) << "" << QVariant()
@@ -199,8 +204,8 @@ void TestGridWorkbookWriter::writesTitleTotalsAndWidths()
 {
     GridSheet grid;
     grid.title = QStringLiteral("Архив операций");
-    grid.columns << column(QStringLiteral("Контрагент")) << column(QStringLiteral("Сумма"),
-                                                                   FieldType::Float);
+    grid.columns << column(QStringLiteral("Контрагент"))
+                 << column(QStringLiteral("Сумма"), FieldType::Float);
     grid.columns[1].footerSum = 30.5;
     grid.totalsRow = true;
     grid.rows << row({QStringLiteral("Ромашка"), 10.25}) << row({QString(200, u'Ж'), 20.25});
@@ -232,6 +237,34 @@ void TestGridWorkbookWriter::writesStringGridSpans()
     QCOMPARE(rowText(book, 1, 3), QStringLiteral("Затраты||Итог"));
     QCOMPARE(rowText(book, 2, 3), QStringLiteral("1.5|2.25|Да"));
     QCOMPARE(book.rowHeight(1), 30.0);
+}
+
+void TestGridWorkbookWriter::writesTreeList()
+{
+    GridSheet grid;
+    grid.kind = GridKind::TreeList;
+    grid.columns << column(QStringLiteral("Товар")) << column(QStringLiteral("Ед."))
+                 << column(QStringLiteral("Остаток"), FieldType::Float);
+    grid.columns[2].masked = true;
+    grid.columns[2].footerSum = 12.5;
+    grid.totalsRow = true;
+    grid.bands << GridBand{QStringLiteral("Номенклатура"), 2, QColor(Qt::yellow)}
+               << GridBand{QStringLiteral("Склад"), 1, QColor()};
+    GridRow group = row({QStringLiteral("Крепёж"), QString(), 12.5});
+    GridRow item = row({QStringLiteral("Болт"), QStringLiteral("шт"), 12.5});
+    item.level = 1;
+    item.cells[1].bold = true;
+    grid.rows << group << item;
+    const TemplateWorkbook &book = written(grid);
+    QCOMPARE(rowText(book, 1, 3), QStringLiteral("Номенклатура||Склад"));
+    QCOMPARE(rangesText(book.mergedRanges()), QStringLiteral("1,1-1,2"));
+    QCOMPARE(rowText(book, 2, 3), QStringLiteral("Товар|Ед.|Остаток"));
+    QCOMPARE(rowText(book, 3, 3), QStringLiteral("Крепёж||12.5"));
+    QCOMPARE(rowText(book, 5, 3), QStringLiteral("Итого||12.5"));
+    // Nodes without a parent are bold; a child only where the tree draws it bold.
+    QVERIFY(book.cellFont({3, 1}).bold);
+    QVERIFY(!book.cellFont({4, 1}).bold);
+    QVERIFY(book.cellFont({4, 2}).bold);
 }
 
 void TestGridWorkbookWriter::otherProgramsReadExport()

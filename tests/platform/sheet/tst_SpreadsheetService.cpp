@@ -25,9 +25,12 @@ void TestSpreadsheetService::uniqueNamesNeverOverwrite_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("prefix");
 
-    QTest::newRow("plain") << "Накладная" << "Накладная ";
-    QTest::newRow("forbidden characters") << "Счет №5/7: \"A\"" << "Счет №5_7_ _A_ ";
-    QTest::newRow("empty") << "  " << "Книга ";
+    QTest::newRow("plain") << "Накладная"
+                           << "Накладная ";
+    QTest::newRow("forbidden characters") << "Счет №5/7: \"A\""
+                                          << "Счет №5_7_ _A_ ";
+    QTest::newRow("empty") << "  "
+                           << "Книга ";
 }
 
 void TestSpreadsheetService::uniqueNamesNeverOverwrite()

@@ -77,11 +77,16 @@ void TestTemplateWorkbook::findsWholeCells_data()
 
     for (bool inlined : {false, true}) {
         const char *kind = inlined ? "inline" : "shared";
-        QTest::addRow("%s: exact", kind) << inlined << "^Name" << "2,3";
-        QTest::addRow("%s: case ignored", kind) << inlined << "^NAME" << "2,3";
-        QTest::addRow("%s: inside a longer text", kind) << inlined << "^Addr" << "-";
-        QTest::addRow("%s: first of two, row by row", kind) << inlined << "^Sum" << "3,1";
-        QTest::addRow("%s: missing", kind) << inlined << "^None" << "-";
+        QTest::addRow("%s: exact", kind) << inlined << "^Name"
+                                         << "2,3";
+        QTest::addRow("%s: case ignored", kind) << inlined << "^NAME"
+                                                << "2,3";
+        QTest::addRow("%s: inside a longer text", kind) << inlined << "^Addr"
+                                                        << "-";
+        QTest::addRow("%s: first of two, row by row", kind) << inlined << "^Sum"
+                                                            << "3,1";
+        QTest::addRow("%s: missing", kind) << inlined << "^None"
+                                           << "-";
     }
 }
 
@@ -120,7 +125,9 @@ void TestTemplateWorkbook::putsValues_data()
                           << QVariant(QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
     QTest::newRow("integer") << QVariant(qlonglong(7)) << QVariant(7.0);
     QTest::newRow("null") << QVariant() << QVariant();
-    QTest::newRow("control characters dropped") << QVariant("a\x01" "b") << QVariant("ab");
+    QTest::newRow("control characters dropped") << QVariant("a\x01"
+                                                            "b")
+                                                << QVariant("ab");
 }
 
 void TestTemplateWorkbook::putsValues()
@@ -264,6 +271,24 @@ void TestTemplateWorkbook::refusesBadFiles_data()
     for (qsizetype i = corrupted.size() / 3; i < corrupted.size() / 3 + 200; ++i)
         corrupted[i] = char(corrupted[i] ^ 0x5A);
     QTest::newRow("corrupted") << corrupted;
+
+    const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
+                            "openxmlformats.org/package/2006/relationships\"><Relationship "
+                            "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                            "2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                            "</Relationships>";
+    const QByteArray types = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas."
+                             "openxmlformats.org/package/2006/content-types\"><Override "
+                             "PartName=\"/word/document.xml\" ContentType=\"application/"
+                             "vnd.openxmlformats-officedocument.wordprocessingml.document."
+                             "main+xml\"/></Types>";
+    QTest::newRow("text document") << testkit::makePackage(
+        {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", "<w/>"}});
+    QTest::newRow("no content types") << testkit::makePackage({{"_rels/.rels", rels}});
+    QTest::newRow("part too large to unpack") << testkit::makePackage(
+        {{"[Content_Types].xml", QByteArray(65 << 20, ' ')}, {"_rels/.rels", rels}});
+    QTest::newRow("broken xml") << testkit::makePackage(
+        {{"[Content_Types].xml", "<Types><Override"}, {"_rels/.rels", rels}});
 }
 
 void TestTemplateWorkbook::refusesBadFiles()
@@ -274,8 +299,9 @@ void TestTemplateWorkbook::refusesBadFiles()
         book.openData(data, QStringLiteral("bad.xlsx"));
         QFAIL("a bad file was accepted");
     } catch (const VeskError &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Не удалось открыть шаблон «bad.xlsx»")),
-                 qPrintable(error.message()));
+        QVERIFY2(
+            error.message().startsWith(QStringLiteral("Не удалось открыть шаблон «bad.xlsx»")),
+            qPrintable(error.message()));
     }
     QVERIFY_THROWS_EXCEPTION(VeskError, book.saveData());
 }
@@ -287,8 +313,10 @@ void TestTemplateWorkbook::otherProgramsReadFilledWorkbook()
         QSKIP("python3 with openpyxl is not installed");
     TemplateSpec spec;
     spec.asTemplate = true;
-    spec.cells = {{1, 1, QStringLiteral("^Name")}, {2, 1, QStringLiteral("^Numb")},
-                  {2, 2, QStringLiteral("^Sum")}, {3, 1, QStringLiteral("Итого")}};
+    spec.cells = {{1, 1, QStringLiteral("^Name")},
+                  {2, 1, QStringLiteral("^Numb")},
+                  {2, 2, QStringLiteral("^Sum")},
+                  {3, 1, QStringLiteral("Итого")}};
     spec.merges = {{2, 2, 2, 3}};
     spec.printArea = {1, 1, 3, 3};
     TemplateWorkbook book = opened(spec);

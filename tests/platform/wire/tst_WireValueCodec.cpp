@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QTimeZone>
+#include <QtEndian>
 #include <QtTest>
 #include <ctime>
 #include <limits>
@@ -139,34 +140,43 @@ void tst_WireValueCodec::writesDateTimeWithOffset()
 
 void tst_WireValueCodec::readsInput_data()
 {
-    QTest::addColumn<QCborValue>("input");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QVariant>("expected");
+    const auto row = [](const char *name, const QCborValue &input, const QVariant &expected) {
+        QTest::newRow(name) << input.toCbor() << expected;
+    };
     const auto epoch = [](qint64 ms) { return QVariant(QDateTime::fromMSecsSinceEpoch(ms)); };
-    QTest::newRow("tag 1 integer seconds")
-        << tagged(QCborKnownTags::UnixTime_t, 1700000000) << epoch(1700000000000);
-    QTest::newRow("tag 1 fractional seconds")
-        << tagged(QCborKnownTags::UnixTime_t, 1700000000.25) << epoch(1700000000250);
-    QTest::newRow("tag 0 in UTC")
-        << tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T07:00:00Z"))
-        << QVariant(local("2026-02-01T10:00:00+03:00"));
-    QTest::newRow("tag 0 with a negative offset")
-        << tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T00:30:00.5-02:00"))
-        << QVariant(local("2026-02-01T05:30:00.500+03:00"));
-    QTest::newRow("decimal, exponent -2") << decimalTag(-2, 12345) << decimal("123.45");
-    QTest::newRow("decimal, exponent 0") << decimalTag(0, -7) << decimal("-7");
-    QTest::newRow("decimal, positive exponent") << decimalTag(3, 12) << decimal("12000");
-    QTest::newRow("decimal, exponent -6 exact") << decimalTag(-6, 1234500) << decimal("1.2345");
-    QTest::newRow("decimal zero, any exponent") << decimalTag(-1000, 0) << decimal("0");
-    QTest::newRow("map of values")
-        << QCborValue(QCborMap{{QStringLiteral("n"), nullptr}, {QStringLiteral("b"), true}})
-        << QVariant(QVariantMap{{QStringLiteral("n"), QVariant()}, {QStringLiteral("b"), true}});
+    row("tag 1 integer seconds", tagged(QCborKnownTags::UnixTime_t, 1700000000),
+        epoch(1700000000000));
+    row("tag 1 fractional seconds", tagged(QCborKnownTags::UnixTime_t, 1700000000.25),
+        epoch(1700000000250));
+    row("tag 0 in UTC",
+        tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T07:00:00Z")),
+        QVariant(local("2026-02-01T10:00:00+03:00")));
+    row("tag 0 with a negative offset",
+        tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T00:30:00.5-02:00")),
+        QVariant(local("2026-02-01T05:30:00.500+03:00")));
+    row("decimal, exponent -2", decimalTag(-2, 12345), decimal("123.45"));
+    row("decimal, exponent 0", decimalTag(0, -7), decimal("-7"));
+    row("decimal, positive exponent", decimalTag(3, 12), decimal("12000"));
+    row("decimal, exponent -6 exact", decimalTag(-6, 1234500), decimal("1.2345"));
+    row("decimal zero, any exponent", decimalTag(-1000, 0), decimal("0"));
+    row("map of values",
+        QCborMap{{QStringLiteral("n"), nullptr}, {QStringLiteral("b"), true}},
+        QVariant(QVariantMap{{QStringLiteral("n"), QVariant()}, {QStringLiteral("b"), true}}));
+    QTest::newRow("half-precision float") << QByteArray::fromHex("f93e00") << QVariant(1.5);
+    QTest::newRow("single-precision float") << QByteArray::fromHex("fa3fc00000") << QVariant(1.5);
+    QTest::newRow("indefinite-length array")
+        << QByteArray::fromHex("9f0102ff") << QVariant(QVariantList{1LL, 2LL});
+    QTest::newRow("chunked text") << QByteArray::fromHex("7f62d09f62d180ff")
+                                  << QVariant(QStringLiteral("Пр"));
 }
 
 void tst_WireValueCodec::readsInput()
 {
-    QFETCH(QCborValue, input);
+    QFETCH(QByteArray, input);
     QFETCH(QVariant, expected);
-    QCOMPARE(wireText(decodeValue(parseDocument(input.toCbor()))), wireText(expected));
+    QCOMPARE(wireText(decodeValue(parseDocument(input))), wireText(expected));
 }
 
 void tst_WireValueCodec::refusesValue_data()
@@ -253,6 +263,14 @@ void tst_WireValueCodec::refusesDocument_data()
     QTest::newRow("minus 2^64") << QByteArray::fromHex("3bffffffffffffffff") << "64-битного";
     QTest::newRow("nested too deep") << nestedArrays(MaxDocumentNesting + 1) << "вложены";
     QTest::newRow("very deep nesting") << nestedArrays(100000) << "вложены";
+    const auto manyOf = [](qint64 count, char item) {
+        QByteArray bytes = QByteArray::fromHex("9a");
+        bytes.resize(5);
+        qToBigEndian(quint32(count), bytes.data() + 1);
+        return bytes + QByteArray(count, item);
+    };
+    QTest::newRow("too many items") << manyOf(MaxDocumentItems, char(0xf6)) << "значений";
+    QTest::newRow("too many arrays") << manyOf(MaxDocumentContainers, char(0x80)) << "массивов";
     QTest::newRow("deep tags") << QByteArray(100000, char(0xc6)) + QByteArray(1, char(0x01))
                                << "вложены";
 }

@@ -4,7 +4,10 @@
 #include "BackendTestMain.h"
 #include "Database.h"
 #include "InProcessServer.h"
+#include "InProcessConnection.h"
 #include "LoginThrottle.h"
+#include "Migrator.h"
+#include "UserStore.h"
 #include "ServerSession.h"
 #include "VeskError.h"
 
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void requestErrors();
     void selectDatabase_data();
     void selectDatabase();
+    void switchesBetweenDatabases();
     void loginDelayGrowsAndResets();
 
 private:
@@ -231,6 +235,40 @@ void EngineTest::selectDatabase()
     QCOMPARE(actual, expected);
     // A database switch ends the login: users belong to a database.
     QCOMPARE(m_session.engine->session().isLoggedIn(), expected != QLatin1String("1"));
+}
+
+void EngineTest::switchesBetweenDatabases()
+{
+    TestDatabase second(m_backend);
+    {
+        server::Database db(DatabaseUrl::parse(second.url()));
+        Migrator(db).migrate();
+        UserStore(db).add(QStringLiteral("zoe"), QStringLiteral("Зоя"), false,
+                          QStringLiteral("zoe-secret"));
+    }
+    ServerConfig config = m_server->config();
+    config.databases.append({QStringLiteral("second"), DatabaseUrl::parse(second.url())});
+    LoginThrottle throttle;
+    ServerEngine engine(m_server->registry(), config, throttle, QStringLiteral("127.0.0.1"));
+    InProcessConnection connection(engine);
+    const auto call = [&connection](const char *method, QVariantList args) {
+        try {
+            return connection.call(QString::fromLatin1(method), args).toString();
+        } catch (const VeskError &error) {
+            return error.message();
+        }
+    };
+    const QStringList steps{
+        call("DoLogin", {QStringLiteral("manager"), m_server->password()}),
+        call("Vesk_SetBaseName", {QStringLiteral("second")}),
+        call("id_User", {}),
+        call("DoLogin", {QStringLiteral("manager"), m_server->password()}),
+        call("DoLogin", {QStringLiteral("zoe"), QStringLiteral("zoe-secret")}),
+        call("FIO", {}),
+        call("BsnByID", {1, QVariant()}),
+    };
+    QCOMPARE(steps, (QStringList{"1", "1", "Вход в систему не выполнен: сначала вызовите DoLogin",
+                                 "Неверное имя или пароль", "1", "Зоя", "0"}));
 }
 
 void EngineTest::loginDelayGrowsAndResets()

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void badFrames();
     void droppedConnectionRollsBack();
     void uncommittedChangesStayPrivate();
+    void demoLoadedTwiceIsRefused();
 
 private:
     std::unique_ptr<wire::RemoteConnection> connectAs(const QString &login);
@@ -265,6 +266,16 @@ void SocketSessionTest::uncommittedChangesStayPrivate()
     QCOMPARE(testMeasures(*reader), QStringList());
     writer->rollbackTrans();
     QCOMPARE(testMeasures(*writer), QStringList());
+}
+
+void SocketSessionTest::demoLoadedTwiceIsRefused()
+{
+    const auto again = m_server->runCommand(
+        {QStringLiteral("--demo"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("Демонстрационные данные уже загружены")),
+             qPrintable(again.err));
+    QCOMPARE(again.out, QString()); // no password generated for nothing
 }
 
 VESK_BACKEND_TEST_MAIN(SocketSessionTest)

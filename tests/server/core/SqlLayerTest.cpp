@@ -38,7 +38,8 @@ private Q_SLOTS:
     void failedMigrationLeavesNothing();
     void moneyIsExact_data();
     void moneyIsExact();
-    void moneySumsExactly();
+    void moneyAggregates_data();
+    void moneyAggregates();
     void dateTimeRoundTrip();
 
 private:
@@ -253,15 +254,31 @@ void SqlLayerTest::moneyIsExact()
     QCOMPARE(rows[0][0].value<Decimal>().toString(), decimal.toString());
 }
 
-void SqlLayerTest::moneySumsExactly()
+void SqlLayerTest::moneyAggregates_data()
 {
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("average");
+    QTest::newRow("tenths") << QStringList(10, QStringLiteral("0.1")) << "1" << "0.1";
+    QTest::newRow("rounded up") << QStringList{"1", "2", "2"} << "5" << "1.6667";
+    QTest::newRow("negative rounded") << QStringList{"-1", "-2", "-2"} << "-5" << "-1.6667";
+    QTest::newRow("smallest") << QStringList{"0.0001", "0.0002"} << "0.0003" << "0.0002";
+}
+
+void SqlLayerTest::moneyAggregates()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, sum);
+    QFETCH(QString, average);
     m_db->exec(m_db->dialect().expand(QStringLiteral("CREATE TABLE money_t (v {{MONEY}})")));
-    for (int i = 0; i < 10; ++i) {
+    for (const QString &value : values) {
         m_db->exec(QStringLiteral("INSERT INTO money_t (v) VALUES (?)"),
-                   {QVariant::fromValue(*Decimal::fromString(u"0.1"))});
+                   {QVariant::fromValue(*Decimal::fromString(value))});
     }
-    const QVariant sum = m_db->scalar(QStringLiteral("SELECT SUM(v) FROM money_t"));
-    QCOMPARE(m_db->dialect().moneyFromDb(sum).toString(), QStringLiteral("1"));
+    const auto rows = m_db->rows(QStringLiteral("SELECT SUM(v), AVG(v) FROM money_t"), {},
+                                 {FieldType::Decimal, FieldType::Decimal});
+    QCOMPARE(rows.value(0).value(0).value<Decimal>().toString(), sum);
+    QCOMPARE(rows.value(0).value(1).value<Decimal>().toString(), average);
 }
 
 void SqlLayerTest::dateTimeRoundTrip()
