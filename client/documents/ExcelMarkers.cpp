@@ -15,12 +15,15 @@ constexpr double kTableRowHeight = 12.75;
 constexpr int kBikLength = 9;
 
 // Decimal fields that hold whole-number codes (INN, KPP, BIK and their prefixed forms such as
-// RC_BIK or Bayer_INN) print as text, so that the spreadsheet neither rounds nor reformats
-// them; every other decimal field is money.
+// RC_BIK or Bayer_INN, or any field shown with a format of zeros like "000000000") print as
+// text, so that the spreadsheet neither rounds nor reformats them; every other decimal field
+// is money.
 bool isCodeField(const Field &field)
 {
     static const QRegularExpression code(QStringLiteral("^(.*_)?(INN|KPP|BIK)\\d*$"));
-    return code.match(field.fieldName().toUpper()).hasMatch();
+    static const QRegularExpression zeros(QStringLiteral("^0+$"));
+    return code.match(field.fieldName().toUpper()).hasMatch() ||
+           zeros.match(field.displayFormat()).hasMatch();
 }
 
 QString apostrophe(const QString &text)

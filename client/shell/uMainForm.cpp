@@ -20,6 +20,7 @@ namespace vesk {
 
 namespace {
 const QString kFormName = QStringLiteral("MainForm");
+const QSize kButtonSize(78, 36 + 14); // the image height plus a line of caption
 }
 
 TMainForm::TMainForm(TDM &dm, QWidget *parent)
@@ -192,7 +193,7 @@ void TMainForm::createToolBar()
     tbCreate->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbCreate->setPopupMode(QToolButton::InstantPopup);
     tbCreate->setMenu(createMenu);
-    tbCreate->setFixedSize(78, 36 + 14);
+    tbCreate->setMinimumSize(kButtonSize);
     bar->addWidget(tbCreate);
 
     const auto addButton = [bar](QAction *action, const QString &caption) {
@@ -200,7 +201,8 @@ void TMainForm::createToolBar()
         button->setDefaultAction(action);
         button->setText(caption);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setFixedSize(78, 36 + 14);
+        // At least the designed size; a longer caption widens its button, never clips it.
+        button->setMinimumSize(kButtonSize);
         bar->addWidget(button);
     };
     addButton(aArc, aArc->text());

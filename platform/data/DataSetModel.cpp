@@ -112,35 +112,11 @@ int DataSetModel::fieldIndexOf(int column) const
 
 QString DataSetModel::formatValue(int column, const QVariant &value) const
 {
-    if (value.isNull())
-        return QString();
     const Field *f = m_dataSet->field(fieldIndexOf(column));
     const QString &format = m_effective[column].displayFormat.isEmpty()
         ? f->displayFormat()
         : m_effective[column].displayFormat;
-    switch (f->dataType()) {
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return format.isEmpty() ? QString::number(value.toLongLong())
-                                : FormatFloat(format, value.toDouble());
-    case FieldType::Float:
-    case FieldType::Decimal:
-        return FormatFloat(format, VariantToFloat(value));
-    case FieldType::DateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (!format.isEmpty())
-            return FormatDateTime(format, dt);
-        return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy")
-                                                       : QStringLiteral("dd.mm.yyyy h:nn:ss"),
-                              dt);
-    }
-    case FieldType::Boolean:
-        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
-    case FieldType::Bytes:
-        return QString();
-    default:
-        return value.toString();
-    }
+    return formatFieldValue(f->dataType(), value, format);
 }
 
 QVariant DataSetModel::footerValue(int column) const

@@ -91,30 +91,7 @@ Decimal Field::asDecimal() const
 
 QString Field::displayText() const
 {
-    const QVariant v = value();
-    if (v.isNull())
-        return QString();
-    switch (m_def.type) {
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return m_displayFormat.isEmpty() ? QString::number(v.toLongLong())
-                                         : FormatFloat(m_displayFormat, v.toDouble());
-    case FieldType::Float:
-    case FieldType::Decimal:
-        return FormatFloat(m_displayFormat, VariantToFloat(v));
-    case FieldType::DateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (!m_displayFormat.isEmpty())
-            return FormatDateTime(m_displayFormat, dt);
-        return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy")
-                                                       : QStringLiteral("dd.mm.yyyy h:nn:ss"),
-                              dt);
-    }
-    case FieldType::Boolean:
-        return v.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
-    default:
-        return v.toString();
-    }
+    return formatFieldValue(m_def.type, value(), m_displayFormat);
 }
 
 void Field::setValue(const QVariant &value)

@@ -124,12 +124,8 @@ QString plainText(const QVariant &value)
         return QString();
     if (value.metaType() == QMetaType::fromType<Decimal>())
         return value.value<Decimal>().toString();
-    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
-        const QDateTime dt = value.toDateTime();
-        return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy")
-                                                       : QStringLiteral("dd.mm.yyyy h:nn:ss"),
-                              dt);
-    }
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+        return formatFieldValue(FieldType::DateTime, value, QString());
     return value.toString().trimmed();
 }
 
@@ -247,6 +243,35 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
         }
     }
     return out;
+}
+
+QString formatFieldValue(FieldType type, const QVariant &value, const QString &displayFormat)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return displayFormat.isEmpty() ? QString::number(value.toLongLong())
+                                       : FormatFloat(displayFormat, value.toDouble());
+    case FieldType::Float:
+    case FieldType::Decimal:
+        return FormatFloat(displayFormat, VariantToFloat(value));
+    case FieldType::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!displayFormat.isEmpty())
+            return FormatDateTime(displayFormat, dt);
+        return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy")
+                                                       : QStringLiteral("dd.mm.yyyy h:nn:ss"),
+                              dt);
+    }
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    case FieldType::Bytes:
+        return QString();
+    default:
+        return value.toString();
+    }
 }
 
 double StrToFloatClean(const QString &text)

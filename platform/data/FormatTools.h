@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataPacket.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,11 @@ QString FormatFloat(const QString &format, double value);
 // Delphi-style date format: "dd.mm.yyyy", "d mmmm yyyy", "hh:nn:ss", "dddd", "ddd".
 // Month names are the nominative ones ("Март"); see FormatDateGenitive.
 QString FormatDateTime(const QString &format, const QDateTime &value);
+
+// A field value as grids show it: numbers and dates with the display format (dates without
+// one as "dd.mm.yyyy", with " h:nn:ss" when the time is not midnight), booleans "Да"/"Нет",
+// Null and bytes as "".
+QString formatFieldValue(FieldType type, const QVariant &value, const QString &displayFormat);
 
 // The numeric value of a variant; 0 for Null, empty or a text that is not a number.
 double VariantToFloat(const QVariant &value);

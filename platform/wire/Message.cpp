@@ -2,8 +2,7 @@
 
 #include "ValueCodec.h"
 
-#include <QCborArray>
-#include <QCborMap>
+#include <QCborStreamWriter>
 #include <algorithm>
 #include <limits>
 
@@ -38,14 +37,127 @@ constexpr NamedKind kindNames[] = {{DeltaRow::Kind::Insert, "insert"},
     throw WireError(QStringLiteral("Ошибка протокола: ") + what);
 }
 
+// --- writing -----------------------------------------------------------------------------
+
+// A CBOR writer with the few shapes messages are made of.
+class MessageWriter
+{
+public:
+    MessageWriter()
+        : m_writer(&m_bytes)
+    {
+    }
+
+    QByteArray bytes() const { return m_bytes; }
+
+    void startMap(int keys) { m_writer.startMap(quint64(keys)); }
+    void endMap() { m_writer.endMap(); }
+    void key(const char *name) { m_writer.append(QLatin1String(name)); }
+
+    void id(quint64 id)
+    {
+        if (id > quint64(Int64Max))
+            fail(QStringLiteral("номер запроса %1 больше 2^63-1").arg(id));
+        key("id");
+        m_writer.append(qint64(id));
+    }
+
+    void text(const char *name, const QString &value)
+    {
+        key(name);
+        m_writer.append(value);
+    }
+
+    void integer(const char *name, qint64 value)
+    {
+        key(name);
+        m_writer.append(value);
+    }
+
+    void boolean(const char *name, bool value)
+    {
+        key(name);
+        m_writer.append(value);
+    }
+
+    void value(const char *name, const QVariant &value)
+    {
+        key(name);
+        writeValue(m_writer, value);
+    }
+
+    void values(const char *name, const QVariantList &values)
+    {
+        key(name);
+        valueList(values);
+    }
+
+    void valueList(const QVariantList &values)
+    {
+        m_writer.startArray(quint64(values.size()));
+        for (const QVariant &value : values)
+            writeValue(m_writer, value);
+        m_writer.endArray();
+    }
+
+    void valueMap(const char *name, const QVariantMap &values)
+    {
+        key(name);
+        m_writer.startMap(quint64(values.size()));
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            m_writer.append(it.key());
+            writeValue(m_writer, it.value());
+        }
+        m_writer.endMap();
+    }
+
+    // An array under a key, one item written by writeItem per element.
+    template <typename List, typename WriteItem>
+    void array(const char *name, const List &items, WriteItem writeItem)
+    {
+        key(name);
+        m_writer.startArray(quint64(items.size()));
+        for (const auto &item : items)
+            writeItem(item);
+        m_writer.endArray();
+    }
+
+    void params(const QList<Param> &params)
+    {
+        array("params", params, [this](const Param &param) {
+            startMap(3);
+            text("name", param.name);
+            text("type", fieldTypeName(param.type));
+            value("value", param.value);
+            endMap();
+        });
+    }
+
+private:
+    QByteArray m_bytes;
+    QCborStreamWriter m_writer;
+};
+
+const char *kindName(DeltaRow::Kind kind)
+{
+    for (const NamedKind &named : kindNames) {
+        if (named.kind == kind)
+            return named.name;
+    }
+    return "";
+}
+
+// --- reading -----------------------------------------------------------------------------
+
 // Runs one step of decoding an array item and names the item in any error it raises.
 template <typename Step>
-auto atItem(QLatin1String key, qsizetype index, Step step)
+auto atItem(const char *key, qsizetype index, Step step)
 {
     try {
         return step();
     } catch (const WireError &error) {
-        throw WireError(QStringLiteral("%1 (%2[%3])").arg(error.message(), key).arg(index));
+        throw WireError(
+            QStringLiteral("%1 (%2[%3])").arg(error.message(), QLatin1String(key)).arg(index));
     }
 }
 
@@ -62,66 +174,45 @@ QVariant normalized(FieldType type, const QVariant &value)
 class MapReader
 {
 public:
-    MapReader(const QCborValue &value, const QString &what)
+    MapReader(const QVariant &value, const QString &what)
     {
-        if (!value.isMap())
+        if (value.typeId() != QMetaType::QVariantMap)
             fail(QStringLiteral("%1 должно быть структурой (map)").arg(what));
         m_map = value.toMap();
-        for (auto it = m_map.cbegin(); it != m_map.cend(); ++it) {
-            if (!it.key().isString())
-                fail(QStringLiteral("ключи структуры \"%1\" должны быть текстом").arg(what));
+    }
+
+    QVariant value(const char *key) const
+    {
+        const auto it = m_map.constFind(QLatin1String(key));
+        if (it == m_map.cend())
+            fail(QStringLiteral("нет поля \"%1\"").arg(QLatin1String(key)));
+        return *it;
+    }
+
+    qint64 count(const char *key, qint64 max) const
+    {
+        const QVariant value = this->value(key);
+        if (value.typeId() != QMetaType::LongLong || value.toLongLong() < 0
+            || value.toLongLong() > max) {
+            fail(QStringLiteral("поле \"%1\" должно быть целым числом от 0 до %2")
+                     .arg(QLatin1String(key))
+                     .arg(max));
         }
+        return value.toLongLong();
     }
 
-    QCborValue value(QLatin1String key) const
+    QString text(const char *key) const { return typed(key, QMetaType::QString).toString(); }
+    bool boolean(const char *key) const { return typed(key, QMetaType::Bool).toBool(); }
+    QVariantList array(const char *key) const
     {
-        const QCborValue value = m_map.value(key);
-        if (value.isUndefined())
-            fail(QStringLiteral("нет поля \"%1\"").arg(key));
-        return value;
+        return typed(key, QMetaType::QVariantList).toList();
     }
-
-    qint64 count(QLatin1String key, qint64 max) const
+    QVariantMap valueMap(const char *key) const
     {
-        const QCborValue value = this->value(key);
-        if (!value.isInteger() || value.toInteger() < 0 || value.toInteger() > max)
-            fail(QStringLiteral("поле \"%1\" должно быть целым числом от 0 до %2").arg(key).arg(max));
-        return value.toInteger();
+        return typed(key, QMetaType::QVariantMap).toMap();
     }
 
-    QString text(QLatin1String key) const
-    {
-        const QCborValue value = this->value(key);
-        if (!value.isString())
-            fail(QStringLiteral("поле \"%1\" должно быть текстом").arg(key));
-        return value.toString();
-    }
-
-    bool boolean(QLatin1String key) const
-    {
-        const QCborValue value = this->value(key);
-        if (!value.isBool())
-            fail(QStringLiteral("поле \"%1\" должно быть логическим значением").arg(key));
-        return value.toBool();
-    }
-
-    QCborArray array(QLatin1String key) const
-    {
-        const QCborValue value = this->value(key);
-        if (!value.isArray())
-            fail(QStringLiteral("поле \"%1\" должно быть массивом").arg(key));
-        return value.toArray();
-    }
-
-    QVariantMap valueMap(QLatin1String key) const
-    {
-        const QCborValue value = this->value(key);
-        if (!value.isMap())
-            fail(QStringLiteral("поле \"%1\" должно быть структурой (map)").arg(key));
-        return decodeValue(value).toMap();
-    }
-
-    FieldType fieldType(QLatin1String key) const
+    FieldType fieldType(const char *key) const
     {
         const QString name = text(key);
         const auto type = fieldTypeFromName(name);
@@ -131,178 +222,103 @@ public:
     }
 
 private:
-    QCborMap m_map;
+    QVariant typed(const char *key, QMetaType::Type type) const
+    {
+        static const QHash<int, QString> kinds = {
+            {QMetaType::QString, QStringLiteral("текстом")},
+            {QMetaType::Bool, QStringLiteral("логическим значением")},
+            {QMetaType::QVariantList, QStringLiteral("массивом")},
+            {QMetaType::QVariantMap, QStringLiteral("структурой (map)")},
+        };
+        QVariant value = this->value(key);
+        if (value.typeId() != type)
+            fail(QStringLiteral("поле \"%1\" должно быть %2").arg(QLatin1String(key), kinds[type]));
+        return value;
+    }
+
+    QVariantMap m_map;
 };
 
-QCborValue encodeId(quint64 id)
-{
-    if (id > quint64(Int64Max))
-        fail(QStringLiteral("номер запроса %1 больше 2^63-1").arg(id));
-    return QCborValue(qint64(id));
-}
-
-
-// --- parts shared by requests and answers ----------------------------------------------
-
-QCborArray encodeParams(const QList<Param> &params)
-{
-    QCborArray array;
-    for (const Param &param : params) {
-        array.append(QCborMap{{QLatin1String("name"), param.name},
-                              {QLatin1String("type"), fieldTypeName(param.type)},
-                              {QLatin1String("value"), encodeValue(param.value)}});
-    }
-    return array;
-}
-
-QList<Param> decodeParams(const QCborArray &array)
+QList<Param> readParams(const QVariantList &items)
 {
     QList<Param> params;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        params.append(atItem(QLatin1String("params"), i, [&] {
-            const MapReader map(array.at(i), QStringLiteral("параметр"));
+    params.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        params.append(atItem("params", i, [&] {
+            const MapReader map(items.at(i), QStringLiteral("параметр"));
             Param param;
-            param.name = map.text(QLatin1String("name"));
-            param.type = map.fieldType(QLatin1String("type"));
-            param.value = normalized(param.type, decodeValue(map.value(QLatin1String("value"))));
+            param.name = map.text("name");
+            param.type = map.fieldType("type");
+            param.value = normalized(param.type, map.value("value"));
             return param;
         }));
     }
     return params;
 }
 
-QCborArray encodeValues(const QVariantList &values)
+DeltaRow readDeltaRow(const QVariant &item)
 {
-    QCborArray array;
-    for (const QVariant &value : values)
-        array.append(encodeValue(value));
-    return array;
-}
-
-QVariantList decodeValues(const QCborArray &array, QLatin1String key)
-{
-    QVariantList values;
-    for (qsizetype i = 0; i < array.size(); ++i)
-        values.append(atItem(key, i, [&] { return decodeValue(array.at(i)); }));
-    return values;
-}
-
-QCborMap encodeValueMap(const QVariantMap &values)
-{
-    QCborMap map;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        map.insert(it.key(), encodeValue(it.value()));
-    return map;
-}
-
-QCborArray encodeDelta(const QList<DeltaRow> &delta)
-{
-    QCborArray array;
-    for (const DeltaRow &row : delta) {
-        QCborMap map;
-        for (const NamedKind &kind : kindNames) {
-            if (kind.kind == row.kind)
-                map.insert(QLatin1String("kind"), QLatin1String(kind.name));
-        }
-        if (row.kind != DeltaRow::Kind::Insert)
-            map.insert(QLatin1String("old"), encodeValueMap(row.oldValues));
-        if (row.kind != DeltaRow::Kind::Delete)
-            map.insert(QLatin1String("new"), encodeValueMap(row.newValues));
-        array.append(map);
-    }
-    return array;
-}
-
-DeltaRow decodeDeltaRow(const QCborValue &value)
-{
-    const MapReader map(value, QStringLiteral("изменённая строка"));
-    const QString kindName = map.text(QLatin1String("kind"));
-    DeltaRow row;
+    const MapReader map(item, QStringLiteral("изменённая строка"));
+    const QString name = map.text("kind");
     const auto kind = std::find_if(std::begin(kindNames), std::end(kindNames),
-                                   [&](const NamedKind &k) { return kindName == k.name; });
+                                   [&](const NamedKind &k) { return name == QLatin1String(k.name); });
     if (kind == std::end(kindNames))
-        fail(QStringLiteral("неизвестный вид изменения \"%1\"").arg(kindName));
+        fail(QStringLiteral("неизвестный вид изменения \"%1\"").arg(name));
+    DeltaRow row;
     row.kind = kind->kind;
     if (row.kind != DeltaRow::Kind::Insert)
-        row.oldValues = map.valueMap(QLatin1String("old"));
+        row.oldValues = map.valueMap("old");
     if (row.kind != DeltaRow::Kind::Delete)
-        row.newValues = map.valueMap(QLatin1String("new"));
+        row.newValues = map.valueMap("new");
     return row;
 }
 
-// --- answers ------------------------------------------------------------------------------
-
-QCborArray encodeFields(const QList<FieldDef> &fields)
-{
-    QCborArray array;
-    for (const FieldDef &field : fields) {
-        array.append(QCborMap{{QLatin1String("name"), field.name},
-                              {QLatin1String("type"), fieldTypeName(field.type)},
-                              {QLatin1String("size"), field.size},
-                              {QLatin1String("readOnly"), field.readOnly}});
-    }
-    return array;
-}
-
-QList<FieldDef> decodeFields(const QCborArray &array)
+QList<FieldDef> readFields(const QVariantList &items)
 {
     QList<FieldDef> fields;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        fields.append(atItem(QLatin1String("fields"), i, [&] {
-            const MapReader map(array.at(i), QStringLiteral("поле"));
+    fields.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        fields.append(atItem("fields", i, [&] {
+            const MapReader map(items.at(i), QStringLiteral("поле"));
             FieldDef field;
-            field.name = map.text(QLatin1String("name"));
-            field.type = map.fieldType(QLatin1String("type"));
-            field.size = int(map.count(QLatin1String("size"), IntMax));
-            field.readOnly = map.boolean(QLatin1String("readOnly"));
+            field.name = map.text("name");
+            field.type = map.fieldType("type");
+            field.size = int(map.count("size", IntMax));
+            field.readOnly = map.boolean("readOnly");
             return field;
         }));
     }
     return fields;
 }
 
-QList<QVariantList> decodeRows(const QCborArray &array, const QList<FieldDef> &fields)
+QList<QVariantList> readRows(const QVariantList &items, const QList<FieldDef> &fields)
 {
     QList<QVariantList> rows;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        rows.append(atItem(QLatin1String("rows"), i, [&] {
-            if (!array.at(i).isArray())
+    rows.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        rows.append(atItem("rows", i, [&] {
+            if (items.at(i).typeId() != QMetaType::QVariantList)
                 fail(QStringLiteral("строка должна быть массивом"));
-            const QCborArray cells = array.at(i).toArray();
-            if (cells.size() != fields.size())
+            QVariantList row = items.at(i).toList();
+            if (row.size() != fields.size())
                 fail(QStringLiteral("в строке %1 значений, а полей %2")
-                         .arg(cells.size())
+                         .arg(row.size())
                          .arg(fields.size()));
-            QVariantList row;
-            row.reserve(cells.size());
-            for (qsizetype c = 0; c < cells.size(); ++c) {
-                const QVariant value = decodeValue(cells.at(c));
-                row.append(normalized(fields.at(c).type, value));
-            }
+            for (qsizetype c = 0; c < row.size(); ++c)
+                row[c] = normalized(fields.at(c).type, row.at(c));
             return row;
         }));
     }
     return rows;
 }
 
-QCborArray encodeApplyErrors(const QList<ApplyError> &errors)
-{
-    QCborArray array;
-    for (const ApplyError &error : errors) {
-        array.append(QCborMap{{QLatin1String("index"), error.index},
-                              {QLatin1String("error"), error.message}});
-    }
-    return array;
-}
-
-QList<ApplyError> decodeApplyErrors(const QCborArray &array)
+QList<ApplyError> readApplyErrors(const QVariantList &items)
 {
     QList<ApplyError> errors;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        errors.append(atItem(QLatin1String("messages"), i, [&] {
-            const MapReader map(array.at(i), QStringLiteral("сообщение"));
-            return ApplyError{int(map.count(QLatin1String("index"), IntMax)),
-                              map.text(QLatin1String("error"))};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        errors.append(atItem("messages", i, [&] {
+            const MapReader map(items.at(i), QStringLiteral("сообщение"));
+            return ApplyError{int(map.count("index", IntMax)), map.text("error")};
         }));
     }
     return errors;
@@ -328,106 +344,129 @@ bool isAllowedBeforeLogin(const Request &request)
 
 QByteArray encodeRequest(const Request &request)
 {
-    QCborMap map;
-    map.insert(QLatin1String("id"), encodeId(request.id));
-    map.insert(QLatin1String("op"), opName(request.op));
+    static constexpr int keysByOp[] = {2, 4, 5, 4}; // ping, open, apply, call
+    MessageWriter out;
+    out.startMap(keysByOp[int(request.op)]);
+    out.id(request.id);
+    out.text("op", opName(request.op));
     if (request.op != Op::Ping)
-        map.insert(QLatin1String("name"), request.name);
+        out.text("name", request.name);
     if (request.op == Op::Open || request.op == Op::Apply)
-        map.insert(QLatin1String("params"), encodeParams(request.params));
-    if (request.op == Op::Apply)
-        map.insert(QLatin1String("delta"), encodeDelta(request.delta));
+        out.params(request.params);
+    if (request.op == Op::Apply) {
+        out.array("delta", request.delta, [&out](const DeltaRow &row) {
+            out.startMap(row.kind == DeltaRow::Kind::Update ? 3 : 2);
+            out.text("kind", QLatin1String(kindName(row.kind)));
+            if (row.kind != DeltaRow::Kind::Insert)
+                out.valueMap("old", row.oldValues);
+            if (row.kind != DeltaRow::Kind::Delete)
+                out.valueMap("new", row.newValues);
+            out.endMap();
+        });
+    }
     if (request.op == Op::Call)
-        map.insert(QLatin1String("args"), encodeValues(request.args));
-    return QCborValue(map).toCbor();
+        out.values("args", request.args);
+    out.endMap();
+    return out.bytes();
 }
 
 Request decodeRequest(const QByteArray &cbor)
 {
-    const MapReader map(parseDocument(cbor), QStringLiteral("запрос"));
+    const MapReader map(readDocument(cbor), QStringLiteral("запрос"));
     Request request;
-    request.id = quint64(map.count(QLatin1String("id"), Int64Max));
-    const QString op = map.text(QLatin1String("op"));
+    request.id = quint64(map.count("id", Int64Max));
+    const QString op = map.text("op");
     const auto named = std::find_if(std::begin(opNames), std::end(opNames),
-                                    [&](const NamedOp &n) { return op == n.name; });
+                                    [&](const NamedOp &n) { return op == QLatin1String(n.name); });
     if (named == std::end(opNames))
         fail(QStringLiteral("неизвестная операция \"%1\"").arg(op));
     request.op = named->op;
     if (request.op != Op::Ping)
-        request.name = map.text(QLatin1String("name"));
+        request.name = map.text("name");
     if (request.op == Op::Open || request.op == Op::Apply)
-        request.params = decodeParams(map.array(QLatin1String("params")));
+        request.params = readParams(map.array("params"));
     if (request.op == Op::Apply) {
-        const QCborArray delta = map.array(QLatin1String("delta"));
-        for (qsizetype i = 0; i < delta.size(); ++i) {
-            request.delta.append(
-                atItem(QLatin1String("delta"), i, [&] { return decodeDeltaRow(delta.at(i)); }));
-        }
+        const QVariantList delta = map.array("delta");
+        for (qsizetype i = 0; i < delta.size(); ++i)
+            request.delta.append(atItem("delta", i, [&] { return readDeltaRow(delta.at(i)); }));
     }
     if (request.op == Op::Call)
-        request.args = decodeValues(map.array(QLatin1String("args")), QLatin1String("args"));
+        request.args = map.array("args");
     return request;
 }
 
 QByteArray encodeResponse(const Response &response)
 {
-    QCborMap map;
-    map.insert(QLatin1String("id"), encodeId(response.id));
-    map.insert(QLatin1String("ok"), response.ok);
+    static constexpr int keysByOp[] = {2, 5, 4, 4}; // ping, open, apply, call
+    MessageWriter out;
+    out.startMap(response.ok ? keysByOp[int(response.op)] : 3);
+    out.id(response.id);
+    out.boolean("ok", response.ok);
     if (!response.ok) {
-        map.insert(QLatin1String("error"), response.error);
-        return QCborValue(map).toCbor();
+        out.text("error", response.error);
+        out.endMap();
+        return out.bytes();
     }
     switch (response.op) {
     case Op::Ping:
         break;
-    case Op::Open: {
-        map.insert(QLatin1String("fields"), encodeFields(response.packet.fields));
-        QCborArray rows;
-        for (const QVariantList &row : response.packet.rows)
-            rows.append(encodeValues(row));
-        map.insert(QLatin1String("rows"), rows);
-        map.insert(QLatin1String("params"), encodeParams(response.packet.params));
+    case Op::Open:
+        out.array("fields", response.packet.fields, [&out](const FieldDef &field) {
+            out.startMap(4);
+            out.text("name", field.name);
+            out.text("type", fieldTypeName(field.type));
+            out.integer("size", field.size);
+            out.boolean("readOnly", field.readOnly);
+            out.endMap();
+        });
+        out.array("rows", response.packet.rows,
+                  [&out](const QVariantList &row) { out.valueList(row); });
+        out.params(response.packet.params);
         break;
-    }
     case Op::Apply:
-        map.insert(QLatin1String("errors"), response.apply.errorCount);
-        map.insert(QLatin1String("messages"), encodeApplyErrors(response.apply.errors));
+        out.integer("errors", response.apply.errorCount);
+        out.array("messages", response.apply.errors, [&out](const ApplyError &error) {
+            out.startMap(2);
+            out.integer("index", error.index);
+            out.text("error", error.message);
+            out.endMap();
+        });
         break;
     case Op::Call:
-        map.insert(QLatin1String("result"), encodeValue(response.result));
-        map.insert(QLatin1String("args"), encodeValues(response.args));
+        out.value("result", response.result);
+        out.values("args", response.args);
         break;
     }
-    return QCborValue(map).toCbor();
+    out.endMap();
+    return out.bytes();
 }
 
 Response decodeResponse(const QByteArray &cbor, Op op)
 {
-    const MapReader map(parseDocument(cbor), QStringLiteral("ответ"));
+    const MapReader map(readDocument(cbor), QStringLiteral("ответ"));
     Response response;
     response.op = op;
-    response.id = quint64(map.count(QLatin1String("id"), Int64Max));
-    response.ok = map.boolean(QLatin1String("ok"));
+    response.id = quint64(map.count("id", Int64Max));
+    response.ok = map.boolean("ok");
     if (!response.ok) {
-        response.error = map.text(QLatin1String("error"));
+        response.error = map.text("error");
         return response;
     }
     switch (op) {
     case Op::Ping:
         break;
     case Op::Open:
-        response.packet.fields = decodeFields(map.array(QLatin1String("fields")));
-        response.packet.rows = decodeRows(map.array(QLatin1String("rows")), response.packet.fields);
-        response.packet.params = decodeParams(map.array(QLatin1String("params")));
+        response.packet.fields = readFields(map.array("fields"));
+        response.packet.rows = readRows(map.array("rows"), response.packet.fields);
+        response.packet.params = readParams(map.array("params"));
         break;
     case Op::Apply:
-        response.apply.errorCount = int(map.count(QLatin1String("errors"), IntMax));
-        response.apply.errors = decodeApplyErrors(map.array(QLatin1String("messages")));
+        response.apply.errorCount = int(map.count("errors", IntMax));
+        response.apply.errors = readApplyErrors(map.array("messages"));
         break;
     case Op::Call:
-        response.result = decodeValue(map.value(QLatin1String("result")));
-        response.args = decodeValues(map.array(QLatin1String("args")), QLatin1String("args"));
+        response.result = map.value("result");
+        response.args = map.array("args");
         break;
     }
     return response;

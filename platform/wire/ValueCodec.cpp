@@ -2,11 +2,10 @@
 
 #include "Decimal.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QCborStreamReader>
 #include <QDateTime>
 #include <QStringList>
+#include <cmath>
 #include <limits>
 
 namespace vesk::wire {
@@ -14,41 +13,49 @@ namespace vesk::wire {
 namespace {
 
 constexpr qint64 Int64Max = std::numeric_limits<qint64>::max();
-constexpr QCborTag DecimalTag = QCborTag(QCborKnownTags::Decimal);
 
 [[noreturn]] void fail(const QString &what)
 {
     throw WireError(QStringLiteral("Ошибка протокола: ") + what);
 }
 
-void checkNesting(int depth)
+[[noreturn]] void failDateTime()
 {
-    if (depth > MaxValueNesting)
-        fail(QStringLiteral("значение вложено глубже %1 уровней").arg(MaxValueNesting));
+    fail(QStringLiteral("дата-время должно быть текстом RFC 3339 со смещением (тег 0) "
+                        "или числом секунд (тег 1)"));
 }
 
-QCborValue encodeDateTime(const QDateTime &dateTime)
+// --- writing -----------------------------------------------------------------------------
+
+void writeDateTime(QCborStreamWriter &writer, const QDateTime &dateTime)
 {
     // Written with the sender's own offset, so the text reads as the user's clock time.
     const QDateTime local = dateTime.toLocalTime();
-    const QString text =
-        local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-    return QCborValue(QCborKnownTags::DateTimeString, text);
+    writer.append(QCborKnownTags::DateTimeString);
+    writer.append(local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs));
 }
 
-QCborValue encodeAt(const QVariant &value, int depth)
+void writeAt(QCborStreamWriter &writer, const QVariant &value, int depth)
 {
-    checkNesting(depth);
-    if (!value.isValid() || value.isNull())
-        return QCborValue(nullptr);
+    if (depth > MaxValueNesting)
+        fail(QStringLiteral("значение вложено глубже %1 уровней").arg(MaxValueNesting));
+    if (!value.isValid() || value.isNull()) {
+        writer.append(nullptr);
+        return;
+    }
     registerDecimalType();
     if (value.metaType() == QMetaType::fromType<Decimal>()) {
-        const qint64 units = value.value<Decimal>().units();
-        return QCborValue(DecimalTag, QCborArray{-Decimal::Digits, units});
+        writer.append(QCborKnownTags::Decimal);
+        writer.startArray(2);
+        writer.append(qint64(-Decimal::Digits));
+        writer.append(value.value<Decimal>().units());
+        writer.endArray();
+        return;
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return QCborValue(value.toBool());
+        writer.append(value.toBool());
+        return;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
@@ -58,42 +65,60 @@ QCborValue encodeAt(const QVariant &value, int depth)
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
-        return QCborValue(qint64(value.toLongLong()));
+        writer.append(qint64(value.toLongLong()));
+        return;
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const quint64 unsignedValue = value.toULongLong();
         if (unsignedValue > quint64(Int64Max))
             fail(QStringLiteral("целое %1 не помещается в 64 бита со знаком").arg(unsignedValue));
-        return QCborValue(qint64(unsignedValue));
+        writer.append(qint64(unsignedValue));
+        return;
     }
     case QMetaType::Double:
     case QMetaType::Float:
-        return QCborValue(value.toDouble());
+        writer.append(value.toDouble());
+        return;
     case QMetaType::QString:
-        return QCborValue(value.toString());
+        writer.append(value.toString());
+        return;
     case QMetaType::QByteArray:
-        return QCborValue(value.toByteArray());
+        writer.append(value.toByteArray());
+        return;
     case QMetaType::QDateTime: {
         const QDateTime dateTime = value.toDateTime();
-        return dateTime.isValid() ? encodeDateTime(dateTime) : QCborValue(nullptr);
+        if (dateTime.isValid())
+            writeDateTime(writer, dateTime);
+        else
+            writer.append(nullptr);
+        return;
     }
     case QMetaType::QDate: {
         const QDate date = value.toDate();
-        return date.isValid() ? encodeDateTime(date.startOfDay()) : QCborValue(nullptr);
+        if (date.isValid())
+            writeDateTime(writer, date.startOfDay());
+        else
+            writer.append(nullptr);
+        return;
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
-        QCborArray array;
-        for (const QVariant &item : value.toList())
-            array.append(encodeAt(item, depth + 1));
-        return array;
+        const QVariantList list = value.toList();
+        writer.startArray(quint64(list.size()));
+        for (const QVariant &item : list)
+            writeAt(writer, item, depth + 1);
+        writer.endArray();
+        return;
     }
     case QMetaType::QVariantMap: {
-        QCborMap map;
-        const QVariantMap source = value.toMap();
-        for (auto it = source.cbegin(); it != source.cend(); ++it)
-            map.insert(it.key(), encodeAt(it.value(), depth + 1));
-        return map;
+        const QVariantMap map = value.toMap();
+        writer.startMap(quint64(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            writer.append(it.key());
+            writeAt(writer, it.value(), depth + 1);
+        }
+        writer.endMap();
+        return;
     }
     default:
         fail(QStringLiteral("значение типа %1 не может быть передано")
@@ -101,18 +126,20 @@ QCborValue encodeAt(const QVariant &value, int depth)
     }
 }
 
-// Scales mantissa * 10^exponent to ten-thousandths, refusing anything not exact.
-Decimal decodeDecimal(const QCborValue &tagged)
+// --- reading -----------------------------------------------------------------------------
+
+[[noreturn]] void failDecimalShape()
 {
-    const QCborArray parts = tagged.toArray();
-    if (!tagged.isArray() || parts.size() != 2 || !parts.at(0).isInteger()
-        || !parts.at(1).isInteger()) {
-        fail(QStringLiteral("десятичное число (тег 4) должно быть массивом "
-                            "[порядок, мантисса] из двух целых"));
-    }
-    qint64 units = parts.at(1).toInteger();
+    fail(QStringLiteral("десятичное число (тег 4) должно быть массивом "
+                        "[порядок, мантисса] из двух целых"));
+}
+
+// Scales mantissa * 10^exponent to ten-thousandths, refusing anything not exact.
+Decimal toDecimal(qint64 exponent, qint64 mantissa)
+{
+    qint64 units = mantissa;
     qint64 shift = 0;
-    if (qAddOverflow(parts.at(0).toInteger(), qint64(Decimal::Digits), &shift))
+    if (qAddOverflow(exponent, qint64(Decimal::Digits), &shift))
         fail(QStringLiteral("порядок десятичного числа вне допустимого диапазона"));
     // Each step either ends the loop or moves a digit, and a 64-bit mantissa has at most 19.
     for (; units != 0 && shift > 0; --shift) {
@@ -128,153 +155,240 @@ Decimal decodeDecimal(const QCborValue &tagged)
     return Decimal::fromUnits(units);
 }
 
-QVariant decodeAt(const QCborValue &value, int depth)
+QDateTime fromRfc3339(const QVariant &tagged)
 {
-    switch (value.type()) {
-    case QCborValue::Null:
-        return QVariant();
-    case QCborValue::Integer:
-        return QVariant(qlonglong(value.toInteger()));
-    case QCborValue::Double:
-        return QVariant(value.toDouble());
-    case QCborValue::False:
-    case QCborValue::True:
-        return QVariant(value.toBool());
-    case QCborValue::String:
-        return QVariant(value.toString());
-    case QCborValue::ByteArray:
-        return QVariant(value.toByteArray());
-    case QCborValue::DateTime: {
-        // Tags 0 and 1 arrive here already parsed; a text without an offset would be
-        // ambiguous, so it is refused like any other malformed date.
-        const QDateTime dateTime = value.toDateTime();
-        if (!dateTime.isValid() || dateTime.timeSpec() == Qt::LocalTime)
-            fail(QStringLiteral("дата-время должно быть текстом RFC 3339 со смещением "
-                                "(тег 0) или числом секунд (тег 1)"));
-        return QVariant(dateTime.toLocalTime());
-    }
-    case QCborValue::Array: {
-        checkNesting(depth + 1);
-        QVariantList list;
-        for (const QCborValue &item : value.toArray())
-            list.append(decodeAt(item, depth + 1));
-        return list;
-    }
-    case QCborValue::Map: {
-        checkNesting(depth + 1);
-        QVariantMap map;
-        const QCborMap source = value.toMap();
-        for (auto it = source.cbegin(); it != source.cend(); ++it) {
-            if (!it.key().isString())
-                fail(QStringLiteral("ключи структуры должны быть текстом"));
-            map.insert(it.key().toString(), decodeAt(it.value(), depth + 1));
-        }
-        return map;
-    }
-    case QCborValue::Tag:
-        if (value.tag() == DecimalTag)
-            return QVariant::fromValue(decodeDecimal(value.taggedValue()));
-        if (value.tag() == QCborTag(QCborKnownTags::DateTimeString)
-            || value.tag() == QCborTag(QCborKnownTags::UnixTime_t)) {
-            fail(QStringLiteral("неверная дата-время: ожидается текст RFC 3339 со смещением "
-                                "(тег 0) или число секунд (тег 1)"));
-        }
-        fail(QStringLiteral("неизвестный тег CBOR %1").arg(quint64(value.tag())));
-    default:
-        fail(QStringLiteral("неподдерживаемое значение CBOR (тип %1)").arg(int(value.type())));
-    }
+    if (tagged.typeId() != QMetaType::QString)
+        failDateTime();
+    const QDateTime dateTime = QDateTime::fromString(tagged.toString(), Qt::ISODateWithMs);
+    // Without an offset the text would mean a different instant on each side.
+    if (!dateTime.isValid() || dateTime.timeSpec() == Qt::LocalTime)
+        failDateTime();
+    return dateTime.toLocalTime();
 }
 
-[[noreturn]] void failStream(QCborStreamReader &reader)
+QDateTime fromEpochSeconds(const QVariant &tagged)
 {
-    fail(QStringLiteral("неверные данные CBOR (%1) в позиции %2")
-             .arg(reader.lastError().toString())
-             .arg(reader.currentOffset()));
+    // About ±30,000 years: far beyond any real date, and safe to scale to milliseconds.
+    constexpr double MaxSeconds = 1e12;
+    double seconds = 0;
+    if (tagged.typeId() == QMetaType::LongLong)
+        seconds = double(tagged.toLongLong());
+    else if (tagged.typeId() == QMetaType::Double)
+        seconds = tagged.toDouble();
+    else
+        failDateTime();
+    if (!std::isfinite(seconds) || std::abs(seconds) > MaxSeconds)
+        failDateTime();
+    const qint64 ms = tagged.typeId() == QMetaType::LongLong ? tagged.toLongLong() * 1000
+                                                             : qRound64(seconds * 1000);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
 }
 
-struct ScanBudget
+class DocumentReader
 {
-    qint64 items = MaxDocumentItems;
-    qint64 containers = MaxDocumentContainers;
+public:
+    explicit DocumentReader(const QByteArray &bytes)
+        : m_reader(bytes)
+        , m_size(bytes.size())
+    {
+    }
+
+    QVariant readAll()
+    {
+        QVariant value = readItem(0);
+        if (m_reader.currentOffset() != m_size)
+            fail(QStringLiteral("лишние байты после сообщения в позиции %1")
+                     .arg(m_reader.currentOffset()));
+        return value;
+    }
+
+private:
+    [[noreturn]] void failStream()
+    {
+        fail(QStringLiteral("неверные данные CBOR (%1) в позиции %2")
+                 .arg(m_reader.lastError().toString())
+                 .arg(m_reader.currentOffset()));
+    }
+
+    void check()
+    {
+        if (m_reader.lastError() != QCborError::NoError)
+            failStream();
+    }
+
+    void advance()
+    {
+        m_reader.next();
+        check();
+    }
+
+    void enter(int depth)
+    {
+        if (depth >= MaxNesting)
+            fail(QStringLiteral("данные вложены глубже %1 уровней").arg(MaxNesting));
+        if (!m_reader.enterContainer())
+            failStream();
+    }
+
+    void leave()
+    {
+        check();
+        if (!m_reader.leaveContainer())
+            failStream();
+    }
+
+    template <typename Result, typename Chunk>
+    Result readChunks(Chunk (QCborStreamReader::*read)())
+    {
+        Result result;
+        auto chunk = (m_reader.*read)();
+        while (chunk.status == QCborStreamReader::Ok) {
+            result += chunk.data;
+            chunk = (m_reader.*read)();
+        }
+        if (chunk.status == QCborStreamReader::Error)
+            failStream();
+        return result;
+    }
+
+    // The reader stands on an integer.
+    qint64 readInteger()
+    {
+        qint64 value = 0;
+        if (m_reader.isUnsignedInteger()) {
+            const quint64 unsignedValue = m_reader.toUnsignedInteger();
+            if (unsignedValue > quint64(Int64Max))
+                fail(QStringLiteral("целое число вне 64-битного диапазона со знаком"));
+            value = qint64(unsignedValue);
+        } else {
+            // The magnitude of the negative number; 0 stands for 2^64.
+            const quint64 magnitude = quint64(m_reader.toNegativeInteger());
+            if (magnitude == 0 || magnitude > quint64(Int64Max) + 1)
+                fail(QStringLiteral("целое число вне 64-битного диапазона со знаком"));
+            value = -qint64(magnitude - 1) - 1;
+        }
+        advance();
+        return value;
+    }
+
+    // Read in place rather than as a generic array: money columns are the bulk of big answers.
+    Decimal readDecimal(int depth)
+    {
+        if (!m_reader.isArray())
+            failDecimalShape();
+        enter(depth);
+        qint64 parts[2] = {0, 0};
+        int count = 0;
+        while (m_reader.hasNext()) {
+            if (count == 2 || !m_reader.isInteger())
+                failDecimalShape();
+            parts[count++] = readInteger();
+        }
+        leave();
+        if (count != 2)
+            failDecimalShape();
+        return toDecimal(parts[0], parts[1]);
+    }
+
+    QVariant readItem(int depth)
+    {
+        switch (m_reader.type()) {
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger:
+            return QVariant(qlonglong(readInteger()));
+        case QCborStreamReader::ByteArray:
+            return QVariant(readChunks<QByteArray>(&QCborStreamReader::readByteArray));
+        case QCborStreamReader::String:
+            return QVariant(readChunks<QString>(&QCborStreamReader::readString));
+        case QCborStreamReader::Array: {
+            enter(depth);
+            QVariantList list;
+            while (m_reader.hasNext())
+                list.append(readItem(depth + 1));
+            leave();
+            return list;
+        }
+        case QCborStreamReader::Map: {
+            enter(depth);
+            QVariantMap map;
+            while (m_reader.hasNext()) {
+                if (!m_reader.isString())
+                    fail(QStringLiteral("ключи структуры должны быть текстом"));
+                const QString key = readChunks<QString>(&QCborStreamReader::readString);
+                map.insert(key, readItem(depth + 1));
+            }
+            leave();
+            return map;
+        }
+        case QCborStreamReader::Tag:
+            return readTagged(depth);
+        case QCborStreamReader::Float16: {
+            const double value = double(m_reader.toFloat16());
+            advance();
+            return QVariant(value);
+        }
+        case QCborStreamReader::Float: {
+            const double value = double(m_reader.toFloat());
+            advance();
+            return QVariant(value);
+        }
+        case QCborStreamReader::Double: {
+            const double value = m_reader.toDouble();
+            advance();
+            return QVariant(value);
+        }
+        case QCborStreamReader::SimpleType:
+            if (m_reader.isBool()) {
+                const bool value = m_reader.toBool();
+                advance();
+                return QVariant(value);
+            }
+            if (m_reader.isNull()) {
+                advance();
+                return QVariant();
+            }
+            fail(QStringLiteral("неподдерживаемое значение CBOR (простой тип %1)")
+                     .arg(int(m_reader.toSimpleType())));
+        case QCborStreamReader::Invalid:
+            failStream();
+        }
+        fail(QStringLiteral("неподдерживаемое значение CBOR"));
+    }
+
+    QVariant readTagged(int depth)
+    {
+        if (depth >= MaxNesting)
+            fail(QStringLiteral("данные вложены глубже %1 уровней").arg(MaxNesting));
+        const QCborTag tag = m_reader.toTag();
+        advance();
+        switch (quint64(tag)) {
+        case quint64(QCborKnownTags::Decimal):
+            return QVariant::fromValue(readDecimal(depth + 1));
+        case quint64(QCborKnownTags::DateTimeString):
+            return QVariant(fromRfc3339(readItem(depth + 1)));
+        case quint64(QCborKnownTags::UnixTime_t):
+            return QVariant(fromEpochSeconds(readItem(depth + 1)));
+        default:
+            fail(QStringLiteral("неизвестный тег CBOR %1").arg(quint64(tag)));
+        }
+    }
+
+    QCborStreamReader m_reader;
+    qsizetype m_size;
 };
-
-// Walks the stream without building anything, so depth, counts and integer range are checked
-// before QCborValue (whose own nesting limit is far deeper) materialises the document.
-void scanItem(QCborStreamReader &reader, int depth, ScanBudget &budget)
-{
-    if (depth > MaxDocumentNesting)
-        fail(QStringLiteral("данные вложены глубже %1 уровней").arg(MaxDocumentNesting));
-    if (--budget.items < 0)
-        fail(QStringLiteral("в сообщении больше %1 значений").arg(MaxDocumentItems));
-    switch (reader.type()) {
-    case QCborStreamReader::UnsignedInteger:
-        if (reader.toUnsignedInteger() > quint64(Int64Max))
-            fail(QStringLiteral("целое число вне 64-битного диапазона со знаком"));
-        reader.next();
-        break;
-    case QCborStreamReader::NegativeInteger: {
-        // Holds -1 - n as n + 1; 0 stands for 2^64.
-        const quint64 magnitude = quint64(reader.toNegativeInteger());
-        if (magnitude == 0 || magnitude > quint64(Int64Max) + 1)
-            fail(QStringLiteral("целое число вне 64-битного диапазона со знаком"));
-        reader.next();
-        break;
-    }
-    case QCborStreamReader::Array:
-    case QCborStreamReader::Map:
-        if (--budget.containers < 0)
-            fail(QStringLiteral("в сообщении больше %1 массивов и структур")
-                     .arg(MaxDocumentContainers));
-        if (!reader.enterContainer())
-            failStream(reader);
-        while (reader.lastError() == QCborError::NoError && reader.hasNext())
-            scanItem(reader, depth + 1, budget);
-        if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())
-            failStream(reader);
-        break;
-    case QCborStreamReader::Tag:
-        reader.next();
-        if (reader.lastError() != QCborError::NoError)
-            failStream(reader);
-        scanItem(reader, depth + 1, budget);
-        break;
-    case QCborStreamReader::Invalid:
-        failStream(reader);
-    default:
-        reader.next();
-        break;
-    }
-    if (reader.lastError() != QCborError::NoError)
-        failStream(reader);
-}
 
 } // namespace
 
-QCborValue encodeValue(const QVariant &value)
+void writeValue(QCborStreamWriter &writer, const QVariant &value)
 {
-    return encodeAt(value, 0);
+    writeAt(writer, value, 0);
 }
 
-QVariant decodeValue(const QCborValue &value)
+QVariant readDocument(const QByteArray &bytes)
 {
-    return decodeAt(value, 0);
-}
-
-QCborValue parseDocument(const QByteArray &bytes)
-{
-    QCborStreamReader reader(bytes);
-    ScanBudget budget;
-    scanItem(reader, 0, budget);
-    if (reader.currentOffset() != bytes.size())
-        fail(QStringLiteral("лишние байты после сообщения в позиции %1")
-                 .arg(reader.currentOffset()));
-    QCborParserError error;
-    QCborValue document = QCborValue::fromCbor(bytes, &error);
-    if (error.error != QCborError::NoError)
-        fail(QStringLiteral("неверные данные CBOR (%1) в позиции %2")
-                 .arg(error.errorString())
-                 .arg(error.offset));
-    return document;
+    registerDecimalType();
+    DocumentReader reader(bytes);
+    return reader.readAll();
 }
 
 } // namespace vesk::wire

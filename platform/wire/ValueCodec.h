@@ -3,11 +3,12 @@
 #include "WireError.h"
 
 #include <QByteArray>
-#include <QCborValue>
+#include <QCborStreamWriter>
 #include <QVariant>
 
-// Values on the wire: how a QVariant held by a dataset or passed to a server method becomes a
-// CBOR item and back, and the checked reading of a whole CBOR document.
+// Values on the wire: how a QVariant held by a dataset or passed to a server method is written
+// as CBOR, and how a whole CBOR document is read back, streaming, straight into QVariants (no
+// intermediate tree, so a message costs little more memory decoded than its values need).
 //
 //   Null            <-> null                  Decimal   <-> tag 4 [-4, units] (any exact
 //   qlonglong, int  <-> integer                             exponent accepted on input)
@@ -18,24 +19,18 @@
 //   QVariantList    <-> array                 QVariantMap <-> map with text keys
 namespace vesk::wire {
 
-// Arrays and maps inside one value may nest this deep (a plain value is depth 0).
-constexpr int MaxValueNesting = 8;
-// Containers in a whole document may nest this deep; deeper input is refused before parsing.
-constexpr int MaxDocumentNesting = 24;
-// A document may hold at most this many items, and this many of them arrays or maps. Decoded,
-// an item costs far more than its bytes (an empty array ~100 bytes for one byte of input), so
-// these bound the memory one message can take, well above the largest real answer.
-constexpr qint64 MaxDocumentItems = 8'000'000;
-constexpr qint64 MaxDocumentContainers = 1'000'000;
+// Arrays, maps and tags in one message may nest this deep; deeper input is refused.
+constexpr int MaxNesting = 24;
+// A value written by us nests at most this deep, leaving room for the message around it.
+constexpr int MaxValueNesting = 16;
 
 // Throws WireError for a value of a type the wire cannot carry.
-QCborValue encodeValue(const QVariant &value);
-// Throws WireError for anything that is not one of the values above.
-QVariant decodeValue(const QCborValue &value);
+void writeValue(QCborStreamWriter &writer, const QVariant &value);
 
-// Reads exactly one CBOR item that fills all of the bytes. Refuses (WireError) malformed or
-// truncated input, trailing bytes, nesting or counts above the limits above and integers
-// outside the signed 64-bit range.
-QCborValue parseDocument(const QByteArray &bytes);
+// Reads exactly one CBOR item that fills all of the bytes. Maps (which must have text keys)
+// become QVariantMap, arrays QVariantList, everything else the types above. Throws WireError
+// for malformed or truncated input, trailing bytes, nesting deeper than MaxNesting, integers
+// outside the signed 64-bit range, and any item that is not one of the values above.
+QVariant readDocument(const QByteArray &bytes);
 
 } // namespace vesk::wire

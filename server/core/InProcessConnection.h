@@ -10,8 +10,8 @@ namespace vesk::server {
 class ServerEngine;
 
 // The server seen through vesk::ServerConnection without a socket: every call becomes a
-// request, encoded and decoded as on the wire, answered by a ServerEngine in this thread. Lets client-side code run against the real
-// services in a test.
+// request, encoded and decoded as on the wire, answered by a ServerEngine in this thread.
+// Lets client-side code run against the real services in a test.
 class InProcessConnection : public ServerConnection
 {
 public:

@@ -1,6 +1,7 @@
 #include "AllServices.h"
 
 #include "CatalogueServices.h"
+#include "GoodsServices.h"
 #include "ShellServices.h"
 
 namespace vesk::server {
@@ -9,6 +10,7 @@ void registerAllServices(ServiceRegistry &registry)
 {
     registerShellServices(registry);
     registerCatalogueServices(registry);
+    registerGoodsServices(registry);
 }
 
 } // namespace vesk::server

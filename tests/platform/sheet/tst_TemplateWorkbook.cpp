@@ -60,6 +60,7 @@ private Q_SLOTS:
     void putsValues();
     void keepsStyleOfFilledCells();
     void insertsRowCopies();
+    void pageBreaksMoveWithRows();
     void readsCellGeometry();
     void countsPageBreaks_data();
     void countsPageBreaks();
@@ -189,6 +190,21 @@ void TestTemplateWorkbook::insertsRowCopies()
     QCOMPARE(book.rowHeight(5), 30.0);
     QCOMPARE(book.rowHeight(7), 20.0);
     QCOMPARE(*book.printArea(), (CellRange{1, 1, 8, 4}));
+}
+
+void TestTemplateWorkbook::pageBreaksMoveWithRows()
+{
+    // A manual break above row 10 of 40 rows: two pages. Thirty rows inserted above it move
+    // it to row 40, and the 39 rows before it still fit the first page; a break left behind
+    // would leave 61 rows for the second page, which would need a third.
+    TemplateSpec spec = tallSheet(40, 15);
+    spec.pageBreaks = {10};
+    TemplateWorkbook book = opened(spec);
+    for (int i = 0; i < 30; ++i)
+        book.insertRowCopy(5);
+    reopen(book);
+    QCOMPARE(book.cellText({40, 1}), QStringLiteral("r10"));
+    QCOMPARE(book.horizontalPageBreaks(), 1);
 }
 
 void TestTemplateWorkbook::readsCellGeometry()

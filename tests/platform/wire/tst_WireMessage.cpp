@@ -283,7 +283,7 @@ void tst_WireMessage::refusesRequest_data()
                                        << "\"args\"";
     QTest::newRow("bad argument value")
         << cbor(with(validCall(), args, QCborArray{1, QCborValue(QCborValue::Undefined)}))
-        << "args[1]";
+        << "неподдерживаемое значение";
     QTest::newRow("open without params")
         << cbor(QCborMap{{id, 1}, {op, QStringLiteral("open")}, {name, QStringLiteral("ds")}})
         << "\"params\"";

@@ -2,21 +2,18 @@
 #include "ValueCodec.h"
 #include "WireText.h"
 
-#include <QCborArray>
-#include <QCborMap>
+#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QPoint>
 #include <QTimeZone>
-#include <QtEndian>
 #include <QtTest>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 using namespace vesk;
 using namespace vesk::wire;
 using vesk::test::wireText;
-
-Q_DECLARE_METATYPE(QCborValue)
 
 namespace {
 
@@ -25,14 +22,26 @@ QVariant decimal(const char *text)
     return QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(text)));
 }
 
-QCborValue decimalTag(qint64 exponent, qint64 mantissa)
+// CBOR written item by item, so tags carry exactly the content a test gives them.
+QByteArray cborOf(const std::function<void(QCborStreamWriter &)> &write)
 {
-    return QCborValue(QCborKnownTags::Decimal, QCborArray{exponent, mantissa});
+    QByteArray bytes;
+    QCborStreamWriter writer(&bytes);
+    write(writer);
+    return bytes;
 }
 
-QCborValue tagged(QCborKnownTags tag, const QCborValue &value)
+QByteArray tagged(quint64 tag, const QVariant &content)
 {
-    return QCborValue(tag, value);
+    return cborOf([&](QCborStreamWriter &writer) {
+        writer.append(QCborTag(tag));
+        writeValue(writer, content);
+    });
+}
+
+QByteArray decimalTag(qint64 exponent, qint64 mantissa)
+{
+    return tagged(4, QVariantList{exponent, mantissa});
 }
 
 QDateTime local(const char *isoText)
@@ -40,9 +49,9 @@ QDateTime local(const char *isoText)
     return QDateTime::fromString(QString::fromLatin1(isoText), Qt::ISODateWithMs).toLocalTime();
 }
 
-QVariant viaWire(const QVariant &value)
+QByteArray encoded(const QVariant &value)
 {
-    return decodeValue(parseDocument(encodeValue(value).toCbor()));
+    return cborOf([&](QCborStreamWriter &writer) { writeValue(writer, value); });
 }
 
 QByteArray nestedArrays(int depth)
@@ -124,100 +133,90 @@ void tst_WireValueCodec::roundTrip()
 {
     QFETCH(QVariant, value);
     QFETCH(QVariant, expected);
-    QCOMPARE(wireText(viaWire(value)), wireText(expected));
+    QCOMPARE(wireText(readDocument(encoded(value))), wireText(expected));
 }
 
 void tst_WireValueCodec::writesDateTimeWithOffset()
 {
-    const QCborValue encoded = encodeValue(QDateTime(QDate(2026, 2, 1), QTime(10, 0, 0, 7)));
-    QCOMPARE(encoded.tag(), QCborTag(QCborKnownTags::DateTimeString));
-    QCOMPARE(encoded.taggedValue().toString(), QStringLiteral("2026-02-01T10:00:00.007+03:00"));
-
-    const QCborValue money = encodeValue(decimal("12.3"));
-    QCOMPARE(money.tag(), QCborTag(QCborKnownTags::Decimal));
-    QCOMPARE(money.taggedValue(), QCborValue(QCborArray{-4, 123000}));
+    QCOMPARE(encoded(QDateTime(QDate(2026, 2, 1), QTime(10, 0, 0, 7))),
+             QByteArray::fromHex("c0781d") + "2026-02-01T10:00:00.007+03:00");
+    // tag 4, [-4, 123000]
+    QCOMPARE(encoded(decimal("12.3")).toHex(), QByteArray("c482231a0001e078"));
 }
 
 void tst_WireValueCodec::readsInput_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QVariant>("expected");
-    const auto row = [](const char *name, const QCborValue &input, const QVariant &expected) {
-        QTest::newRow(name) << input.toCbor() << expected;
-    };
     const auto epoch = [](qint64 ms) { return QVariant(QDateTime::fromMSecsSinceEpoch(ms)); };
-    row("tag 1 integer seconds", tagged(QCborKnownTags::UnixTime_t, 1700000000),
-        epoch(1700000000000));
-    row("tag 1 fractional seconds", tagged(QCborKnownTags::UnixTime_t, 1700000000.25),
-        epoch(1700000000250));
-    row("tag 0 in UTC",
-        tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T07:00:00Z")),
-        QVariant(local("2026-02-01T10:00:00+03:00")));
-    row("tag 0 with a negative offset",
-        tagged(QCborKnownTags::DateTimeString, QStringLiteral("2026-02-01T00:30:00.5-02:00")),
-        QVariant(local("2026-02-01T05:30:00.500+03:00")));
-    row("decimal, exponent -2", decimalTag(-2, 12345), decimal("123.45"));
-    row("decimal, exponent 0", decimalTag(0, -7), decimal("-7"));
-    row("decimal, positive exponent", decimalTag(3, 12), decimal("12000"));
-    row("decimal, exponent -6 exact", decimalTag(-6, 1234500), decimal("1.2345"));
-    row("decimal zero, any exponent", decimalTag(-1000, 0), decimal("0"));
-    row("map of values",
-        QCborMap{{QStringLiteral("n"), nullptr}, {QStringLiteral("b"), true}},
-        QVariant(QVariantMap{{QStringLiteral("n"), QVariant()}, {QStringLiteral("b"), true}}));
+    QTest::newRow("tag 1 integer seconds") << tagged(1, 1700000000LL) << epoch(1700000000000);
+    QTest::newRow("tag 1 fractional seconds") << tagged(1, 1700000000.25) << epoch(1700000000250);
+    QTest::newRow("tag 1 before 1970") << tagged(1, -86400LL) << epoch(-86400000);
+    QTest::newRow("tag 0 in UTC") << tagged(0, QStringLiteral("2026-02-01T07:00:00Z"))
+                                  << QVariant(local("2026-02-01T10:00:00+03:00"));
+    QTest::newRow("tag 0 with a negative offset")
+        << tagged(0, QStringLiteral("2026-02-01T00:30:00.5-02:00"))
+        << QVariant(local("2026-02-01T05:30:00.500+03:00"));
+    QTest::newRow("decimal, exponent -2") << decimalTag(-2, 12345) << decimal("123.45");
+    QTest::newRow("decimal, exponent 0") << decimalTag(0, -7) << decimal("-7");
+    QTest::newRow("decimal, positive exponent") << decimalTag(3, 12) << decimal("12000");
+    QTest::newRow("decimal, exponent -6 exact") << decimalTag(-6, 1234500) << decimal("1.2345");
+    QTest::newRow("decimal zero, any exponent") << decimalTag(-1000, 0) << decimal("0");
+    QTest::newRow("map of values") << QByteArray::fromHex("a2616ef66162f5")
+                                   << QVariant(QVariantMap{{QStringLiteral("n"), QVariant()},
+                                                           {QStringLiteral("b"), true}});
     QTest::newRow("half-precision float") << QByteArray::fromHex("f93e00") << QVariant(1.5);
     QTest::newRow("single-precision float") << QByteArray::fromHex("fa3fc00000") << QVariant(1.5);
     QTest::newRow("indefinite-length array")
         << QByteArray::fromHex("9f0102ff") << QVariant(QVariantList{1LL, 2LL});
     QTest::newRow("chunked text") << QByteArray::fromHex("7f62d09f62d180ff")
                                   << QVariant(QStringLiteral("Пр"));
+    QVariant deepest;
+    for (int depth = 0; depth < MaxNesting; ++depth)
+        deepest = QVariantList{deepest};
+    QTest::newRow("nesting at the limit") << nestedArrays(MaxNesting) << deepest;
+    QTest::newRow("int64 min") << QByteArray::fromHex("3b7fffffffffffffff")
+                               << QVariant(std::numeric_limits<qlonglong>::min());
 }
 
 void tst_WireValueCodec::readsInput()
 {
     QFETCH(QByteArray, input);
     QFETCH(QVariant, expected);
-    QCOMPARE(wireText(decodeValue(parseDocument(input))), wireText(expected));
+    QCOMPARE(wireText(readDocument(input)), wireText(expected));
 }
 
 void tst_WireValueCodec::refusesValue_data()
 {
-    QTest::addColumn<QCborValue>("input");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("message");
-    const auto dateText = [](const char *text) {
-        return tagged(QCborKnownTags::DateTimeString, QString::fromLatin1(text));
-    };
-    QTest::newRow("tag 0 not a date") << dateText("yesterday") << "дата-время";
-    QTest::newRow("tag 0 without offset") << dateText("2026-02-01T10:00:00") << "дата-время";
-    QTest::newRow("tag 0 on a number") << tagged(QCborKnownTags::DateTimeString, 5)
-                                       << "дата-время";
-    QTest::newRow("tag 1 on text")
-        << tagged(QCborKnownTags::UnixTime_t, QStringLiteral("1700000000")) << "дата-время";
+    QTest::newRow("tag 0 not a date") << tagged(0, QStringLiteral("yesterday")) << "дата-время";
+    QTest::newRow("tag 0 without offset") << tagged(0, QStringLiteral("2026-02-01T10:00:00"))
+                                          << "дата-время";
+    QTest::newRow("tag 0 on a number") << tagged(0, 5LL) << "дата-время";
+    QTest::newRow("tag 1 on text") << tagged(1, QStringLiteral("1700000000")) << "дата-время";
+    QTest::newRow("tag 1 out of range") << tagged(1, 1e300) << "дата-время";
     QTest::newRow("decimal with a fifth digit") << decimalTag(-5, 123451) << "знаков после";
     QTest::newRow("decimal too large")
         << decimalTag(1, std::numeric_limits<qint64>::max()) << "слишком велико";
     QTest::newRow("decimal exponent overflow")
         << decimalTag(std::numeric_limits<qint64>::max(), 1) << "порядок";
-    QTest::newRow("decimal not an array") << tagged(QCborKnownTags::Decimal, 5) << "тег 4";
-    QTest::newRow("decimal of three") << tagged(QCborKnownTags::Decimal, QCborArray{1, 2, 3})
-                                      << "тег 4";
-    QTest::newRow("decimal of floats") << tagged(QCborKnownTags::Decimal, QCborArray{-4, 1.5})
-                                       << "тег 4";
-    QTest::newRow("unknown tag") << QCborValue(QCborTag(99), 1) << "тег CBOR 99";
-    QTest::newRow("undefined") << QCborValue(QCborValue::Undefined) << "неподдерживаемое";
-    QTest::newRow("simple value") << QCborValue(QCborSimpleType(99)) << "неподдерживаемое";
-    QTest::newRow("map with integer key") << QCborValue(QCborMap{{1, 2}}) << "ключи";
-    QCborValue deep = 1;
-    for (int i = 0; i <= MaxValueNesting; ++i)
-        deep = QCborArray{deep};
-    QTest::newRow("nested too deep") << deep << "вложено";
+    QTest::newRow("decimal not an array") << tagged(4, 5LL) << "тег 4";
+    QTest::newRow("decimal of three") << tagged(4, QVariantList{1LL, 2LL, 3LL}) << "тег 4";
+    QTest::newRow("decimal of floats") << tagged(4, QVariantList{-4LL, 1.5}) << "тег 4";
+    QTest::newRow("unknown tag") << tagged(99, 1LL) << "тег CBOR 99";
+    QTest::newRow("bignum") << QByteArray::fromHex("c249010000000000000000") << "тег CBOR 2";
+    QTest::newRow("undefined") << QByteArray::fromHex("f7") << "неподдерживаемое";
+    QTest::newRow("simple value") << QByteArray::fromHex("f863") << "неподдерживаемое";
+    QTest::newRow("map with integer key") << QByteArray::fromHex("a10102") << "ключи";
 }
 
 void tst_WireValueCodec::refusesValue()
 {
-    QFETCH(QCborValue, input);
+    QFETCH(QByteArray, input);
     QFETCH(QString, message);
     try {
-        decodeValue(parseDocument(input.toCbor()));
+        readDocument(input);
         QFAIL("accepted");
     } catch (const WireError &error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
@@ -239,7 +238,7 @@ void tst_WireValueCodec::refusesToEncode_data()
 void tst_WireValueCodec::refusesToEncode()
 {
     QFETCH(QVariant, value);
-    QVERIFY_THROWS_EXCEPTION(WireError, encodeValue(value));
+    QVERIFY_THROWS_EXCEPTION(WireError, encoded(value));
 }
 
 void tst_WireValueCodec::refusesDocument_data()
@@ -261,17 +260,9 @@ void tst_WireValueCodec::refusesDocument_data()
     QTest::newRow("negative below int64") << QByteArray::fromHex("3b8000000000000000")
                                           << "64-битного";
     QTest::newRow("minus 2^64") << QByteArray::fromHex("3bffffffffffffffff") << "64-битного";
-    QTest::newRow("nested too deep") << nestedArrays(MaxDocumentNesting + 1) << "вложены";
+    QTest::newRow("nested too deep") << nestedArrays(MaxNesting + 1) << "вложены";
     QTest::newRow("very deep nesting") << nestedArrays(100000) << "вложены";
-    const auto manyOf = [](qint64 count, char item) {
-        QByteArray bytes = QByteArray::fromHex("9a");
-        bytes.resize(5);
-        qToBigEndian(quint32(count), bytes.data() + 1);
-        return bytes + QByteArray(count, item);
-    };
-    QTest::newRow("too many items") << manyOf(MaxDocumentItems, char(0xf6)) << "значений";
-    QTest::newRow("too many arrays") << manyOf(MaxDocumentContainers, char(0x80)) << "массивов";
-    QTest::newRow("deep tags") << QByteArray(100000, char(0xc6)) + QByteArray(1, char(0x01))
+    QTest::newRow("deep tags") << QByteArray(100000, char(0xc0)) + QByteArray(1, char(0x01))
                                << "вложены";
 }
 
@@ -280,7 +271,7 @@ void tst_WireValueCodec::refusesDocument()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     try {
-        parseDocument(bytes);
+        readDocument(bytes);
         QFAIL("accepted");
     } catch (const WireError &error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
