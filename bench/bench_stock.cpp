@@ -147,7 +147,12 @@ int main(int argc, char *argv[])
     connection.call(QStringLiteral("DoLogin"), login);
 
     out() << GoodsCount << " goods, " << WarehouseCount << " warehouses, SQLite\n";
-    runMovements(db, FirstRun);
+    // Goods 1 is in every warehouse from the start, so both measurements answer as many rows.
+    db.begin();
+    for (int w = 1; w <= WarehouseCount; ++w)
+        StockLedger::move(db, {1, w, Decimal::fromInt(10), std::nullopt, Decimal::fromInt(1000)});
+    db.commit();
+    runMovements(db, FirstRun - WarehouseCount);
     const double small = remaindersMicroseconds(connection);
     runMovements(db, total - FirstRun);
     const double large = remaindersMicroseconds(connection);

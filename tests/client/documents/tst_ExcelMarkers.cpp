@@ -163,6 +163,8 @@ void TestExcelMarkers::fieldValues_data()
                                  << QVariant("Да");
     QTest::newRow("boolean no") << "Disabled" << int(FieldType::Boolean) << QVariant(false)
                                 << QVariant("Нет");
+    QTest::newRow("code shown with zeros") << "OKPO" << int(FieldType::Decimal)
+                                           << decimal("123456") << QVariant("123456");
 }
 
 void TestExcelMarkers::fieldValues()
@@ -176,6 +178,8 @@ void TestExcelMarkers::fieldValues()
     spec.cells = {{1, 1, QLatin1Char('^') + name}};
     TemplateWorkbook book = opened(spec);
     const auto header = dataSet({{name, FieldType(type), 50}}, {{value}});
+    if (name == QLatin1String("OKPO"))
+        header->field(0)->setDisplayFormat(QStringLiteral("00000000"));
     ExcelFillRecord(*header, book, std::nullopt);
     book.openData(book.saveData(), QStringLiteral("filled.xlsx"));
     QCOMPARE(book.cellValue({1, 1}), cell);
