@@ -129,9 +129,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     ServerConfig config;
     initServerResources();
-    config.databases.append({QString::fromLatin1(ServerConfig::DefaultName),
-                             DatabaseUrl::parse(QStringLiteral("sqlite:") +
-                                                dir.filePath(QStringLiteral("stock.db")))});
+    config.databases.append(
+        {QString::fromLatin1(ServerConfig::DefaultName),
+         DatabaseUrl::parse(u"sqlite:"_qs + dir.filePath(QStringLiteral("stock.db")))});
     Database db(config.defaultDatabase());
     Migrator(db).migrate();
     createCatalogue(db);

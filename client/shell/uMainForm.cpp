@@ -110,6 +110,32 @@ QWidget *TMainForm::addChildWindow(QWidget *window)
     return sub;
 }
 
+QWidget *TMainForm::findChildWindow(const QString &objectName) const
+{
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == objectName)
+            return sub->widget();
+    }
+    return nullptr;
+}
+
+QWidget *TMainForm::showUniqueChild(const QString &objectName,
+                                    const std::function<QWidget *()> &create, bool maximise)
+{
+    QWidget *window = findChildWindow(objectName);
+    if (!window) {
+        window = create();
+        window->setObjectName(objectName);
+        addChildWindow(window);
+    }
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (maximise)
+        sub->showMaximized();
+    m_mdiArea->setActiveSubWindow(sub);
+    sub->raise();
+    return window;
+}
+
 void TMainForm::createMenus()
 {
     QMenu *data = menuBar()->addMenu(QStringLiteral("Данные"));

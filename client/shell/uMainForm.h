@@ -27,6 +27,12 @@ public:
     void setCommand(QAction *action, std::function<void()> handler);
     // Adds a window as an MDI child and shows it.
     QWidget *addChildWindow(QWidget *window);
+    // The windows that exist once: the child of that object name is brought to the front
+    // (maximised when asked), or created by create() and added.
+    QWidget *showUniqueChild(const QString &objectName, const std::function<QWidget *()> &create,
+                             bool maximise);
+    // The open MDI child of that object name; nullptr when there is none.
+    QWidget *findChildWindow(const QString &objectName) const;
 
     // Creating operations.
     QAction *aNewWH = nullptr;

@@ -25,6 +25,13 @@ DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent)
     if (!m_dataSet)
         return;
     connect(m_dataSet, &ClientDataSet::aboutToReset, this, [this] { beginResetModel(); });
+    connect(m_dataSet, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_rowCount = 0;
+        m_effective.clear();
+        m_columns.clear();
+        endResetModel();
+    });
     connect(m_dataSet, &ClientDataSet::reset, this, [this] {
         rebuildColumns();
         m_rowCount = m_dataSet->recordCount();

@@ -58,7 +58,7 @@ QString Field::asString() const
         return FormatFloat(QString(), v.toDouble());
     case FieldType::DateTime:
     case FieldType::Boolean:
-        return displayText();
+        return formatFieldValue(m_def.type, v, QString());
     case FieldType::Decimal:
         return v.value<Decimal>().toString();
     default:

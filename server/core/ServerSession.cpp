@@ -78,4 +78,11 @@ void ServerSession::requireRight(int code, const QVariant &business)
     Rights::require(db(), userId(), code, business);
 }
 
+qint64 ServerSession::requireOwnUser(qint64 claimedUserId) const
+{
+    if (claimedUserId != userId())
+        throw VeskError(QStringLiteral("Запрос данных другого пользователя запрещен"));
+    return claimedUserId;
+}
+
 } // namespace vesk::server

@@ -32,6 +32,9 @@ public:
     void logIn(const QString &login, const QString &password);
     // Throws "У вас нет прав на операцию ..." unless the user holds the right.
     void requireRight(int code, const QVariant &business = QVariant());
+    // A user id sent by the client must be the logged-in user's own: nobody reads another
+    // user's rights or businesses. Answers the id; throws VeskError otherwise.
+    qint64 requireOwnUser(qint64 claimedUserId) const;
 
 private:
     const ServerConfig &m_config; // not owned

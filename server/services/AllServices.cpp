@@ -1,6 +1,7 @@
 #include "AllServices.h"
 
 #include "CatalogueServices.h"
+#include "ContractorServices.h"
 #include "GoodsServices.h"
 #include "ShellServices.h"
 
@@ -11,6 +12,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerShellServices(registry);
     registerCatalogueServices(registry);
     registerGoodsServices(registry);
+    registerContractorServices(registry);
 }
 
 } // namespace vesk::server

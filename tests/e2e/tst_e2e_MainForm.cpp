@@ -123,6 +123,27 @@ private Q_SLOTS:
             QVERIFY(child->isMinimized());
     }
 
+    void uniqueChildWindowsOpenOnce()
+    {
+        TMainForm &form = logIn("manager");
+        form.show();
+        int created = 0;
+        const auto archive = [&created] {
+            ++created;
+            auto *window = new QWidget;
+            window->setWindowTitle("Архив");
+            return window;
+        };
+        QWidget *first = form.showUniqueChild("ArcVesk", archive, true);
+        form.addChildWindow(new QWidget);
+        QWidget *again = form.showUniqueChild("ArcVesk", archive, true);
+        QCOMPARE(again, first);
+        QCOMPARE(created, 1);
+        QCOMPARE(form.mdiArea()->subWindowList().size(), 2);
+        QCOMPARE(form.mdiArea()->activeSubWindow()->widget(), first);
+        QVERIFY(form.mdiArea()->activeSubWindow()->isMaximized());
+    }
+
     void closingQuestion_data()
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");

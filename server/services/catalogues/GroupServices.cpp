@@ -35,8 +35,9 @@ ProviderDef groupList(const QString &name, const GroupTable &table)
         {QStringLiteral("Name"), FieldType::String, 255, true},
         {QStringLiteral("Cnt"), FieldType::Integer, 0, true},
     };
-    QString sql = QStringLiteral("SELECT g.%1, g.name, (SELECT COUNT(*) FROM %2 m WHERE m.%3 = g.%1)")
-                      .arg(table.idColumn, table.memberTable, table.memberColumn);
+    QString sql =
+        QStringLiteral("SELECT g.%1, g.name, (SELECT COUNT(*) FROM %2 m WHERE m.%3 = g.%1)")
+            .arg(table.idColumn, table.memberTable, table.memberColumn);
     if (table.hasShowInRoot) {
         provider.fields.append({QStringLiteral("ShowInRoot"), FieldType::Boolean, 0, false});
         sql += QStringLiteral(", g.show_in_root");
@@ -58,8 +59,8 @@ ProviderDef groupList(const QString &name, const GroupTable &table)
         // is the session's user, not a parameter the client could change.
         const bool ppp = limited && isPppUser(session);
         if (ppp) {
-            query += QStringLiteral(
-                " AND g.id_acc_group IN (SELECT id_acc_group FROM ppp_acc_group WHERE id_user = ?)");
+            query += QStringLiteral(" AND g.id_acc_group IN (SELECT id_acc_group FROM "
+                                    "ppp_acc_group WHERE id_user = ?)");
             values.append(session.userId());
         }
         query += QStringLiteral(" ORDER BY g.name, 1");
@@ -138,9 +139,8 @@ QVariant checkGroup(ServerSession &session, MethodArgs &args)
     const QString name = args.toText(2).trimmed();
     const std::optional<qint64> parent =
         table.isTree ? groupArgument(optionalArg(args, 4)) : std::nullopt;
-    return nameTaken(session.db(), table, business, name, args.toOptionalInt(3), parent)
-               ? NotSaved
-               : 1;
+    return nameTaken(session.db(), table, business, name, args.toOptionalInt(3), parent) ? NotSaved
+                                                                                         : 1;
 }
 
 // (kind, business, name, show-in-root[, parent]) -> the new group's id, -1 when not saved.
@@ -150,6 +150,7 @@ QVariant addGroup(ServerSession &session, MethodArgs &args)
     Database &db = session.db();
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 business = args.toInt(1);
+    session.requireRight(CatalogueRight, business);
     const QString name = nameArgument(args.value(2), 255, groupNameMissing());
     const bool showInRoot = args.value(3).toBool();
     const std::optional<qint64> parent =
@@ -192,6 +193,7 @@ QVariant editGroup(ServerSession &session, MethodArgs &args)
     const std::optional<qint64> business = groupBusiness(db, table, group);
     if (!business)
         return NotSaved;
+    session.requireRight(CatalogueRight, *business);
     std::optional<qint64> parent;
     if (table.isTree) {
         parent = args.count() > 4 ? groupArgument(args.value(4)) : parentOf(db, table, group);
@@ -229,19 +231,21 @@ QVariant deleteGroup(ServerSession &session, MethodArgs &args)
     Database &db = session.db();
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 group = args.toInt(1);
-    if (!groupBusiness(db, table, group))
+    const std::optional<qint64> business = groupBusiness(db, table, group);
+    if (!business)
         return NotSaved;
-    const qint64 members =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                      .arg(table.memberTable, table.memberColumn),
-                  {group})
-            .toLongLong();
+    session.requireRight(CatalogueRight, *business);
+    const qint64 members = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                         .arg(table.memberTable, table.memberColumn),
+                                     {group})
+                               .toLongLong();
     const qint64 children =
-        table.isTree ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_parent = ?")
-                                     .arg(table.table),
-                                 {group})
-                           .toLongLong()
-                     : 0;
+        table.isTree
+            ? db.scalar(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_parent = ?").arg(table.table),
+                    {group})
+                  .toLongLong()
+            : 0;
     if (members > 0 || children > 0)
         return NotSaved;
     if (table.kind == AccountGroups)
@@ -260,12 +264,12 @@ QVariant setGroup(ServerSession &session, MethodArgs &args)
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 object = args.toInt(1);
     const std::optional<qint64> group = groupArgument(args.value(2));
-    const QVariant business = db.scalar(
-        QStringLiteral("SELECT id_business FROM %1 WHERE %2 = ?").arg(table.memberTable,
-                                                                      table.memberId),
-        {object});
+    const QVariant business = db.scalar(QStringLiteral("SELECT id_business FROM %1 WHERE %2 = ?")
+                                            .arg(table.memberTable, table.memberId),
+                                        {object});
     if (!business.isValid())
         return NotSaved;
+    session.requireRight(CatalogueRight, business);
     if (group && groupBusiness(db, table, *group) != business.toLongLong())
         return NotSaved;
     if (table.kind == AccountGroups && isPppUser(session) &&

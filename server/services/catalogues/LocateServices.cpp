@@ -55,16 +55,16 @@ void registerLocateServices(ServiceRegistry &registry)
 
     // (representative id, out legal-person flag, out group, out contractor) -> the business,
     // -1 when unknown. The contractor is Null for a representative without one.
-    registry.addMethod({QStringLiteral("UNSel_ReprBsn"),
-                        [](ServerSession &session, MethodArgs &args) -> QVariant {
-                            const auto place = reprPlace(session.db(), args.toInt(0));
-                            if (!place)
-                                return NotFound;
-                            args.set(1, place->isLegal);
-                            args.set(2, place->group);
-                            args.set(3, place->contractor);
-                            return place->business;
-                        }});
+    registry.addMethod(
+        {QStringLiteral("UNSel_ReprBsn"), [](ServerSession &session, MethodArgs &args) {
+             const auto place = reprPlace(session.db(), args.toInt(0));
+             if (!place)
+                 return QVariant(NotFound);
+             args.set(1, place->isLegal);
+             args.set(2, place->group);
+             args.set(3, place->contractor);
+             return place->business;
+         }});
 
     // (representative id, out legal-person flag, out group, out contractor, out the
     // contractor's group, out business) -> 1 when found, else 0.

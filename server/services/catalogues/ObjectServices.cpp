@@ -35,9 +35,9 @@ const QList<ObjectKind> &objectKinds()
 {
     static const QList<ObjectKind> kinds{
         {AccountGroups, QStringLiteral("account"), QStringLiteral("id_acc"),
-         QStringLiteral("id_acc_group"), QStringLiteral("acc_group"),
-         QStringLiteral("dsAccList"), QStringLiteral("id_Acc"), QStringLiteral("id_Acc_Group"),
-         FieldType::AutoInc, QStringLiteral("Vesk_Acc_Add"), QStringLiteral("Vesk_Acc_Edit"),
+         QStringLiteral("id_acc_group"), QStringLiteral("acc_group"), QStringLiteral("dsAccList"),
+         QStringLiteral("id_Acc"), QStringLiteral("id_Acc_Group"), FieldType::AutoInc,
+         QStringLiteral("Vesk_Acc_Add"), QStringLiteral("Vesk_Acc_Edit"),
          QStringLiteral("UNSel_AccBsn"), true},
         {WarehouseGroups, QStringLiteral("warehouse"), QStringLiteral("id_warehouse"),
          QStringLiteral("id_warehouse_group"), QStringLiteral("warehouse_group"),
@@ -86,8 +86,8 @@ ProviderDef objectList(const ObjectKind &kind)
     }
     provider.fields.append({QStringLiteral("ID_Main"), FieldType::Integer, 0, false});
     provider.fields.append({QStringLiteral("GroupName"), FieldType::String, 255, false});
-    provider.fields.append({kind.groupField, kind.groupFieldType, 0,
-                            kind.groupFieldType == FieldType::AutoInc});
+    provider.fields.append(
+        {kind.groupField, kind.groupFieldType, 0, kind.groupFieldType == FieldType::AutoInc});
     columns += QStringLiteral(", o.id_main, g.name, o.%1").arg(kind.groupColumn);
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 o JOIN business b ON b.id_business = o.id_business "
@@ -129,8 +129,7 @@ ProviderDef objectList(const ObjectKind &kind)
 }
 
 // Whether the group may hold an object of the business (no group always may).
-bool groupFits(Database &db, const ObjectKind &kind, qint64 business,
-               std::optional<qint64> group)
+bool groupFits(Database &db, const ObjectKind &kind, qint64 business, std::optional<qint64> group)
 {
     if (!group)
         return true;
@@ -141,8 +140,7 @@ bool groupFits(Database &db, const ObjectKind &kind, qint64 business,
     return groupBusiness.isValid() && groupBusiness.toLongLong() == business;
 }
 
-void requirePppGroup(ServerSession &session, const ObjectKind &kind,
-                     std::optional<qint64> group)
+void requirePppGroup(ServerSession &session, const ObjectKind &kind, std::optional<qint64> group)
 {
     if (pppLimited(session, kind) &&
         !(group && pppSeesAccountGroup(session.db(), session.userId(), *group))) {
@@ -169,6 +167,7 @@ MethodDef addObject(const ObjectKind &kind)
                          .isValid()) {
                     return NotSaved;
                 }
+                session.requireRight(CatalogueRight, *business);
                 if (!groupFits(db, kind, *business, group))
                     return NotSaved;
                 requirePppGroup(session, kind, group);
@@ -201,12 +200,13 @@ MethodDef editObject(const ObjectKind &kind)
                 const QString name =
                     nameArgument(args.value(1), ObjectNameLength, objectNameMissing());
                 const std::optional<qint64> group = groupArgument(args.value(2));
-                const QList<QVariantList> found = db.rows(
-                    QStringLiteral("SELECT id_business, id_main FROM %1 WHERE %2 = ?")
-                        .arg(kind.table, kind.idColumn),
-                    {id}, {FieldType::Integer, FieldType::Integer});
+                const QList<QVariantList> found =
+                    db.rows(QStringLiteral("SELECT id_business, id_main FROM %1 WHERE %2 = ?")
+                                .arg(kind.table, kind.idColumn),
+                            {id}, {FieldType::Integer, FieldType::Integer});
                 if (found.isEmpty() || !found[0][1].isNull())
                     return NotSaved;
+                session.requireRight(CatalogueRight, found[0][0]);
                 if (!groupFits(db, kind, found[0][0].toLongLong(), group))
                     return NotSaved;
                 requirePppGroup(session, kind, group);
@@ -223,10 +223,10 @@ MethodDef locateObject(const ObjectKind &kind)
 {
     return {kind.locateMethod, [kind](ServerSession &session, MethodArgs &args) -> QVariant {
                 Database &db = session.db();
-                const QList<QVariantList> found = db.rows(
-                    QStringLiteral("SELECT id_business, %1 FROM %2 WHERE %3 = ?")
-                        .arg(kind.groupColumn, kind.table, kind.idColumn),
-                    {args.toInt(0)}, {FieldType::Integer, FieldType::Integer});
+                const QList<QVariantList> found =
+                    db.rows(QStringLiteral("SELECT id_business, %1 FROM %2 WHERE %3 = ?")
+                                .arg(kind.groupColumn, kind.table, kind.idColumn),
+                            {args.toInt(0)}, {FieldType::Integer, FieldType::Integer});
                 if (found.isEmpty())
                     return 0;
                 const QVariant group = found[0][1];

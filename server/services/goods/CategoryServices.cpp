@@ -44,15 +44,16 @@ std::optional<Category> findCategory(Database &db, qint64 id)
 
 qint64 goodsCount(Database &db, qint64 category)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM goods WHERE id_ctg_goods = ?"),
-                     {category})
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM goods WHERE id_ctg_goods = ?"), {category})
         .toLongLong();
 }
 
 qint64 childCount(Database &db, qint64 category)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ctg_goods WHERE id_base_ctg_goods = ?"),
-                     {category})
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM ctg_goods WHERE id_base_ctg_goods = ?"),
+                {category})
         .toLongLong();
 }
 
@@ -148,10 +149,10 @@ ProviderDef categoryPath()
         QList<QVariantList> path;
         std::optional<qint64> current = categoryArgument(params.value(u"@ID"));
         for (int depth = 0; current && depth < MaxDepth; ++depth) {
-            const QList<QVariantList> found = db.rows(
-                QStringLiteral("SELECT id_base_ctg_goods, name FROM ctg_goods "
-                               "WHERE id_ctg_goods = ?"),
-                {*current}, {FieldType::Integer, FieldType::String});
+            const QList<QVariantList> found =
+                db.rows(QStringLiteral("SELECT id_base_ctg_goods, name FROM ctg_goods "
+                                       "WHERE id_ctg_goods = ?"),
+                        {*current}, {FieldType::Integer, FieldType::String});
             if (found.isEmpty())
                 break;
             path.prepend({QVariant(), *current, found[0][1]});
@@ -282,6 +283,7 @@ QVariant addCategory(ServerSession &session, MethodArgs &args)
     session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const CategoryValues values = categoryValues(args, 0);
+    session.requireRight(GoodsCatalogueRight, values.business);
     if (!db.scalar(QStringLiteral("SELECT 1 FROM business WHERE id_business = ?"),
                    {values.business})
              .isValid() ||
@@ -308,9 +310,10 @@ QVariant editCategory(ServerSession &session, MethodArgs &args)
     const std::optional<Category> stored = findCategory(db, id);
     if (!stored || !stored->idMain.isNull() || stored->business != values.business)
         return NotSaved;
+    session.requireRight(GoodsCatalogueRight, stored->business);
     if (values.parent && isWithin(db, *values.parent, id)) {
-        throw VeskError(QStringLiteral(
-            "Категория не может быть вложена в саму себя или в свою подкатегорию"));
+        throw VeskError(
+            QStringLiteral("Категория не может быть вложена в саму себя или в свою подкатегорию"));
     }
     if ((values.parent != stored->parent && !parentFits(db, values.business, values.parent)) ||
         nameTaken(db, values.business, values.parent, values.name, id)) {
@@ -319,8 +322,8 @@ QVariant editCategory(ServerSession &session, MethodArgs &args)
     db.exec(QStringLiteral("UPDATE ctg_goods SET id_base_ctg_goods = ?, name = ?, "
                            "short_name = ?, disabled = ?, last_updated = ? "
                            "WHERE id_ctg_goods = ?"),
-            {values.parent ? QVariant(*values.parent) : QVariant(), values.name,
-             values.shortName, values.disabled, QDateTime::currentDateTime(), id});
+            {values.parent ? QVariant(*values.parent) : QVariant(), values.name, values.shortName,
+             values.disabled, QDateTime::currentDateTime(), id});
     return 1;
 }
 
@@ -330,8 +333,10 @@ QVariant deleteCategory(ServerSession &session, MethodArgs &args)
     session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
-    if (!findCategory(db, id) || goodsCount(db, id) > 0 || childCount(db, id) > 0)
+    const std::optional<Category> stored = findCategory(db, id);
+    if (!stored || goodsCount(db, id) > 0 || childCount(db, id) > 0)
         return NotSaved;
+    session.requireRight(GoodsCatalogueRight, stored->business);
     db.exec(QStringLiteral("DELETE FROM ctg_goods WHERE id_ctg_goods = ?"), {id});
     return 1;
 }

@@ -26,11 +26,11 @@ Balance lockedBalance(Database &db, qint64 goods, qint64 warehouse)
                            "ON CONFLICT (id_goods, id_warehouse) DO NOTHING"),
             {goods, warehouse});
     const QString lock = db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
-    const QList<QVariantList> rows = db.rows(
-        QStringLiteral("SELECT total_amount, total_sum, amount_rez, sum_rez, amount_send "
-                       "FROM stock_balance WHERE id_goods = ? AND id_warehouse = ?") +
-            lock,
-        {goods, warehouse}, QList<FieldType>(5, FieldType::Decimal));
+    const QList<QVariantList> rows =
+        db.rows(QStringLiteral("SELECT total_amount, total_sum, amount_rez, sum_rez, amount_send "
+                               "FROM stock_balance WHERE id_goods = ? AND id_warehouse = ?") +
+                    lock,
+                {goods, warehouse}, QList<FieldType>(5, FieldType::Decimal));
     if (rows.isEmpty())
         throw VeskError(QStringLiteral("Ошибка базы данных: остаток товара не найден"));
     const QVariantList &row = rows[0];
@@ -111,8 +111,7 @@ Decimal StockLedger::baseQuantity(Database &db, qint64 goods, std::optional<qint
 
 Decimal StockLedger::move(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity =
-        baseQuantity(db, movement.goods, movement.measure, movement.quantity);
+    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
     checkWarehouse(db, movement.warehouse);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     // A receipt without a value brings goods at no cost.
@@ -127,8 +126,7 @@ Decimal StockLedger::move(Database &db, const StockMovement &movement)
 
 Decimal StockLedger::reserve(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity =
-        baseQuantity(db, movement.goods, movement.measure, movement.quantity);
+    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
     checkWarehouse(db, movement.warehouse);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     const Decimal value = movedValue(balance, quantity, movement.value);
@@ -140,8 +138,7 @@ Decimal StockLedger::reserve(Database &db, const StockMovement &movement)
 
 void StockLedger::ship(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity =
-        baseQuantity(db, movement.goods, movement.measure, movement.quantity);
+    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
     checkWarehouse(db, movement.warehouse);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     balance.amountSend += quantity;

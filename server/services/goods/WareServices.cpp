@@ -37,7 +37,8 @@ ProviderDef goodsOfCategory()
                                      "price, disabled, last_updated, id_main FROM goods "
                                      "WHERE id_ctg_goods = ?");
         QVariantList values{params.requiredInt(u"@id_Ctg_Goods")};
-        if (const auto business = params.optionalInt(u"@id_business"); business && *business >= 0) {
+        const auto business = params.optionalInt(u"@id_business");
+        if (business && *business >= 0) {
             sql += QStringLiteral(" AND id_business = ?");
             values.append(*business);
         }
@@ -226,8 +227,8 @@ GoodsValues goodsValues(MethodArgs &args, int first)
 {
     GoodsValues values;
     values.category = args.toInt(first);
-    values.name = requiredName(args.value(first + 1), 255,
-                               QStringLiteral("Не выбрано наименование"));
+    values.name =
+        requiredName(args.value(first + 1), 255, QStringLiteral("Не выбрано наименование"));
     values.shortName =
         optionalText(args.value(first + 2), 100, QStringLiteral("Короткое название"));
     values.code = optionalText(args.value(first + 3), 20, QStringLiteral("Код"));
@@ -237,8 +238,9 @@ GoodsValues goodsValues(MethodArgs &args, int first)
         throw VeskError(QStringLiteral("Не выбрана единица измерения"));
     values.measure = *measure;
     const QList<std::pair<int, const char *>> documentFields{
-        {50, "ГТД"},           {255, "Страна"},  {50, "Код продукции"},
-        {50, "Номер прейскуранта"}, {50, "Артикул"}, {50, "№ по складской картотеке"}};
+        {50, "ГТД"},           {255, "Страна"},
+        {50, "Код продукции"}, {50, "Номер прейскуранта"},
+        {50, "Артикул"},       {50, "№ по складской картотеке"}};
     for (int i = 0; i < documentFields.size(); ++i) {
         values.documentFields.append(optionalText(args.value(first + 6 + i),
                                                   documentFields[i].first,
@@ -286,6 +288,8 @@ QVariant addGoods(ServerSession &session, MethodArgs &args)
     Database &db = session.db();
     const GoodsValues values = goodsValues(args, 1);
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
+    if (business)
+        session.requireRight(GoodsCatalogueRight, *business);
     requireMeasure(db, values.measure);
     if (!business || nameTaken(db, values.category, values.name, std::nullopt) ||
         codeTakenByOther(db, values.code, std::nullopt)) {
@@ -315,6 +319,7 @@ QVariant editGoods(ServerSession &session, MethodArgs &args)
                 {id}, {FieldType::Integer, FieldType::Integer});
     if (stored.isEmpty())
         return NotSaved;
+    session.requireRight(GoodsCatalogueRight, stored[0][0]);
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
     requireMeasure(db, values.measure);
     if (business != stored[0][0].toLongLong() || nameTaken(db, values.category, values.name, id) ||
@@ -357,14 +362,14 @@ void registerWareServices(ServiceRegistry &registry)
     registry.addProvider(goodsMeasures());
 
     // (code) -> the goods item carrying the code, -1 when none.
-    registry.addMethod({QStringLiteral("CheckGoods"),
-                        [](ServerSession &session, MethodArgs &args) -> QVariant {
-                            return goodsByCode(session.db(), args.toText(0)).value_or(NotSaved);
-                        }});
+    registry.addMethod(
+        {QStringLiteral("CheckGoods"), [](ServerSession &session, MethodArgs &args) -> QVariant {
+             return goodsByCode(session.db(), args.toText(0)).value_or(NotSaved);
+         }});
     // (mode, category, name, goods id or Null) -> -1 when another goods item of the category
     // has the name, else 1.
     registry.addMethod(
-        {QStringLiteral("UN_Check_Ware"), [](ServerSession &session, MethodArgs &args) -> QVariant {
+        {QStringLiteral("UN_Check_Ware"), [](ServerSession &session, MethodArgs &args) {
              return nameTaken(session.db(), args.toInt(1), args.toText(2).trimmed(),
                               args.toOptionalInt(3))
                         ? NotSaved
@@ -372,26 +377,25 @@ void registerWareServices(ServiceRegistry &registry)
          }});
     registry.addMethod({QStringLiteral("WareAdd"), addGoods, true});
     registry.addMethod({QStringLiteral("WareEdit"), editGoods, true});
-    registry.addMethod(goodsColumn(QStringLiteral("UN_Sel_PL_GoodsCtg"),
-                                   QStringLiteral("id_ctg_goods")));
-    registry.addMethod(goodsColumn(QStringLiteral("UNSel_PL_GoodsInf"),
-                                   QStringLiteral("id_business")));
+    registry.addMethod(
+        goodsColumn(QStringLiteral("UN_Sel_PL_GoodsCtg"), QStringLiteral("id_ctg_goods")));
+    registry.addMethod(
+        goodsColumn(QStringLiteral("UNSel_PL_GoodsInf"), QStringLiteral("id_business")));
 
     // (goods id, out base measure, out its short name) -> 1 when found, else 0.
-    registry.addMethod(
-        {QStringLiteral("PL_WareMeasureGet"),
-         [](ServerSession &session, MethodArgs &args) -> QVariant {
-             const QList<QVariantList> found = session.db().rows(
-                 QStringLiteral("SELECT g.id_measure, m.short_name FROM goods g "
-                                "JOIN measure m ON m.id_measure = g.id_measure "
-                                "WHERE g.id_goods = ?"),
-                 {args.toInt(0)}, {FieldType::Integer, FieldType::String});
-             if (found.isEmpty())
-                 return 0;
-             args.set(1, found[0][0]);
-             args.set(2, found[0][1]);
-             return 1;
-         }});
+    registry.addMethod({QStringLiteral("PL_WareMeasureGet"),
+                        [](ServerSession &session, MethodArgs &args) -> QVariant {
+                            const QList<QVariantList> found = session.db().rows(
+                                QStringLiteral("SELECT g.id_measure, m.short_name FROM goods g "
+                                               "JOIN measure m ON m.id_measure = g.id_measure "
+                                               "WHERE g.id_goods = ?"),
+                                {args.toInt(0)}, {FieldType::Integer, FieldType::String});
+                            if (found.isEmpty())
+                                return 0;
+                            args.set(1, found[0][0]);
+                            args.set(2, found[0][1]);
+                            return 1;
+                        }});
 }
 
 } // namespace vesk::server

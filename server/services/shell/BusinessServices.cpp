@@ -44,7 +44,7 @@ void registerBusinessServices(ServiceRegistry &registry)
             QStringLiteral("SELECT b.id_business, b.name FROM business b WHERE EXISTS ("
                            "SELECT 1 FROM user_rights r WHERE r.id_user = ? "
                            "AND (r.id_business IS NULL OR r.id_business = b.id_business)");
-        QVariantList values{params.requiredInt(u"@id_User")};
+        QVariantList values{session.requireOwnUser(params.requiredInt(u"@id_User"))};
         if (const auto uid = params.optionalInt(u"@UID")) {
             sql += QStringLiteral(" AND r.uid = ?");
             values.append(*uid);

@@ -55,7 +55,7 @@ void registerSessionServices(ServiceRegistry &registry)
                         [](ServerSession &session, MethodArgs &args) -> QVariant {
                             const int code = int(args.toInt(0));
                             const auto business = args.toOptionalInt(1);
-                            const qint64 idUser = args.toInt(2);
+                            const qint64 idUser = session.requireOwnUser(args.toInt(2));
                             const QVariant businessValue =
                                 business ? QVariant(*business) : QVariant();
                             return Rights::has(session.db(), idUser, code, businessValue) ? 1 : 0;

@@ -29,9 +29,9 @@ QList<Param> businessParams(const QString &name, int business)
 QString groupsText(InProcessSession &session, int kind, int business)
 {
     static const char *providers[] = {"dsAccGroup", "dsReprGroup", "dsMNGroup", "dsWHGroup"};
-    const DataPacket packet = session.connection->openProvider(
-        QString::fromLatin1(providers[kind]), businessParams(QStringLiteral("@id_business"),
-                                                             business));
+    const DataPacket packet =
+        session.connection->openProvider(QString::fromLatin1(providers[kind]),
+                                         businessParams(QStringLiteral("@id_business"), business));
     QHash<qint64, QString> names;
     for (const QVariantList &row : packet.rows)
         names.insert(row[0].toLongLong(), row[1].toString());
@@ -101,22 +101,29 @@ void CatalogueServicesTest::groupLists_data()
     QTest::addColumn<QString>("provider");
     QTest::addColumn<int>("business");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("account tree") << "manager" << "dsAccGroup" << 1
+    QTest::newRow("account tree") << "manager"
+                                  << "dsAccGroup" << 1
                                   << "3|Валютные счета|1|false|null\n"
                                      "2|Кассы|1|false|1\n"
                                      "1|Основные счета|1|true|null";
     // The restricted user sees only the groups granted to them; a granted group whose parent
     // is hidden comes to the top.
-    QTest::newRow("account tree of a restricted user") << "ppp" << "dsAccGroup" << 1
+    QTest::newRow("account tree of a restricted user") << "ppp"
+                                                       << "dsAccGroup" << 1
                                                        << "3|Валютные счета|1|false|null\n"
                                                           "2|Кассы|1|false|null";
-    QTest::newRow("restricted user, other business") << "ppp" << "dsAccGroup" << 2 << "";
-    QTest::newRow("warehouse groups") << "ppp" << "dsWHGroup" << 1
-                                      << "2|Магазины|1|false\n1|Центральные склады|2|true";
-    QTest::newRow("manufacturing groups") << "manager" << "dsMNGroup" << 2 << "2|Цеха|1|false";
-    QTest::newRow("representative groups") << "clerk" << "dsReprGroup" << 1
-                                           << "2|Покупатели|3\n1|Поставщики|2";
-    QTest::newRow("unknown business") << "manager" << "dsWHGroup" << 99 << "";
+    QTest::newRow("restricted user, other business") << "ppp"
+                                                     << "dsAccGroup" << 2 << "";
+    QTest::newRow("warehouse groups")
+        << "ppp"
+        << "dsWHGroup" << 1 << "2|Магазины|1|false\n1|Центральные склады|2|true";
+    QTest::newRow("manufacturing groups") << "manager"
+                                          << "dsMNGroup" << 2 << "2|Цеха|1|false";
+    QTest::newRow("representative groups")
+        << "clerk"
+        << "dsReprGroup" << 1 << "2|Покупатели|3\n1|Поставщики|2";
+    QTest::newRow("unknown business") << "manager"
+                                      << "dsWHGroup" << 99 << "";
 }
 
 void CatalogueServicesTest::groupLists()
@@ -126,8 +133,7 @@ void CatalogueServicesTest::groupLists()
     QFETCH(int, business);
     QFETCH(QString, expected);
     InProcessSession session = m_server->logIn(login);
-    QCOMPARE(test::openText(session, provider,
-                            businessParams(QStringLiteral("@id_business"), business)),
+    QCOMPARE(test::openText(session, provider, businessParams(u"@id_business"_qs, business)),
              expected);
 }
 
@@ -138,7 +144,8 @@ void CatalogueServicesTest::objectLists_data()
     QTest::addColumn<int>("business");
     QTest::addColumn<int>("group"); // -2: Null, every group
     QTest::addColumn<QString>("expected");
-    QTest::newRow("accounts, full list") << "manager" << "dsAccList" << 1 << -2
+    QTest::newRow("accounts, full list") << "manager"
+                                         << "dsAccList" << 1 << -2
                                          << "3|1|Валютный счет USD|ООО \"Север\"|false|null|"
                                             "Валютные счета|3\n"
                                             "2|1|Касса офиса|ООО \"Север\"|false|null|Кассы|2\n"
@@ -146,21 +153,25 @@ void CatalogueServicesTest::objectLists_data()
                                             "null\n"
                                             "1|1|Расчетный счет в Сбербанке|ООО \"Север\"|false|"
                                             "null|Основные счета|1";
-    QTest::newRow("accounts without a group") << "manager" << "dsAccList" << 1 << -1
+    QTest::newRow("accounts without a group") << "manager"
+                                              << "dsAccList" << 1 << -1
                                               << "4|1|Подотчетные суммы|ООО \"Север\"|false|"
                                                  "null|null|null";
-    QTest::newRow("accounts of a restricted user") << "ppp" << "dsAccList" << 1 << -2
+    QTest::newRow("accounts of a restricted user") << "ppp"
+                                                   << "dsAccList" << 1 << -2
                                                    << "3|1|Валютный счет USD|ООО \"Север\"|"
                                                       "false|null|Валютные счета|3\n"
                                                       "2|1|Касса офиса|ООО \"Север\"|false|"
                                                       "null|Кассы|2";
-    QTest::newRow("restricted user, hidden group") << "ppp" << "dsAccList" << 1 << 1 << "";
-    QTest::newRow("warehouses of a group") << "manager" << "dsWHList" << 2 << 3
+    QTest::newRow("restricted user, hidden group") << "ppp"
+                                                   << "dsAccList" << 1 << 1 << "";
+    QTest::newRow("warehouses of a group") << "manager"
+                                           << "dsWHList" << 2 << 3
                                            << "4|2|Склад Алматы|ТОО \"Восток\"|null|Склады|3\n"
                                               "5|2|Склад Астана|ТОО \"Восток\"|null|Склады|3";
     QTest::newRow("manufacturing units without a group")
-        << "manager" << "dsMNList" << 1 << -1
-        << "3|1|Участок резки|ООО \"Север\"|null|null|null";
+        << "manager"
+        << "dsMNList" << 1 << -1 << "3|1|Участок резки|ООО \"Север\"|null|null|null";
 }
 
 void CatalogueServicesTest::objectLists()
@@ -190,17 +201,17 @@ void CatalogueServicesTest::groupChanges_data()
     const QString del = QStringLiteral("xxx_Group_Del_v2");
     const QString setGrp = QStringLiteral("xxx_SetGrp");
     const QString warehouses = QStringLiteral("Магазины(1), Центральные склады(2)");
-    const QString accounts = QStringLiteral("Валютные счета(1), Кассы(1)^Основные счета, Основные счета(1)");
+    const QString accounts =
+        QStringLiteral("Валютные счета(1), Кассы(1)^Основные счета, Основные счета(1)");
     const QVariant null;
 
-    QTest::newRow("check names")
-        << "clerk"
-        << QList<ServiceCall>{{check, {3, 1, "Магазины", null}},
-                              {check, {3, 1, "Магазины", 2}},
-                              {check, {3, 2, "Магазины", null}},
-                              {check, {0, 1, "Кассы", null, 1}},
-                              {check, {0, 1, "Кассы", null, -1}}}
-        << 3 << "-1; 1; 1; -1; 1; " + warehouses;
+    QTest::newRow("check names") << "clerk"
+                                 << QList<ServiceCall>{{check, {3, 1, "Магазины", null}},
+                                                       {check, {3, 1, "Магазины", 2}},
+                                                       {check, {3, 2, "Магазины", null}},
+                                                       {check, {0, 1, "Кассы", null, 1}},
+                                                       {check, {0, 1, "Кассы", null, -1}}}
+                                 << 3 << "-1; 1; 1; -1; 1; " + warehouses;
     QTest::newRow("add, rename and delete a group")
         << "manager"
         << QList<ServiceCall>{{add, {3, 1, "Склады сырья", true}},
@@ -220,8 +231,8 @@ void CatalogueServicesTest::groupChanges_data()
                               {edit, {3, 99, "Склад", false}},
                               {del, {3, 99}}}
         << 3 << "-1; -1; -1; " + warehouses;
-    QTest::newRow("empty name") << "manager" << QList<ServiceCall>{{add, {3, 1, "  ", false}}}
-                                << 3 << "Не задано название группы; " + warehouses;
+    QTest::newRow("empty name") << "manager" << QList<ServiceCall>{{add, {3, 1, "  ", false}}} << 3
+                                << "Не задано название группы; " + warehouses;
     QTest::newRow("groups with members are kept")
         << "manager" << QList<ServiceCall>{{del, {3, 1}}, {del, {0, 1}}} << 0
         << "-1; -1; " + accounts;
@@ -247,25 +258,24 @@ void CatalogueServicesTest::groupChanges_data()
         << 3 << "1; 1; 1; Магазины(0), Центральные склады(1)";
     QTest::newRow("move refused across businesses or to unknown")
         << "manager"
-        << QList<ServiceCall>{{setGrp, {3, 1, 3}}, {setGrp, {3, 99, 1}}, {setGrp, {3, 1, 99}}}
-        << 3 << "-1; -1; -1; " + warehouses;
+        << QList<ServiceCall>{{setGrp, {3, 1, 3}}, {setGrp, {3, 99, 1}}, {setGrp, {3, 1, 99}}} << 3
+        << "-1; -1; -1; " + warehouses;
     QTest::newRow("restricted user moves accounts within their groups")
         << "ppp"
-        << QList<ServiceCall>{{setGrp, {0, 4, 2}},
-                              {setGrp, {0, 2, 1}},
-                              {setGrp, {0, 2, -1}}}
-        << 0
+        << QList<ServiceCall>{{setGrp, {0, 4, 2}}, {setGrp, {0, 2, 1}}, {setGrp, {0, 2, -1}}} << 0
         << "1; Вы можете помещать счета только в доступные вам группы.; "
            "Вы можете помещать счета только в доступные вам группы.; "
            "Валютные счета(1), Кассы(2)";
+    QTest::newRow("catalogue right of another business")
+        << "ppp" << QList<ServiceCall>{{add, {3, 2, "Склады", false}}, {setGrp, {3, 4, null}}} << 3
+        << NoCatalogueRight + "; " + NoCatalogueRight + "; " + warehouses;
     QTest::newRow("no catalogue right")
         << "reader"
         << QList<ServiceCall>{{add, {3, 1, "Склады", false}},
                               {edit, {3, 1, "Склады", false}},
                               {del, {3, 2}},
                               {setGrp, {3, 3, 1}}}
-        << 3
-        << QStringList(4, NoCatalogueRight).join(QStringLiteral("; ")) + "; " + warehouses;
+        << 3 << QStringList(4, NoCatalogueRight).join(QStringLiteral("; ")) + "; " + warehouses;
 }
 
 void CatalogueServicesTest::groupChanges()
@@ -275,9 +285,8 @@ void CatalogueServicesTest::groupChanges()
     QFETCH(int, kind);
     QFETCH(QString, expected);
     InProcessSession session = m_server->logIn(login);
-    const QString actual = test::runScript(session, calls, [&] {
-        return groupsText(session, kind, 1);
-    });
+    const QString actual =
+        test::runScript(session, calls, [&] { return groupsText(session, kind, 1); });
     QCOMPARE(actual, expected);
 }
 
@@ -302,14 +311,14 @@ void CatalogueServicesTest::objectChanges_data()
     QTest::newRow("move a manufacturing unit out of its group")
         << "manager" << QList<ServiceCall>{{"Vesk_MN_Edit", {1, "Печатный цех", null}}}
         << "dsMNList" << -1 << "1; Печатный цех, Участок резки";
-    QTest::newRow("refusals")
-        << "manager"
-        << QList<ServiceCall>{{"Vesk_Acc_Add", {"Счет", 99, null}},
-                              {"Vesk_Acc_Add", {"Счет", 1, 4}},
-                              {"Vesk_Acc_Add", {"", 1, null}},
-                              {"Vesk_Acc_Edit", {99, "Счет", null}},
-                              {"Vesk_Acc_Edit", {1, "Счет", 5}}}
-        << "dsAccList" << -1 << "-1; -1; Не задано название; -1; -1; Подотчетные суммы";
+    QTest::newRow("refusals") << "manager"
+                              << QList<ServiceCall>{{"Vesk_Acc_Add", {"Счет", 99, null}},
+                                                    {"Vesk_Acc_Add", {"Счет", 1, 4}},
+                                                    {"Vesk_Acc_Add", {"", 1, null}},
+                                                    {"Vesk_Acc_Edit", {99, "Счет", null}},
+                                                    {"Vesk_Acc_Edit", {1, "Счет", 5}}}
+                              << "dsAccList" << -1
+                              << "-1; -1; Не задано название; -1; -1; Подотчетные суммы";
     QTest::newRow("restricted user adds accounts in their groups only")
         << "ppp"
         << QList<ServiceCall>{{"Vesk_Acc_Add", {"Касса склада", 1, null}},
@@ -317,8 +326,7 @@ void CatalogueServicesTest::objectChanges_data()
                               {"Vesk_Acc_Add", {"Касса склада", 1, 2}},
                               {"Vesk_Acc_Edit", {2, "Касса", -1}}}
         << "dsAccList" << 2
-        << pppRefusal + "; " + pppRefusal + "; new; " + pppRefusal +
-               "; Касса офиса, Касса склада";
+        << pppRefusal + "; " + pppRefusal + "; new; " + pppRefusal + "; Касса офиса, Касса склада";
     QTest::newRow("no catalogue right")
         << "reader"
         << QList<ServiceCall>{{"Vesk_Acc_Add", {"Счет", 1, null}},
@@ -334,9 +342,9 @@ void CatalogueServicesTest::objectChanges()
     QFETCH(int, group);
     QFETCH(QString, expected);
     InProcessSession session = m_server->logIn(login);
-    QCOMPARE(test::runScript(session, calls,
-                             [&] { return objectsText(session, provider, 1, group); }),
-             expected);
+    QCOMPARE(
+        test::runScript(session, calls, [&] { return objectsText(session, provider, 1, group); }),
+        expected);
 }
 
 void CatalogueServicesTest::locate_data()
@@ -346,24 +354,31 @@ void CatalogueServicesTest::locate_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("outCount");
     QTest::addColumn<QString>("expected"); // result|out values
-    QTest::newRow("account") << "manager" << "UNSel_AccBsn" << 5 << 2 << "1|2|4";
-    QTest::newRow("account hidden from a restricted user") << "ppp" << "UNSel_AccBsn" << 1 << 2
-                                                           << "0|null|null";
-    QTest::newRow("warehouse without a group") << "clerk" << "UNSel_WHBsn" << 6 << 2
-                                               << "1|2|null";
-    QTest::newRow("unknown manufacturing unit") << "manager" << "UNSel_ManufBsn" << 99 << 2
-                                                << "0|null|null";
-    QTest::newRow("contractor") << "manager" << "UNSel_CABsn" << 3 << 2 << "1|false|2";
-    QTest::newRow("unknown contractor") << "manager" << "UNSel_CABsn" << 99 << 2
-                                        << "-1|null|null";
-    QTest::newRow("representative of a contractor") << "manager" << "UNSel_ReprBsn" << 2 << 3
-                                                    << "1|false|null|1";
-    QTest::newRow("representative without a contractor") << "manager" << "UNSel_ReprBsn" << 10
-                                                          << 3 << "2|true|3|null";
-    QTest::newRow("representative, second form") << "manager" << "UNSel_ReprBsn_v2" << 4 << 5
-                                                  << "1|false|2|4|2|1";
-    QTest::newRow("unknown representative") << "manager" << "UNSel_ReprBsn_v2" << 99 << 5
-                                            << "0|null|null|null|null|null";
+    QTest::newRow("account") << "manager"
+                             << "UNSel_AccBsn" << 5 << 2 << "1|2|4";
+    QTest::newRow("account hidden from a restricted user")
+        << "ppp"
+        << "UNSel_AccBsn" << 1 << 2 << "0|null|null";
+    QTest::newRow("warehouse without a group") << "clerk"
+                                               << "UNSel_WHBsn" << 6 << 2 << "1|2|null";
+    QTest::newRow("unknown manufacturing unit") << "manager"
+                                                << "UNSel_ManufBsn" << 99 << 2 << "0|null|null";
+    QTest::newRow("contractor") << "manager"
+                                << "UNSel_CABsn" << 3 << 2 << "1|false|2";
+    QTest::newRow("unknown contractor") << "manager"
+                                        << "UNSel_CABsn" << 99 << 2 << "-1|null|null";
+    QTest::newRow("representative of a contractor")
+        << "manager"
+        << "UNSel_ReprBsn" << 2 << 3 << "1|false|null|1";
+    QTest::newRow("representative without a contractor")
+        << "manager"
+        << "UNSel_ReprBsn" << 10 << 3 << "2|true|3|null";
+    QTest::newRow("representative, second form")
+        << "manager"
+        << "UNSel_ReprBsn_v2" << 4 << 5 << "1|false|2|4|2|1";
+    QTest::newRow("unknown representative")
+        << "manager"
+        << "UNSel_ReprBsn_v2" << 99 << 5 << "0|null|null|null|null|null";
 }
 
 void CatalogueServicesTest::locate()

@@ -69,8 +69,8 @@ inline QString runScript(InProcessSession &session, const QList<ServiceCall> &ca
         }
         try {
             previous = session.connection->call(call.method, args);
-            const bool isNew = call.method.contains(QStringLiteral("Add")) &&
-                               previous.toLongLong() > 0;
+            const bool isNew =
+                call.method.contains(QStringLiteral("Add")) && previous.toLongLong() > 0;
             results.append(isNew ? QStringLiteral("new") : valueText(previous));
         } catch (const VeskError &error) {
             results.append(error.message());

@@ -200,31 +200,36 @@ void ShellServicesTest::sessionUser()
 
 void ShellServicesTest::userRights_data()
 {
-    QTest::addColumn<int>("user");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("user"); // the id sent; 0: the session's own
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("business"); // -1: Null
     QTest::addColumn<QString>("expected");
-    QTest::newRow("manager, offsets, any business") << 1 << 4 << -1 << "1";
-    QTest::newRow("manager, stock state, business 2") << 1 << 2010 << 2 << "1";
-    QTest::newRow("clerk, offsets") << 2 << 4 << -1 << "0";
-    QTest::newRow("clerk, stock state, business 1") << 2 << 2010 << 1 << "0";
-    QTest::newRow("clerk, warehouse, business 2") << 2 << 1 << 2 << "1";
-    QTest::newRow("ppp, warehouse, own business") << 3 << 1 << 1 << "1";
-    QTest::newRow("ppp, warehouse, other business") << 3 << 1 << 2 << "0";
-    QTest::newRow("ppp, warehouse, Null business") << 3 << 1 << -1 << "1";
-    QTest::newRow("ppp, finance, Null business") << 3 << 2 << -1 << "0";
-    QTest::newRow("unknown code") << 1 << 999 << -1 << "0";
-    QTest::newRow("unknown user") << 99 << 1 << -1 << "0";
+    QTest::newRow("manager, offsets, any business") << "manager" << 0 << 4 << -1 << "1";
+    QTest::newRow("manager, stock state, business 2") << "manager" << 0 << 2010 << 2 << "1";
+    QTest::newRow("clerk, offsets") << "clerk" << 0 << 4 << -1 << "0";
+    QTest::newRow("clerk, stock state, business 1") << "clerk" << 0 << 2010 << 1 << "0";
+    QTest::newRow("clerk, warehouse, business 2") << "clerk" << 0 << 1 << 2 << "1";
+    QTest::newRow("ppp, warehouse, own business") << "ppp" << 0 << 1 << 1 << "1";
+    QTest::newRow("ppp, warehouse, other business") << "ppp" << 0 << 1 << 2 << "0";
+    QTest::newRow("ppp, warehouse, Null business") << "ppp" << 0 << 1 << -1 << "1";
+    QTest::newRow("ppp, finance, Null business") << "ppp" << 0 << 2 << -1 << "0";
+    QTest::newRow("unknown code") << "manager" << 0 << 999 << -1 << "0";
+    QTest::newRow("another user's rights")
+        << "clerk" << 1 << 1 << -1 << "Запрос данных другого пользователя запрещен";
 }
 
 void ShellServicesTest::userRights()
 {
+    QFETCH(QString, login);
     QFETCH(int, user);
     QFETCH(int, code);
     QFETCH(int, business);
     QFETCH(QString, expected);
-    InProcessSession session = m_server->logIn(QStringLiteral("clerk"));
-    QVariantList args{code, nullable(business), user};
+    InProcessSession session = m_server->logIn(login);
+    QVariantList idArgs;
+    const QVariant ownId = session.connection->call(QStringLiteral("id_User"), idArgs);
+    QVariantList args{code, nullable(business), user == 0 ? ownId : QVariant(user)};
     QCOMPARE(callText(session, QStringLiteral("Rights_GetUserRights"), args), expected);
 }
 

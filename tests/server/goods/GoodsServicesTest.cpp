@@ -59,8 +59,8 @@ QString categoryNames(InProcessSession &session, int parent)
     QStringList names;
     const DataPacket packet = session.connection->openProvider(
         QStringLiteral("dsCtg_Goods"),
-        params({"@id_business=1", parent > 0 ? QStringLiteral("@ID_P=%1").arg(parent)
-                                             : QStringLiteral("@ID_P=null"),
+        params({"@id_business=1",
+                parent > 0 ? QStringLiteral("@ID_P=%1").arg(parent) : QStringLiteral("@ID_P=null"),
                 "@Disabled=true"}));
     for (const QVariantList &row : packet.rows)
         names.append(row[3].toString());
@@ -116,19 +116,17 @@ void GoodsServicesTest::providers_data()
         << "11|null|1|Архив|null|true|0|1\n1|null|1|Бумага|null|false|0|2\n"
            "8|null|1|Готовая продукция|null|false|0|2\n4|null|1|Краски|null|false|0|1\n"
            "6|null|1|Пленки|null|false|0|1";
-    QTest::newRow("sub-categories")
-        << "dsCtg_Goods" << QStringList{"@id_business=1", "@ID_P=1"}
-        << "2|1|1|Мелованная бумага|Мелованная|false|6|0\n"
-           "3|1|1|Офсетная бумага|Офсетная|false|5|0";
-    QTest::newRow("path of a category") << "dsUnGoods" << QStringList{"@ID=2"}
-                                        << "1|1|Бумага\n2|2|Мелованная бумага";
+    QTest::newRow("sub-categories") << "dsCtg_Goods" << QStringList{"@id_business=1", "@ID_P=1"}
+                                    << "2|1|1|Мелованная бумага|Мелованная|false|6|0\n"
+                                       "3|1|1|Офсетная бумага|Офсетная|false|5|0";
+    QTest::newRow("path of a category")
+        << "dsUnGoods" << QStringList{"@ID=2"} << "1|1|Бумага\n2|2|Мелованная бумага";
     QTest::newRow("path of an unknown category") << "dsUnGoods" << QStringList{"@ID=99"} << "";
     // Goods live only in leaf categories: a category with sub-categories lists none.
     QTest::newRow("goods of a category with sub-categories")
         << "dsGoods" << QStringList{"@id_Ctg_Goods=1", "@Disabled=true"} << "";
     QTest::newRow("blocked goods hidden")
-        << "dsGoods" << QStringList{"@id_Ctg_Goods=12", "@Disabled=false", "@id_business=1"}
-        << "";
+        << "dsGoods" << QStringList{"@id_Ctg_Goods=12", "@Disabled=false", "@id_business=1"} << "";
     QTest::newRow("blocked goods shown")
         << "dsGoods" << QStringList{"@id_Ctg_Goods=12", "@Disabled=true"}
         << "15|12|Бумага газетная 45 г/м2|null|001-1-00015|40.00|true|null|null\n"
@@ -153,11 +151,10 @@ void GoodsServicesTest::providers_data()
     QTest::newRow("find goods within a category")
         << "dsFindGoods" << QStringList{"@id_business=1", "@id_Ctg=8", "@Name=а4"}
         << "44|Буклет А4 два сгиба|null|001-1-00044\n16|Буклет А4 евро-фальц|null|001-1-00016";
-    QTest::newRow("find categories") << "dsFind_Ctg_Ware"
-                                     << QStringList{"@id_business=1", "@isGoods=false",
-                                                    "@Name=бумага"}
-                                     << "1|Бумага|null\n2|Мелованная бумага|Мелованная\n"
-                                        "3|Офсетная бумага|Офсетная";
+    QTest::newRow("find categories")
+        << "dsFind_Ctg_Ware" << QStringList{"@id_business=1", "@isGoods=false", "@Name=бумага"}
+        << "1|Бумага|null\n2|Мелованная бумага|Мелованная\n"
+           "3|Офсетная бумага|Офсетная";
     QTest::newRow("find categories that hold goods")
         << "dsFind_Ctg_Ware" << QStringList{"@id_business=1", "@isGoods=true", "@Name=бумага"}
         << "2|Мелованная бумага|Мелованная\n3|Офсетная бумага|Офсетная";
@@ -178,13 +175,13 @@ void GoodsServicesTest::methods_data()
     QTest::addColumn<QVariantList>("args");
     QTest::addColumn<QString>("expected"); // result|arguments afterwards
     const QVariant null;
-    QTest::newRow("code of goods") << "CheckGoods" << QVariantList{"001-1-00016"}
-                                   << "16|001-1-00016";
-    QTest::newRow("code with blanks") << "CheckGoods" << QVariantList{" 001-1-00016 "}
-                                      << "16| 001-1-00016 ";
+    QTest::newRow("code of goods")
+        << "CheckGoods" << QVariantList{"001-1-00016"} << "16|001-1-00016";
+    QTest::newRow("code with blanks")
+        << "CheckGoods" << QVariantList{" 001-1-00016 "} << "16| 001-1-00016 ";
     // The tail of an unknown long code is read by the workstation, not here.
-    QTest::newRow("unknown 13-character code") << "CheckGoods" << QVariantList{"4600000000042"}
-                                               << "-1|4600000000042";
+    QTest::newRow("unknown 13-character code")
+        << "CheckGoods" << QVariantList{"4600000000042"} << "-1|4600000000042";
     QTest::newRow("blank code") << "CheckGoods" << QVariantList{""} << "-1|";
     QTest::newRow("name taken in the category")
         << "UN_Check_Ware" << QVariantList{1, 7, "Пленка матовая 25 мкм", null}
@@ -204,13 +201,12 @@ void GoodsServicesTest::methods_data()
     QTest::newRow("unknown category") << "CtgByID" << QVariantList{0, 99, null} << "0|0|99|null";
     QTest::newRow("category of goods") << "UN_Sel_PL_GoodsCtg" << QVariantList{42} << "5|42";
     QTest::newRow("business of goods") << "UNSel_PL_GoodsInf" << QVariantList{30} << "2|30";
-    QTest::newRow("business of unknown goods") << "UNSel_PL_GoodsInf" << QVariantList{999}
-                                               << "-1|999";
+    QTest::newRow("business of unknown goods")
+        << "UNSel_PL_GoodsInf" << QVariantList{999} << "-1|999";
     QTest::newRow("base measure") << "PL_WareMeasureGet" << QVariantList{12, null, null}
                                   << "1|12|3|м";
-    QTest::newRow("measure of unknown goods") << "PL_WareMeasureGet"
-                                              << QVariantList{999, null, null}
-                                              << "0|999|null|null";
+    QTest::newRow("measure of unknown goods")
+        << "PL_WareMeasureGet" << QVariantList{999, null, null} << "0|999|null|null";
 }
 
 void GoodsServicesTest::methods()
@@ -235,8 +231,7 @@ void GoodsServicesTest::goodsChanges_data()
     const QVariant null;
     // (0, category, name, short name, code, blocked, measure, GTD, country, product code,
     // price-list number, article, card number)
-    const auto ware = [null](QVariant category, QVariant name, QVariant code,
-                             QVariant measure) {
+    const auto ware = [null](QVariant category, QVariant name, QVariant code, QVariant measure) {
         return QVariantList{0,    category, name, null, code, false, measure,
                             null, "Россия", null, null, null, null};
     };
@@ -272,7 +267,8 @@ void GoodsServicesTest::goodsChanges_data()
                               {"WareAdd", ware(7, "Пленка", "", 99)}}
         << 7
         << "Не выбрано наименование; Не выбрана единица измерения; "
-           "Не выбрана единица измерения; " + films;
+           "Не выбрана единица измерения; " +
+               films;
     QTest::newRow("edit goods")
         << "manager"
         << QList<ServiceCall>{{"WareEdit", edit(14, 7, "Пленка софт-тач 35 мкм", "PL-14", 3)},
@@ -282,9 +278,13 @@ void GoodsServicesTest::goodsChanges_data()
         << "1; 14; -1; Пленка глянцевая 25 мкм, Пленка голографическая 25 мкм, "
            "Пленка матовая 25 мкм, Пленка софт-тач 35 мкм";
     QTest::newRow("measure of goods in stock stays")
-        << "manager" << QList<ServiceCall>{{"WareEdit", edit(12, 7, "Пленка глянцевая 25 мкм",
-                                                             "001-1-00012", 1)}}
+        << "manager"
+        << QList<ServiceCall>{{"WareEdit",
+                               edit(12, 7, "Пленка глянцевая 25 мкм", "001-1-00012", 1)}}
         << 7 << "Нельзя изменить единицу измерения товара, который уже есть на складах; " + films;
+    QTest::newRow("catalogue right of another business")
+        << "ppp" << QList<ServiceCall>{{"WareAdd", ware(14, "Бязь", "", 3)}} << 7
+        << NoCatalogueRight + "; " + films;
     QTest::newRow("no catalogue right")
         << "reader"
         << QList<ServiceCall>{{"WareAdd", ware(7, "Пленка", "", 3)},
@@ -333,11 +333,12 @@ void GoodsServicesTest::categoryChanges_data()
                               {"Ctg_GoodsEdit", {1, 1, 1, "Бумага", null, false}}}
         << 1
         << "Категория не может быть вложена в саму себя или в свою подкатегорию; "
-           "Категория не может быть вложена в саму себя или в свою подкатегорию; " + paper;
+           "Категория не может быть вложена в саму себя или в свою подкатегорию; " +
+               paper;
     QTest::newRow("move a category to the top")
         << "manager"
-        << QList<ServiceCall>{{"Ctg_GoodsEdit", {3, 1, -13, "Офсетная бумага", null, false}}}
-        << 0 << "1; Архив, Бумага, Готовая продукция, Краски, Офсетная бумага, Пленки";
+        << QList<ServiceCall>{{"Ctg_GoodsEdit", {3, 1, -13, "Офсетная бумага", null, false}}} << 0
+        << "1; Архив, Бумага, Готовая продукция, Краски, Офсетная бумага, Пленки";
     QTest::newRow("categories with goods or sub-categories stay")
         << "manager"
         << QList<ServiceCall>{{"PL_Ctg_GoodsDel", {2}},

@@ -1,8 +1,8 @@
 // Stock balances kept by the ledger, read back through the remainders of a goods item:
 // receipts and issues at average cost, other measures, reserves and shipments.
+#include "StockLedger.h"
 #include "BackendTestMain.h"
 #include "ServiceScript.h"
-#include "StockLedger.h"
 
 #include <memory>
 
@@ -67,8 +67,8 @@ void StockLedgerTest::remainders_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("receipt") << QStringList{"move 1 100 - 16000"}
                              << "1|Килограмм|Главный склад|160.00|100|16000|0|0|0|1";
-    QTest::newRow("receipt in packs") << QStringList{"move 1 2.5 4 4000"}
-                                      << "1|Килограмм|Главный склад|160.00|25|4000|0|0|0|1";
+    QTest::newRow("receipt in packs")
+        << QStringList{"move 1 2.5 4 4000"} << "1|Килограмм|Главный склад|160.00|25|4000|0|0|0|1";
     QTest::newRow("issue at average cost")
         << QStringList{"move 1 100 - 16000", "move 1 100 - 18000", "move 1 -50 - -"}
         << "1|Килограмм|Главный склад|170.00|150|25500|0|0|0|1";
@@ -80,21 +80,20 @@ void StockLedgerTest::remainders_data()
         << QStringList{"move 1 3 - 100", "move 1 -1 - -", "move 1 -2 - -"} << "";
     QTest::newRow("shortage") << QStringList{"move 3 -5 - -"}
                               << "3|Килограмм|Магазин на Ленина|0.00|-5|0|0|0|0|1";
-    QTest::newRow("two warehouses")
-        << QStringList{"move 3 10 - 1500", "move 1 20 - 3200"}
-        << "1|Килограмм|Главный склад|160.00|20|3200|0|0|0|1\n"
-           "3|Килограмм|Магазин на Ленина|150.00|10|1500|0|0|0|1";
+    QTest::newRow("two warehouses") << QStringList{"move 3 10 - 1500", "move 1 20 - 3200"}
+                                    << "1|Килограмм|Главный склад|160.00|20|3200|0|0|0|1\n"
+                                       "3|Килограмм|Магазин на Ленина|150.00|10|1500|0|0|0|1";
     QTest::newRow("reserve and ship")
         << QStringList{"move 1 100 - 16000", "reserve 1 3 4 -", "ship 1 10 - -"}
         << "1|Килограмм|Главный склад|160.00|100|16000|30|4800|10|1";
     QTest::newRow("reserve released")
         << QStringList{"move 1 100 - 16000", "reserve 1 30 - -", "reserve 1 -30 - -"}
         << "1|Килограмм|Главный склад|160.00|100|16000|0|0|0|1";
-    QTest::newRow("measure unknown to the goods") << QStringList{"move 1 1 1 -"}
-                                                  << "Единица измерения 1 не задана для товара 3";
+    QTest::newRow("measure unknown to the goods")
+        << QStringList{"move 1 1 1 -"} << "Единица измерения 1 не задана для товара 3";
     QTest::newRow("unknown warehouse") << QStringList{"move 99 1 - -"} << "Склад 99 не найден";
-    QTest::newRow("reserve without stock") << QStringList{"reserve 3 4 - 600"}
-                                           << "3|Килограмм|Магазин на Ленина|0.00|0|0|4|600|0|1";
+    QTest::newRow("reserve without stock")
+        << QStringList{"reserve 3 4 - 600"} << "3|Килограмм|Магазин на Ленина|0.00|0|0|4|600|0|1";
 }
 
 void StockLedgerTest::remainders()

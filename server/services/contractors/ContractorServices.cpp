@@ -1,0 +1,93 @@
+#include "ContractorServices.h"
+
+#include "ContractorServices_p.h"
+#include "Database.h"
+#include "ServerSession.h"
+#include "VeskError.h"
+
+namespace vesk::server {
+
+namespace contractors {
+
+void SqlFilter::add(const QString &condition, const QVariantList &conditionValues)
+{
+    sql += QStringLiteral(" AND ") + condition;
+    values += conditionValues;
+}
+
+std::optional<qint64> positiveId(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    if (!ok)
+        throw VeskError(QStringLiteral("Неверный код: %1").arg(value.toString()));
+    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QVariant nullable(std::optional<qint64> id)
+{
+    return id ? QVariant(*id) : QVariant();
+}
+
+QVariant optionalText(const QVariant &value, int maxLength, const QString &caption)
+{
+    const QString text = value.isNull() ? QString() : value.toString().trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    if (text.size() > maxLength) {
+        throw VeskError(
+            QStringLiteral("Поле \"%1\" длиннее %2 символов").arg(caption).arg(maxLength));
+    }
+    return text;
+}
+
+QString requiredText(const QVariant &value, int maxLength, const QString &caption,
+                     const QString &emptyMessage)
+{
+    const QVariant text = optionalText(value, maxLength, caption);
+    if (text.isNull())
+        throw VeskError(emptyMessage);
+    return text.toString();
+}
+
+bool rowExists(Database &db, const QString &table, const QString &idColumn, qint64 id)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, idColumn), {id})
+        .isValid();
+}
+
+bool currencyAcceptable(Database &db, const QVariant &currency)
+{
+    const std::optional<qint64> id = positiveId(currency);
+    return !id || rowExists(db, QStringLiteral("currency"), QStringLiteral("id_cur"), *id);
+}
+
+bool isPppUser(ServerSession &session)
+{
+    return session.db()
+        .scalar(QStringLiteral("SELECT is_ppp FROM users WHERE id_user = ?"), {session.userId()})
+        .toInt() != 0;
+}
+
+bool pppSeesGroup(ServerSession &session, std::optional<qint64> group)
+{
+    return group && session.db()
+                        .scalar(QStringLiteral("SELECT 1 FROM ppp_ca_group WHERE id_user = ? "
+                                               "AND id_ca_group = ?"),
+                                {session.userId(), *group})
+                        .isValid();
+}
+
+} // namespace contractors
+
+void registerContractorServices(ServiceRegistry &registry)
+{
+    registerCAGroupServices(registry);
+    registerContrAgentServices(registry);
+    registerReprServices(registry);
+    registerContactCommentServices(registry);
+}
+
+} // namespace vesk::server

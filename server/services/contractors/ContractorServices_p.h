@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace vesk::server {
+
+class Database;
+class ServerSession;
+class ServiceRegistry;
+
+void registerCAGroupServices(ServiceRegistry &registry);
+void registerContrAgentServices(ServiceRegistry &registry);
+void registerReprServices(ServiceRegistry &registry);
+void registerContactCommentServices(ServiceRegistry &registry);
+
+namespace contractors {
+
+// Contractors, representatives and their groups are changed by the holders of this right.
+constexpr int ChangeRight = 10;
+// What an adding or changing method answers when the change was not made.
+constexpr qint64 NotSaved = -1;
+
+// The WHERE part of a list query, grown condition by condition with its bound values.
+struct SqlFilter
+{
+    QString sql;
+    QVariantList values;
+    void add(const QString &condition, const QVariantList &conditionValues = {});
+};
+
+// A Null, 0 or negative id (a special node of a tree) means "none".
+std::optional<qint64> positiveId(const QVariant &value);
+QVariant nullable(std::optional<qint64> id);
+
+// Text trimmed; Null when blank. Throws when it is longer than the column holds.
+QVariant optionalText(const QVariant &value, int maxLength, const QString &caption);
+// Text trimmed; throws emptyMessage when blank and a message of its own when too long.
+QString requiredText(const QVariant &value, int maxLength, const QString &caption,
+                     const QString &emptyMessage);
+
+// Whether a row with that id exists; the table and column are fixed by the caller's code.
+bool rowExists(Database &db, const QString &table, const QString &idColumn, qint64 id);
+// A currency argument is acceptable when it is Null or names a known currency.
+bool currencyAcceptable(Database &db, const QVariant &currency);
+
+// Restricted users see and fill only the contractor groups granted to them.
+bool isPppUser(ServerSession &session);
+bool pppSeesGroup(ServerSession &session, std::optional<qint64> group);
+
+} // namespace contractors
+
+} // namespace vesk::server
