@@ -27,7 +27,8 @@ constexpr int GoodsCount = 10000;
 constexpr int WarehouseCount = 20;
 constexpr int FirstRun = 1000;
 constexpr int Batch = 10000;
-constexpr int Opens = 200;
+constexpr int Opens = 50;
+constexpr int Rounds = 10;
 
 QTextStream &out()
 {
@@ -94,26 +95,33 @@ void runMovements(Database &db, qint64 count)
             out() << "\r  " << done << " movements" << Qt::flush;
     }
     if (count > Batch)
-        out() << "\n";
+        out() << "\r";
     out() << "  " << count << " movements in " << timer.elapsed() << " ms ("
           << qint64(count * 1000.0 / std::max<qint64>(1, timer.elapsed())) << " per second)\n";
 }
 
-// Microseconds per opening of the remainders of goods 1, averaged.
+// Microseconds per opening of the remainders of goods 1: the best of several rounds, so that
+// other work on the machine does not count.
 double remaindersMicroseconds(InProcessConnection &connection)
 {
     const QList<Param> params{{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
                               {QStringLiteral("@id_Goods"), FieldType::Integer, 1}};
     connection.openProvider(QStringLiteral("dsPriceList_G"), params); // warm the caches
-    QElapsedTimer timer;
-    timer.start();
+    double best = 0;
     int rows = 0;
-    for (int i = 0; i < Opens; ++i)
-        rows = int(connection.openProvider(QStringLiteral("dsPriceList_G"), params).rows.size());
-    const double micro = timer.nsecsElapsed() / 1000.0 / Opens;
-    out() << "  dsPriceList_G for one goods item: " << QString::number(micro, 'f', 1)
+    for (int round = 0; round < Rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Opens; ++i) {
+            rows =
+                int(connection.openProvider(QStringLiteral("dsPriceList_G"), params).rows.size());
+        }
+        const double micro = timer.nsecsElapsed() / 1000.0 / Opens;
+        best = round == 0 ? micro : std::min(best, micro);
+    }
+    out() << "  dsPriceList_G for one goods item: " << QString::number(best, 'f', 1)
           << " us per opening, " << rows << " warehouses\n";
-    return micro;
+    return best;
 }
 
 } // namespace

@@ -18,8 +18,7 @@ QChar separator()
 
 } // namespace
 
-CalculatorPanel::CalculatorPanel(QWidget *parent)
-    : QWidget(parent)
+CalculatorPanel::CalculatorPanel(QWidget *parent) : QWidget(parent)
 {
     m_display = new QLineEdit(this);
     m_display->setObjectName(QStringLiteral("display"));
@@ -32,13 +31,12 @@ CalculatorPanel::CalculatorPanel(QWidget *parent)
     grid->addWidget(m_display, 0, 0, 1, 4);
     const char *keys[] = {"C", "<", "~", "/", "7", "8", "9", "*", "4", "5",
                           "6", "-", "1", "2", "3", "+", "0", ".", "="};
-    const QStringList captions = {QStringLiteral("C"), QStringLiteral("←"), QStringLiteral("±"),
-                                  QStringLiteral("/"), QStringLiteral("7"), QStringLiteral("8"),
-                                  QStringLiteral("9"), QStringLiteral("*"), QStringLiteral("4"),
-                                  QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("-"),
-                                  QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("+"), QStringLiteral("0"), QString(separator()),
-                                  QStringLiteral("=")};
+    const QStringList captions = {
+        QStringLiteral("C"), QStringLiteral("←"),  QStringLiteral("±"), QStringLiteral("/"),
+        QStringLiteral("7"), QStringLiteral("8"),  QStringLiteral("9"), QStringLiteral("*"),
+        QStringLiteral("4"), QStringLiteral("5"),  QStringLiteral("6"), QStringLiteral("-"),
+        QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("3"), QStringLiteral("+"),
+        QStringLiteral("0"), QString(separator()), QStringLiteral("=")};
     for (int i = 0; i < int(std::size(keys)); ++i) {
         auto *button = new QPushButton(captions.at(i), this);
         button->setFocusPolicy(Qt::NoFocus);

@@ -43,8 +43,8 @@ private:
 
     QLineEdit *m_display = nullptr;
     double m_accumulator = 0;
-    QChar m_pending;         // operation waiting for its second operand
-    bool m_startNew = true;  // the next digit starts a new number
+    QChar m_pending;        // operation waiting for its second operand
+    bool m_startNew = true; // the next digit starts a new number
 };
 
 } // namespace vesk

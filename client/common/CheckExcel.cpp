@@ -17,8 +17,7 @@ void CheckExcelInstalled(const std::function<bool()> &programAvailable)
 {
     if (programAvailable())
         return;
-    Dialogs::error(QApplication::activeWindow(), QString(),
-                   QStringLiteral("Excel не установлен!"));
+    Dialogs::error(QApplication::activeWindow(), QString(), QStringLiteral("Excel не установлен!"));
     throw SilentAbort();
 }
 

@@ -15,9 +15,9 @@ namespace {
 
 bool isEditBox(QWidget *widget)
 {
-    return qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget)
-        || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QTextEdit *>(widget)
-        || qobject_cast<QPlainTextEdit *>(widget);
+    return qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget) ||
+           qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QTextEdit *>(widget) ||
+           qobject_cast<QPlainTextEdit *>(widget);
 }
 
 void setTreeEnabled(QWidget *control, bool enabled)

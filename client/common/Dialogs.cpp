@@ -91,8 +91,7 @@ bool Dialogs::question(QWidget *parent, const QString &caption, const QString &t
                        QMessageBox::Icon icon, QMessageBox::StandardButton defaultButton)
 {
     return message(parent, icon, caption, text, QMessageBox::Yes | QMessageBox::No,
-                   defaultButton)
-        == QMessageBox::Yes;
+                   defaultButton) == QMessageBox::Yes;
 }
 
 void Dialogs::showError(const QString &text)

@@ -37,10 +37,10 @@ public:
     static DialogHandler *setHandler(DialogHandler *handler);
     static DialogHandler &handler();
 
-    static QMessageBox::StandardButton message(
-        QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
-        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    message(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     static void error(QWidget *parent, const QString &caption, const QString &text);
     static void information(QWidget *parent, const QString &caption, const QString &text);
     static void warning(QWidget *parent, const QString &caption, const QString &text);
@@ -52,10 +52,10 @@ public:
     static void showError(const QString &text);
 
     static int exec(QDialog &dialog);
-    static QString openFileName(QWidget *parent, const QString &caption,
-                                const QString &dir = {}, const QString &filter = {});
-    static QString saveFileName(QWidget *parent, const QString &caption,
-                                const QString &dir = {}, const QString &filter = {});
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &dir = {},
+                                const QString &filter = {});
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir = {},
+                                const QString &filter = {});
     static void beep();
 
     // The application title ("Vesk Manager" unless the ini file gives a caption): the caption

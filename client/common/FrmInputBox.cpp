@@ -14,8 +14,7 @@
 namespace vesk {
 
 TFrmInputBox::TFrmInputBox(QWidget *owner, bool numeric, const QString &allowedChars)
-    : InputBoxBase(owner)
-    , m_allowed(allowedChars)
+    : InputBoxBase(owner), m_allowed(allowedChars)
 {
     setObjectName(QStringLiteral("FrmInputBox"));
     auto *editor = new QWidget(this);

@@ -5,8 +5,7 @@
 
 namespace vesk {
 
-TfrmInputBoxDate::TfrmInputBoxDate(QWidget *owner)
-    : InputBoxBase(owner)
+TfrmInputBoxDate::TfrmInputBoxDate(QWidget *owner) : InputBoxBase(owner)
 {
     setObjectName(QStringLiteral("frmInputBoxDate"));
     setWindowTitle(QStringLiteral("Введите дату"));

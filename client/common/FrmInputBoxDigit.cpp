@@ -11,8 +11,7 @@ namespace {
 const QString kKey = RegistryKey::root() + QStringLiteral("FrmInputBoxDigit");
 }
 
-TFrmInputBoxDigit::TFrmInputBoxDigit(QWidget *owner)
-    : InputBoxBase(owner)
+TFrmInputBoxDigit::TFrmInputBoxDigit(QWidget *owner) : InputBoxBase(owner)
 {
     setObjectName(QStringLiteral("FrmInputBoxDigit"));
     setWindowTitle(QStringLiteral("Число"));

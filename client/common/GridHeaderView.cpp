@@ -8,8 +8,7 @@
 
 namespace vesk {
 
-GridHeaderView::GridHeaderView(QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent)
+GridHeaderView::GridHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
     setSectionsMovable(true);
@@ -64,8 +63,8 @@ void GridHeaderView::paintCell(QPainter &painter, const QRect &rect, const QStri
     if (clickable)
         option.state |= QStyle::State_Raised;
     option.sortIndicator = marker == 2   ? QStyleOptionHeader::SortDown
-                         : marker == 1 ? QStyleOptionHeader::SortUp
-                                       : QStyleOptionHeader::None;
+                           : marker == 1 ? QStyleOptionHeader::SortUp
+                                         : QStyleOptionHeader::None;
     style()->drawControl(QStyle::CE_Header, &option, &painter, this);
 }
 
@@ -96,10 +95,10 @@ void GridHeaderView::paintEvent(QPaintEvent *)
             const int x = sectionViewportPosition(order.at(i));
             if (level == title.size() - 1) {
                 // The column's own cell reaches down to the bottom line.
-                const int marker = model()
-                                       ->headerData(order.at(i), Qt::Horizontal,
-                                                    DataSetModel::SortMarkerRole)
-                                       .toInt();
+                const int marker =
+                    model()
+                        ->headerData(order.at(i), Qt::Horizontal, DataSetModel::SortMarkerRole)
+                        .toInt();
                 const QRect rect(x, level * line, sectionSize(order.at(i)),
                                  height() - level * line);
                 paintCell(painter, rect, title.at(level), marker, sectionsClickable());
@@ -109,8 +108,8 @@ void GridHeaderView::paintEvent(QPaintEvent *)
             // A band shared by the following columns whose titles begin the same way.
             int width = sectionSize(order.at(i));
             int j = i + 1;
-            while (j < order.size() && titles.at(j).size() > level + 1
-                   && titles.at(j).mid(0, level + 1) == title.mid(0, level + 1)) {
+            while (j < order.size() && titles.at(j).size() > level + 1 &&
+                   titles.at(j).mid(0, level + 1) == title.mid(0, level + 1)) {
                 width += sectionSize(order.at(j));
                 ++j;
             }

@@ -11,7 +11,8 @@
 namespace vesk {
 
 InputBoxBase::InputBoxBase(QWidget *owner)
-    : QDialog(owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner ? owner : QApplication::activeWindow(),
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("Label1"));

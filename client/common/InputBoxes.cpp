@@ -72,8 +72,8 @@ bool InputDate(QWidget *owner, const QString &caption, const QString &label, QVa
         if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
             date = value.toDate();
         else
-            date = QDate::fromString(value.toString().trimmed(),
-                                     TfrmInputBoxDate::shortDateFormat());
+            date =
+                QDate::fromString(value.toString().trimmed(), TfrmInputBoxDate::shortDateFormat());
         box.setDate(date);
     }
     if (Dialogs::exec(box) != QDialog::Accepted)

@@ -152,8 +152,8 @@ void WriteRegVariant(const QVariant &value, const QString &key, const QString &v
 {
     try {
         auto reg = RegistryKey::open(key, true);
-        if (!value.isValid() || value.isNull()
-            || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+        if (!value.isValid() || value.isNull() ||
+            (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
             reg->deleteValue(valueName);
             return;
         }
@@ -178,7 +178,7 @@ void WriteRegVariant(const QVariant &value, const QString &key, const QString &v
         default:
             break;
         }
-        if (value.canConvert<Decimal>() && value.userType() == qMetaTypeId<Decimal>()) {
+        if (value.userType() == qMetaTypeId<Decimal>()) {
             reg->writeFloat(valueName, value.value<Decimal>().toDouble());
             return;
         }

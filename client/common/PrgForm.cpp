@@ -28,8 +28,7 @@ void setBar(QProgressBar *bar, int maximum, int position)
 
 } // namespace
 
-TPrgForm::TPrgForm(QWidget *owner)
-    : QDialog(owner)
+TPrgForm::TPrgForm(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("PrgForm"));
     setWindowTitle(QStringLiteral("Выполнение..."));

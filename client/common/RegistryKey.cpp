@@ -117,8 +117,8 @@ QString RegistryKey::storeFile()
 {
     if (!g_storeFile.isEmpty())
         return g_storeFile;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Norvel/VeskMng.json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Norvel/VeskMng.json");
 }
 
 void RegistryKey::setStoreFile(const QString &file)
@@ -126,9 +126,7 @@ void RegistryKey::setStoreFile(const QString &file)
     g_storeFile = file;
 }
 
-RegistryKey::RegistryKey(QString path)
-    : m_path(std::move(path))
-    , m_settings(openStore())
+RegistryKey::RegistryKey(QString path) : m_path(std::move(path)), m_settings(openStore())
 {
     m_settings->beginGroup(groupOf(m_path));
 }
@@ -180,8 +178,8 @@ int RegistryKey::readInteger(const QString &name) const
     const QVariant value = raw(name);
     if (!value.isValid())
         return 0;
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
-        || value.typeId() == QMetaType::Bool)
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+        value.typeId() == QMetaType::Bool)
         return value.toInt();
     throw wrongType(name);
 }

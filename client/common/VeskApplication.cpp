@@ -5,10 +5,7 @@
 
 namespace vesk {
 
-VeskApplication::VeskApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool VeskApplication::notify(QObject *receiver, QEvent *event)
 {

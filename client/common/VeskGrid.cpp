@@ -9,8 +9,7 @@
 
 namespace vesk {
 
-VeskGrid::VeskGrid(QWidget *parent)
-    : QTableView(parent)
+VeskGrid::VeskGrid(QWidget *parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -73,8 +72,8 @@ void VeskGrid::followDataSetRow(int visibleRow)
     m_syncing = true;
     const int column = std::max(0, currentIndex().column());
     selectionModel()->setCurrentIndex(m_model->index(visibleRow, column),
-                                      QItemSelectionModel::ClearAndSelect
-                                          | QItemSelectionModel::Rows);
+                                      QItemSelectionModel::ClearAndSelect |
+                                          QItemSelectionModel::Rows);
     m_syncing = false;
 }
 

@@ -14,9 +14,7 @@ namespace vesk {
 class VeskGridEh::Footer : public QWidget
 {
 public:
-    explicit Footer(VeskGridEh *grid)
-        : QWidget(grid)
-        , m_grid(grid)
+    explicit Footer(VeskGridEh *grid) : QWidget(grid), m_grid(grid)
     {
         setObjectName(QStringLiteral("footer"));
         setAutoFillBackground(true);
@@ -52,8 +50,7 @@ private:
     VeskGridEh *m_grid; // parent
 };
 
-VeskGridEh::VeskGridEh(QWidget *parent)
-    : VeskGrid(parent)
+VeskGridEh::VeskGridEh(QWidget *parent) : VeskGrid(parent)
 {
     setTitleButtons(true);
     horizontalHeader()->setSectionsMovable(true);
@@ -70,8 +67,7 @@ VeskGridEh::VeskGridEh(QWidget *parent)
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             &VeskGridEh::layoutChangedByUser);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
-            &VeskGridEh::layoutChangedByUser);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &VeskGridEh::layoutChangedByUser);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
 }
@@ -91,8 +87,8 @@ void VeskGridEh::setFooterVisible(bool visible)
     m_footerVisible = visible;
     m_footer->setVisible(visible);
     if (dataModel())
-        connect(dataModel(), &DataSetModel::footersChanged, m_footer,
-                qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(dataModel(), &DataSetModel::footersChanged, m_footer, qOverload<>(&QWidget::update),
+                Qt::UniqueConnection);
     updateGeometries();
 }
 
@@ -129,10 +125,10 @@ void VeskGridEh::setFrozenCols(int count)
         m_frozenView->verticalHeader()->setDefaultSectionSize(
             verticalHeader()->defaultSectionSize());
         m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
-        connect(verticalScrollBar(), &QScrollBar::valueChanged,
-                m_frozenView->verticalScrollBar(), &QScrollBar::setValue);
-        connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged,
-                verticalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenView->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+                &QScrollBar::setValue);
         m_frozenView->show();
     }
     syncFrozenView();
@@ -145,8 +141,8 @@ void VeskGridEh::syncFrozenView()
     QHeaderView *header = horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {
         const int visual = header->visualIndex(column);
-        m_frozenView->setColumnHidden(column, visual >= m_frozenCols
-                                                  || header->isSectionHidden(column));
+        m_frozenView->setColumnHidden(column,
+                                      visual >= m_frozenCols || header->isSectionHidden(column));
         m_frozenView->setColumnWidth(column, header->sectionSize(column));
         m_frozenView->horizontalHeader()->moveSection(
             m_frozenView->horizontalHeader()->visualIndex(column), visual);
@@ -189,8 +185,7 @@ void VeskGridEh::placeOverlays()
             width += header->sectionSize(column);
     }
     m_frozenView->horizontalHeader()->setFixedHeight(header->height());
-    m_frozenView->setGeometry(area.left(), frameWidth(), width,
-                              area.bottom() + 1 - frameWidth());
+    m_frozenView->setGeometry(area.left(), frameWidth(), width, area.bottom() + 1 - frameWidth());
 }
 
 void VeskGridEh::sortByColumn(int column)

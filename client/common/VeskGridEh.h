@@ -49,7 +49,7 @@ private:
     int footerHeight() const;
 
     class Footer;
-    Footer *m_footer = nullptr;        // child
+    Footer *m_footer = nullptr;         // child
     QTableView *m_frozenView = nullptr; // child; exists while columns are frozen
     bool m_footerVisible = false;
     int m_frozenCols = 0;

@@ -4,8 +4,7 @@
 
 namespace vesk {
 
-VeskStringGrid::VeskStringGrid(QWidget *parent)
-    : QTableWidget(parent)
+VeskStringGrid::VeskStringGrid(QWidget *parent) : QTableWidget(parent)
 {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->hide();

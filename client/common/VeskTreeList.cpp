@@ -11,8 +11,7 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole + 100;
 }
 
-VeskTreeList::VeskTreeList(QWidget *parent)
-    : QTreeWidget(parent)
+VeskTreeList::VeskTreeList(QWidget *parent) : QTreeWidget(parent)
 {
     setUniformRowHeights(true);
     header()->setSectionsMovable(false);

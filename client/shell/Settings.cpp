@@ -14,10 +14,9 @@ namespace vesk {
 namespace {
 constexpr int kTopHeight = 73;
 constexpr int kBottomHeight = 41;
-}
+} // namespace
 
-TSettings::TSettings(QWidget *parent)
-    : QDialog(parent)
+TSettings::TSettings(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Settings"));
     setWindowTitle(QStringLiteral("Настройки"));
@@ -31,8 +30,8 @@ TSettings::TSettings(QWidget *parent)
     edPort = new QLineEdit(m_topPanel);
     edPort->setObjectName(QStringLiteral("edPort"));
     // Digits only: points and commas typed by habit are simply dropped.
-    edPort->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,5}")), edPort));
+    edPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edPort));
     auto *note = new QLabel(QStringLiteral("Если все ПО установлено на этом компьютере, Вы можете "
                                            "ввести в качестве имени сервера localhost"),
                             m_topPanel);
@@ -95,8 +94,8 @@ void TSettings::setServerOnly(bool serverOnly)
 
 QList<QCheckBox *> TSettings::preferenceBoxes() const
 {
-    return {cbShowSplash, cbAReadOneObj, cbFin, cbWH, cbMnf, cbCA,
-            cbWare, cbAllWares, cbVatIn, cbOpenDay, cbAP, cbArcOptim};
+    return {cbShowSplash, cbAReadOneObj, cbFin,   cbWH,      cbMnf, cbCA,
+            cbWare,       cbAllWares,    cbVatIn, cbOpenDay, cbAP,  cbArcOptim};
 }
 
 } // namespace vesk

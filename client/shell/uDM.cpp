@@ -42,20 +42,25 @@ struct PrefName
     const char *name;
 };
 constexpr PrefName kPrefNames[] = {
-    {&Preferences::ShowSplash, "ShowSplash"}, {&Preferences::ReadOneObj, "AReadOneObj"},
-    {&Preferences::HideFin, "HideFin"},       {&Preferences::HideWH, "HideWH"},
-    {&Preferences::HideMnf, "HideMnf"},       {&Preferences::HideCA, "HideCA"},
-    {&Preferences::HideWare, "HideWare"},     {&Preferences::HideAllWares, "HideAllWares"},
-    {&Preferences::FVatIn, "FVatIn"},         {&Preferences::FOpenDay, "FOpenDay"},
-    {&Preferences::FAP, "FAP"},               {&Preferences::FArcOptim, "FArcOptim"},
+    {&Preferences::ShowSplash, "ShowSplash"},
+    {&Preferences::ReadOneObj, "AReadOneObj"},
+    {&Preferences::HideFin, "HideFin"},
+    {&Preferences::HideWH, "HideWH"},
+    {&Preferences::HideMnf, "HideMnf"},
+    {&Preferences::HideCA, "HideCA"},
+    {&Preferences::HideWare, "HideWare"},
+    {&Preferences::HideAllWares, "HideAllWares"},
+    {&Preferences::FVatIn, "FVatIn"},
+    {&Preferences::FOpenDay, "FOpenDay"},
+    {&Preferences::FAP, "FAP"},
+    {&Preferences::FArcOptim, "FArcOptim"},
 };
 
 } // namespace
 
 TDM::TDM(QObject *parent)
-    : QObject(parent)
-    , m_rsCA(std::make_unique<RemoteConnection>())
-    , m_cdsBsnByFunc(std::make_unique<ClientDataSet>())
+    : QObject(parent), m_rsCA(std::make_unique<RemoteConnection>()),
+      m_cdsBsnByFunc(std::make_unique<ClientDataSet>())
 {
     setObjectName(QStringLiteral("DM"));
     m_cdsBsnByFunc->setObjectName(QStringLiteral("cdsBsnByFunc"));
@@ -204,10 +209,10 @@ bool TDM::LogIn()
         } while (!result);
         return true;
     } catch (const VeskError &error) {
-        throw VeskError(QStringLiteral("Произошла ошибка при соединении с сервером. \r\n")
-                        + error.message() + QStringLiteral("\r\nhost=") + HostName
-                        + QStringLiteral(" dbName=") + DBName
-                        + QStringLiteral("\r\nПрограмма будет закрыта."));
+        throw VeskError(QStringLiteral("Произошла ошибка при соединении с сервером. \r\n") +
+                        error.message() + QStringLiteral("\r\nhost=") + HostName +
+                        QStringLiteral(" dbName=") + DBName +
+                        QStringLiteral("\r\nПрограмма будет закрыта."));
     }
 }
 
@@ -260,8 +265,7 @@ void TDM::RequireRight(int rightCode, const QVariant &business)
         return;
     QVariantList args{rightCode};
     const QString name = callMethod(QStringLiteral("Rights_GetFuncName"), args).toString();
-    throw VeskError(QStringLiteral("У вас нет прав на операцию \"") + name
-                    + QLatin1Char('"'));
+    throw VeskError(QStringLiteral("У вас нет прав на операцию \"") + name + QLatin1Char('"'));
 }
 
 void TDM::SelectDocCurrency(ClientDataSet &currencies, const QVariant &currencyId,

@@ -21,11 +21,9 @@ namespace vesk {
 namespace {
 const QString kFormName = QStringLiteral("MainForm");
 const QSize kButtonSize(78, 36 + 14); // the image height plus a line of caption
-}
+} // namespace
 
-TMainForm::TMainForm(TDM &dm, QWidget *parent)
-    : QMainWindow(parent)
-    , m_dm(dm)
+TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(kFormName);
     setWindowTitle(QStringLiteral("1.1 АРМ Менеджера"));
@@ -174,13 +172,12 @@ void TMainForm::fillWindowMenu()
         mnuWindows->addSeparator();
     for (int i = 0; i < children.size(); ++i) {
         QMdiSubWindow *child = children.at(i);
-        QAction *item = mnuWindows->addAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(child->windowTitle()));
+        QAction *item =
+            mnuWindows->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(child->windowTitle()));
         item->setCheckable(true);
         item->setChecked(child == m_mdiArea->activeSubWindow());
-        connect(item, &QAction::triggered, this, [this, child] {
-            m_mdiArea->setActiveSubWindow(child);
-        });
+        connect(item, &QAction::triggered, this,
+                [this, child] { m_mdiArea->setActiveSubWindow(child); });
     }
 }
 

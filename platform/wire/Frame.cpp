@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <utility>
 
 namespace vesk::wire {
 
@@ -57,6 +58,13 @@ std::optional<QByteArray> FrameReader::takeFrame()
     const auto length = frontLength();
     if (!length || bufferedSize() < HeaderSize + *length)
         return std::nullopt;
+    if (m_start == 0 && m_buffer.size() == HeaderSize + *length) {
+        // The usual case when reads follow bytesNeeded(): hand the buffer over instead of
+        // copying it, so a big frame is never held twice.
+        QByteArray frame = std::exchange(m_buffer, QByteArray());
+        frame.remove(0, HeaderSize);
+        return frame;
+    }
     QByteArray frame = m_buffer.mid(m_start + HeaderSize, *length);
     m_start += HeaderSize + *length;
     // Drop consumed bytes once they outweigh what is left, so the buffer never grows without

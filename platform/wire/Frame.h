@@ -35,7 +35,8 @@ public:
     void append(QByteArrayView bytes);
     std::optional<QByteArray> takeFrame();
 
-    // Bytes still missing to complete the next frame (its header first); never 0.
+    // Bytes still missing to complete the next frame (its header first). At least 1, so it is
+    // always a valid read size; take the complete frames first.
     qsizetype bytesNeeded() const;
     // Bytes held that belong to frames not yet taken.
     qsizetype bufferedSize() const { return m_buffer.size() - m_start; }

@@ -43,10 +43,7 @@ constexpr NamedKind kindNames[] = {{DeltaRow::Kind::Insert, "insert"},
 class MessageWriter
 {
 public:
-    MessageWriter()
-        : m_writer(&m_bytes)
-    {
-    }
+    MessageWriter() : m_writer(&m_bytes) {}
 
     QByteArray bytes() const { return m_bytes; }
 
@@ -150,8 +147,7 @@ const char *kindName(DeltaRow::Kind kind)
 // --- reading -----------------------------------------------------------------------------
 
 // Runs one step of decoding an array item and names the item in any error it raises.
-template <typename Step>
-auto atItem(const char *key, qsizetype index, Step step)
+template <typename Step> auto atItem(const char *key, qsizetype index, Step step)
 {
     try {
         return step();
@@ -192,8 +188,8 @@ public:
     qint64 count(const char *key, qint64 max) const
     {
         const QVariant value = this->value(key);
-        if (value.typeId() != QMetaType::LongLong || value.toLongLong() < 0
-            || value.toLongLong() > max) {
+        if (value.typeId() != QMetaType::LongLong || value.toLongLong() < 0 ||
+            value.toLongLong() > max) {
             fail(QStringLiteral("поле \"%1\" должно быть целым числом от 0 до %2")
                      .arg(QLatin1String(key))
                      .arg(max));
@@ -201,15 +197,21 @@ public:
         return value.toLongLong();
     }
 
-    QString text(const char *key) const { return typed(key, QMetaType::QString).toString(); }
-    bool boolean(const char *key) const { return typed(key, QMetaType::Bool).toBool(); }
+    QString text(const char *key) const
+    {
+        return typed(key, QMetaType::QString, "текстом").toString();
+    }
+    bool boolean(const char *key) const
+    {
+        return typed(key, QMetaType::Bool, "логическим значением").toBool();
+    }
     QVariantList array(const char *key) const
     {
-        return typed(key, QMetaType::QVariantList).toList();
+        return typed(key, QMetaType::QVariantList, "массивом").toList();
     }
     QVariantMap valueMap(const char *key) const
     {
-        return typed(key, QMetaType::QVariantMap).toMap();
+        return typed(key, QMetaType::QVariantMap, "структурой (map)").toMap();
     }
 
     FieldType fieldType(const char *key) const
@@ -222,17 +224,12 @@ public:
     }
 
 private:
-    QVariant typed(const char *key, QMetaType::Type type) const
+    QVariant typed(const char *key, QMetaType::Type type, const char *kind) const
     {
-        static const QHash<int, QString> kinds = {
-            {QMetaType::QString, QStringLiteral("текстом")},
-            {QMetaType::Bool, QStringLiteral("логическим значением")},
-            {QMetaType::QVariantList, QStringLiteral("массивом")},
-            {QMetaType::QVariantMap, QStringLiteral("структурой (map)")},
-        };
         QVariant value = this->value(key);
         if (value.typeId() != type)
-            fail(QStringLiteral("поле \"%1\" должно быть %2").arg(QLatin1String(key), kinds[type]));
+            fail(QStringLiteral("поле \"%1\" должно быть %2")
+                     .arg(QLatin1String(key), QString::fromUtf8(kind)));
         return value;
     }
 
@@ -260,8 +257,9 @@ DeltaRow readDeltaRow(const QVariant &item)
 {
     const MapReader map(item, QStringLiteral("изменённая строка"));
     const QString name = map.text("kind");
-    const auto kind = std::find_if(std::begin(kindNames), std::end(kindNames),
-                                   [&](const NamedKind &k) { return name == QLatin1String(k.name); });
+    const auto kind =
+        std::find_if(std::begin(kindNames), std::end(kindNames),
+                     [&](const NamedKind &k) { return name == QLatin1String(k.name); });
     if (kind == std::end(kindNames))
         fail(QStringLiteral("неизвестный вид изменения \"%1\"").arg(name));
     DeltaRow row;
@@ -337,9 +335,9 @@ QString opName(Op op)
 
 bool isAllowedBeforeLogin(const Request &request)
 {
-    return request.op == Op::Ping
-        || (request.op == Op::Call
-            && (request.name == u"Vesk_SetBaseName" || request.name == u"DoLogin"));
+    return request.op == Op::Ping ||
+           (request.op == Op::Call &&
+            (request.name == u"Vesk_SetBaseName" || request.name == u"DoLogin"));
 }
 
 QByteArray encodeRequest(const Request &request)

@@ -17,12 +17,12 @@ enum class Op { Ping, Open, Apply, Call };
 
 struct Request
 {
-    quint64 id = 0;         // at most 2^63 - 1, like every integer on the wire
+    quint64 id = 0; // at most 2^63 - 1, like every integer on the wire
     Op op = Op::Ping;
-    QString name;           // provider (open, apply) or method (call)
-    QList<Param> params;    // open, apply
-    QVariantList args;      // call
-    QList<DeltaRow> delta;  // apply
+    QString name;          // provider (open, apply) or method (call)
+    QList<Param> params;   // open, apply
+    QVariantList args;     // call
+    QList<DeltaRow> delta; // apply
 };
 
 struct Response
@@ -31,11 +31,11 @@ struct Response
     // The operation answered. It is not sent: it chooses which keys an answer carries.
     Op op = Op::Ping;
     bool ok = true;
-    QString error;          // when !ok
-    DataPacket packet;      // open: fields, rows, params with output values
-    ApplyResult apply;      // apply
-    QVariant result;        // call
-    QVariantList args;      // call: the final value of every argument
+    QString error;     // when !ok
+    DataPacket packet; // open: fields, rows, params with output values
+    ApplyResult apply; // apply
+    QVariant result;   // call
+    QVariantList args; // call: the final value of every argument
 
     // An empty successful answer to the request, to be filled in.
     static Response answer(const Request &request)

@@ -14,10 +14,8 @@ constexpr qint64 ReadChunk = 256 * 1024;
 } // namespace
 
 RemoteConnection::RemoteConnection(QObject *parent)
-    : QObject(parent)
-    , m_socket(new QTcpSocket(this))
-{
-}
+    : QObject(parent), m_socket(new QTcpSocket(this))
+{}
 
 RemoteConnection::~RemoteConnection() = default;
 
@@ -55,8 +53,8 @@ void RemoteConnection::open()
     if (!m_socket->waitForConnected(m_timeoutMs)) {
         const QString reason = m_socket->errorString();
         close();
-        throw VeskError(QStringLiteral("Не удалось соединиться с сервером %1: %2")
-                            .arg(address(), reason));
+        throw VeskError(
+            QStringLiteral("Не удалось соединиться с сервером %1: %2").arg(address(), reason));
     }
     // Requests are small and each waits for its answer: do not let them sit in Nagle's buffer.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -193,7 +191,8 @@ void RemoteConnection::failConnection()
         throw VeskError(QStringLiteral("Сервер не ответил за %1 с")
                             .arg(QLocale(QLocale::Russian).toString(m_timeoutMs / 1000.0)));
     }
-    throw VeskError(QStringLiteral("Соединение с сервером %1 разорвано: %2").arg(address(), reason));
+    throw VeskError(
+        QStringLiteral("Соединение с сервером %1 разорвано: %2").arg(address(), reason));
 }
 
 } // namespace vesk::wire

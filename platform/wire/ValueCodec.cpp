@@ -187,11 +187,7 @@ QDateTime fromEpochSeconds(const QVariant &tagged)
 class DocumentReader
 {
 public:
-    explicit DocumentReader(const QByteArray &bytes)
-        : m_reader(bytes)
-        , m_size(bytes.size())
-    {
-    }
+    explicit DocumentReader(const QByteArray &bytes) : m_reader(bytes), m_size(bytes.size()) {}
 
     QVariant readAll()
     {
@@ -238,13 +234,13 @@ private:
     }
 
     template <typename Result, typename Chunk>
-    Result readChunks(Chunk (QCborStreamReader::*read)())
+    Result readChunks(Chunk (QCborStreamReader::*readChunk)())
     {
         Result result;
-        auto chunk = (m_reader.*read)();
+        auto chunk = (m_reader.*readChunk)();
         while (chunk.status == QCborStreamReader::Ok) {
             result += chunk.data;
-            chunk = (m_reader.*read)();
+            chunk = (m_reader.*readChunk)();
         }
         if (chunk.status == QCborStreamReader::Error)
             failStream();

@@ -18,8 +18,7 @@ namespace vesk::test {
 class ShellFixture
 {
 public:
-    ShellFixture()
-        : m_dir(std::make_unique<QTemporaryDir>())
+    ShellFixture() : m_dir(std::make_unique<QTemporaryDir>())
     {
         RegistryKey::setStoreFile(m_dir->filePath(QStringLiteral("store.json")));
         IniFile::setPath(m_dir->filePath(QStringLiteral("vesk-manager.ini")));

@@ -93,9 +93,9 @@ private Q_SLOTS:
         for (QAction *action : form.menuBar()->actions())
             titles << action->text();
         QCOMPARE(titles, (QStringList{"Данные", "Себестоимость", "Отчеты", "&Окна"}));
-        QCOMPARE(visibleItems(form.findChild<QMenu *>("mnuData")),
-                 (QStringList{"Создать", "Каталоги", "Архив", "Документы", "Переназначения",
-                              "Выход"}));
+        QCOMPARE(
+            visibleItems(form.findChild<QMenu *>("mnuData")),
+            (QStringList{"Создать", "Каталоги", "Архив", "Документы", "Переназначения", "Выход"}));
         QCOMPARE(visibleItems(form.mnuWindows),
                  (QStringList{"&Рядом", "&Каскадом", "&Упорядочить", "&Свернуть все"}));
         // Commands whose windows are not there yet are disabled, not missing.
@@ -121,6 +121,25 @@ private Q_SLOTS:
         form.aMinimizeAll->trigger();
         for (QMdiSubWindow *child : form.mdiArea()->subWindowList())
             QVERIFY(child->isMinimized());
+    }
+
+    void captionFromTheIniFile()
+    {
+        TMainForm &form = logIn("manager", QStringLiteral("АРМ склада №2"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("АРМ склада №2"));
+        QCOMPARE(Dialogs::applicationTitle(), QStringLiteral("АРМ склада №2"));
+    }
+
+    void commandErrorsReachTheErrorBox()
+    {
+        TMainForm &form = logIn("clerk");
+        form.setCommand(form.aArc, [this] { m_dm->RequireRight(4, QVariant()); });
+        QVERIFY(form.aArc->isEnabled());
+        ScriptedDialogs dialogs;
+        form.aArc->trigger();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages[0].text.startsWith("У вас нет прав на операцию \""));
+        QCOMPARE(dialogs.messages[0].icon, QMessageBox::Critical);
     }
 
     void uniqueChildWindowsOpenOnce()
@@ -187,17 +206,21 @@ private Q_SLOTS:
     }
 
 private:
-    TMainForm &logIn(const QString &user)
+    TMainForm &logIn(const QString &user, const QString &caption = {})
     {
         m_form.reset();
         m_dm.reset();
+        Dialogs::setApplicationTitle(QStringLiteral("Vesk Manager"));
         ShellFixture::writeServerIni(*m_server);
+        if (!caption.isEmpty())
+            ShellFixture::writeIni({{QStringLiteral("Capt"), caption}});
         ScriptedDialogs dialogs;
         dialogs.dialogScripts.append(ShellFixture::login(user, m_server->password()));
         m_dm = std::make_unique<TDM>();
         m_dm->startUp();
         if (m_dm->LoginFailed)
-            qFatal("login as %s failed: %s", qPrintable(user), qPrintable(dialogs.texts().join('|')));
+            qFatal("login as %s failed: %s", qPrintable(user),
+                   qPrintable(dialogs.texts().join('|')));
         m_form = std::make_unique<TMainForm>(*m_dm);
         return *m_form;
     }

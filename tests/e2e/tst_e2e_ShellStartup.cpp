@@ -1,7 +1,7 @@
-#include "ShellFixture.h"
 #include "LogInForm.h"
 #include "RemoteConnection.h"
 #include "Settings.h"
+#include "ShellFixture.h"
 #include "VeskError.h"
 #include "uDM.h"
 
@@ -15,7 +15,7 @@ using namespace vesk::test;
 namespace {
 const QString kWrongName = QStringLiteral("Неверное имя или пароль");
 const QString kMainKey = QStringLiteral("\\SOFTWARE\\Norvel\\VeskMng");
-}
+} // namespace
 
 // The start-up of the workstation against a real server: settings, login attempts, session.
 class TestShellStartup : public QObject
@@ -41,8 +41,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loggedIn");
         const QString right = QStringLiteral("<right>");
         QTest::newRow("right at once") << QStringList{right} << QStringList{} << true;
-        QTest::newRow("two wrong then right") << QStringList{"x1", "x2", right}
-                                              << QStringList{kWrongName, kWrongName} << true;
+        QTest::newRow("two wrong then right")
+            << QStringList{"x1", "x2", right} << QStringList{kWrongName, kWrongName} << true;
         QTest::newRow("three wrong")
             << QStringList{"x1", "x2", "x3"}
             << QStringList{kWrongName, kWrongName, kWrongName,
@@ -50,8 +50,8 @@ private Q_SLOTS:
                            "Обратитесь к админисратору системы"}
             << false;
         QTest::newRow("cancelled") << QStringList{"-"} << QStringList{} << false;
-        QTest::newRow("wrong then cancelled") << QStringList{"x1", "-"}
-                                              << QStringList{kWrongName} << false;
+        QTest::newRow("wrong then cancelled")
+            << QStringList{"x1", "-"} << QStringList{kWrongName} << false;
     }
     void loginAttempts()
     {
@@ -112,13 +112,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("title");
-        QTest::newRow("host and port") << QVariantMap{{"HostName", "127.0.0.1"}}
-                                       << "127.0.0.1" << "" << "Vesk Manager";
+        QTest::newRow("host and port") << QVariantMap{{"HostName", "127.0.0.1"}} << "127.0.0.1"
+                                       << ""
+                                       << "Vesk Manager";
         QTest::newRow("empty host is this computer") << QVariantMap{{"HostName", ""}} << ""
-                                                     << "" << "Vesk Manager";
+                                                     << ""
+                                                     << "Vesk Manager";
         QTest::newRow("caption") << QVariantMap{{"HostName", "127.0.0.1"},
                                                 {"Capt", "Склад, офис 2"}}
-                                 << "127.0.0.1" << "" << "Склад, офис 2";
+                                 << "127.0.0.1"
+                                 << ""
+                                 << "Склад, офис 2";
     }
     void iniVariants()
     {
@@ -162,8 +166,8 @@ private Q_SLOTS:
         stopped.start();
         const quint16 port = stopped.port();
         stopped.stop();
-        ShellFixture::writeIni({{"HostName", "127.0.0.1"}, {"Port", QString::number(port)},
-                                {"DBName", "base1"}});
+        ShellFixture::writeIni(
+            {{"HostName", "127.0.0.1"}, {"Port", QString::number(port)}, {"DBName", "base1"}});
         ScriptedDialogs dialogs;
         dialogs.dialogScripts.append(ShellFixture::login("manager", "x"));
         TDM dm;

@@ -140,6 +140,14 @@ bool groupFits(Database &db, const ObjectKind &kind, qint64 business, std::optio
     return groupBusiness.isValid() && groupBusiness.toLongLong() == business;
 }
 
+// Whether the user sees an object in the group (Null: without a group).
+bool visibleTo(ServerSession &session, const ObjectKind &kind, const QVariant &group)
+{
+    return !pppLimited(session, kind) ||
+           (!group.isNull() &&
+            pppSeesAccountGroup(session.db(), session.userId(), group.toLongLong()));
+}
+
 void requirePppGroup(ServerSession &session, const ObjectKind &kind, std::optional<qint64> group)
 {
     if (pppLimited(session, kind) &&
@@ -188,8 +196,9 @@ MethodDef addObject(const ObjectKind &kind)
             true};
 }
 
-// (id, name, group) -> 1 when saved; -1 when the object is unknown, came from another
-// installation (those are kept there) or the group belongs to another business.
+// (id, name, group) -> 1 when saved; -1 when the object is unknown (or hidden from the user),
+// came from another installation (those are kept there) or the group belongs to another
+// business.
 MethodDef editObject(const ObjectKind &kind)
 {
     return {kind.editMethod,
@@ -201,11 +210,14 @@ MethodDef editObject(const ObjectKind &kind)
                     nameArgument(args.value(1), ObjectNameLength, objectNameMissing());
                 const std::optional<qint64> group = groupArgument(args.value(2));
                 const QList<QVariantList> found =
-                    db.rows(QStringLiteral("SELECT id_business, id_main FROM %1 WHERE %2 = ?")
-                                .arg(kind.table, kind.idColumn),
-                            {id}, {FieldType::Integer, FieldType::Integer});
-                if (found.isEmpty() || !found[0][1].isNull())
+                    db.rows(QStringLiteral("SELECT id_business, id_main, %1 FROM %2 WHERE %3 = ?")
+                                .arg(kind.groupColumn, kind.table, kind.idColumn),
+                            {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
+                // A restricted user changes only the accounts they see.
+                if (found.isEmpty() || !found[0][1].isNull() ||
+                    !visibleTo(session, kind, found[0][2])) {
                     return NotSaved;
+                }
                 session.requireRight(CatalogueRight, found[0][0]);
                 if (!groupFits(db, kind, found[0][0].toLongLong(), group))
                     return NotSaved;
@@ -230,11 +242,8 @@ MethodDef locateObject(const ObjectKind &kind)
                 if (found.isEmpty())
                     return 0;
                 const QVariant group = found[0][1];
-                if (pppLimited(session, kind) &&
-                    (group.isNull() ||
-                     !pppSeesAccountGroup(db, session.userId(), group.toLongLong()))) {
+                if (!visibleTo(session, kind, group))
                     return 0;
-                }
                 args.set(1, found[0][0]);
                 args.set(2, group);
                 return 1;

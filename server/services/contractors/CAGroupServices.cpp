@@ -52,15 +52,14 @@ ProviderDef groupList()
         const auto business = params.optionalInt(u"@id_business");
         if (!business)
             return QList<QVariantList>();
+        // The count's own condition comes first in the statement, so its value does too.
+        SqlFilter filter;
         QString count = QStringLiteral("SELECT COUNT(*) FROM contragent c "
                                        "WHERE c.id_ca_group = g.id_ca_group");
-        QVariantList values;
         if (const auto isOwn = params.optionalBool(u"@isOwn")) {
             count += QStringLiteral(" AND c.is_own = ?");
-            values.append(*isOwn);
+            filter.values.append(*isOwn);
         }
-        SqlFilter filter;
-        filter.values = values;
         filter.add(QStringLiteral("g.id_business = ?"), {*business});
         if (isPppUser(session)) {
             filter.add(QStringLiteral("g.id_ca_group IN (SELECT id_ca_group FROM ppp_ca_group "
@@ -138,8 +137,7 @@ QVariant deleteGroup(ServerSession &session, MethodArgs &args)
     const qint64 group = args.toInt(0);
     if (!groupBusiness(db, group))
         return NotSaved;
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM contragent WHERE id_ca_group = ?"),
-                  {group})
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM contragent WHERE id_ca_group = ?"), {group})
             .toLongLong() > 0)
         return NotSaved;
     db.exec(QStringLiteral("DELETE FROM ppp_ca_group WHERE id_ca_group = ?"), {group});
@@ -156,8 +154,7 @@ QVariant setGroup(ServerSession &session, MethodArgs &args)
     const qint64 contractor = args.toInt(0);
     const std::optional<qint64> group = positiveId(args.value(1));
     const QVariant business = db.scalar(
-        QStringLiteral("SELECT id_business FROM contragent WHERE id_contragent = ?"),
-        {contractor});
+        QStringLiteral("SELECT id_business FROM contragent WHERE id_contragent = ?"), {contractor});
     if (!business.isValid() || (group && groupBusiness(db, *group) != business.toLongLong()))
         return NotSaved;
     if (isPppUser(session) && !pppSeesGroup(session, group)) {

@@ -7,6 +7,8 @@
 #include "VeskError.h"
 
 #include <QDateTime>
+#include <QStringList>
+#include <functional>
 
 namespace vesk::server {
 
@@ -83,12 +85,12 @@ void applyChange(ServerSession &session, const QString &table, const QString &id
         values.append(value);
     }
     if (row.kind == DeltaRow::Kind::Insert) {
-        db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                      .arg(table, names.join(QStringLiteral(", ")),
-                           QStringList(names.size(), QStringLiteral("?"))
-                               .join(QStringLiteral(", ")),
-                           idColumn),
-                  values);
+        db.insert(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                .arg(table, names.join(QStringLiteral(", ")),
+                     QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+                     idColumn),
+            values);
         return;
     }
     if (names.isEmpty())
@@ -124,7 +126,7 @@ ProviderDef contacts(const QString &name, const Owner &owner)
         return session.db().rows(QStringLiteral("SELECT id_contact, %1, fio, post, phone, email "
                                                 "FROM %2 WHERE %1 = ? ORDER BY id_contact")
                                      .arg(owner.column, table),
-                                 {params.value(u"@" + owner.field)}, types);
+                                 {params.value(QLatin1Char('@') + owner.field)}, types);
     };
     provider.applyRow = [owner, table](ServerSession &session, ParamList &, const DeltaRow &row) {
         Database &db = session.db();
@@ -167,7 +169,7 @@ ProviderDef comments(const QString &name, const Owner &owner)
                                                 "date_create, id_user FROM %2 WHERE %1 = ? "
                                                 "ORDER BY id_comment")
                                      .arg(owner.column, table),
-                                 {params.value(u"@" + owner.field)}, types);
+                                 {params.value(QLatin1Char('@') + owner.field)}, types);
     };
     // The author is whoever saves the comment last; the date is the server's at creation.
     provider.applyRow = [owner, table](ServerSession &session, ParamList &, const DeltaRow &row) {

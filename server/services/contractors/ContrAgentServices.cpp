@@ -97,8 +97,8 @@ ProviderDef contractorProperties()
         const qint64 id = params.requiredInt(u"@id_ContrAgent");
         if (id == -1) {
             QVariantList row(types.size());
-            row[4] = false; // isOwn
-            row[5] = false; // Disabled
+            row[4] = false;  // isOwn
+            row[5] = false;  // Disabled
             row[12] = false; // ShowInRoot
             return QList<QVariantList>{row};
         }
@@ -141,8 +141,7 @@ ContractorValues readValues(MethodArgs &args, int nameAt, int groupAt, int curre
     values.group = positiveId(args.value(groupAt));
     values.currency = nullable(positiveId(args.value(currencyAt)));
     values.addr = optionalText(args.value(currencyAt + 1), TextLength, QStringLiteral("Адрес"));
-    values.descr =
-        optionalText(args.value(currencyAt + 2), TextLength, QStringLiteral("Описание"));
+    values.descr = optionalText(args.value(currencyAt + 2), TextLength, QStringLiteral("Описание"));
     return values;
 }
 
@@ -151,15 +150,15 @@ bool acceptable(ServerSession &session, const ContractorValues &values, qint64 e
 {
     Database &db = session.db();
     if (values.group) {
-        const QVariant business = db.scalar(
-            QStringLiteral("SELECT id_business FROM ca_group WHERE id_ca_group = ?"),
-            {*values.group});
+        const QVariant business =
+            db.scalar(QStringLiteral("SELECT id_business FROM ca_group WHERE id_ca_group = ?"),
+                      {*values.group});
         if (!business.isValid() || business.toLongLong() != values.business)
             return false;
     }
     if (isPppUser(session) && !pppSeesGroup(session, values.group)) {
-        throw VeskError(QStringLiteral(
-            "Вы можете создавать контрагентов только в доступных вам группах."));
+        throw VeskError(
+            QStringLiteral("Вы можете создавать контрагентов только в доступных вам группах."));
     }
     return currencyAcceptable(db, values.currency) &&
            !nameTaken(db, values.business, values.name, exceptContractor);
@@ -189,9 +188,8 @@ QVariant addContractor(ServerSession &session, MethodArgs &args)
     return db.insert(QStringLiteral("INSERT INTO contragent (name, id_business, id_ca_group, "
                                     "is_own, id_cur, addr, descr, show_in_root) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id_contragent"),
-                     {values.name, values.business, nullable(values.group),
-                      args.value(3).toBool(), values.currency, values.addr, values.descr,
-                      args.value(7).toBool()});
+                     {values.name, values.business, nullable(values.group), args.value(3).toBool(),
+                      values.currency, values.addr, values.descr, args.value(7).toBool()});
 }
 
 // (id, name, business, group, is-own, disabled, currency, address, description, show-in-root)
@@ -211,9 +209,8 @@ QVariant editContractor(ServerSession &session, MethodArgs &args)
     db.exec(QStringLiteral("UPDATE contragent SET name = ?, id_ca_group = ?, is_own = ?, "
                            "disabled = ?, id_cur = ?, addr = ?, descr = ?, show_in_root = ? "
                            "WHERE id_contragent = ?"),
-            {values.name, nullable(values.group), args.value(4).toBool(),
-             args.value(5).toBool(), values.currency, values.addr, values.descr,
-             args.value(9).toBool(), id});
+            {values.name, nullable(values.group), args.value(4).toBool(), args.value(5).toBool(),
+             values.currency, values.addr, values.descr, args.value(9).toBool(), id});
     return 1;
 }
 

@@ -67,8 +67,9 @@ bool currencyAcceptable(Database &db, const QVariant &currency)
 bool isPppUser(ServerSession &session)
 {
     return session.db()
-        .scalar(QStringLiteral("SELECT is_ppp FROM users WHERE id_user = ?"), {session.userId()})
-        .toInt() != 0;
+               .scalar(QStringLiteral("SELECT is_ppp FROM users WHERE id_user = ?"),
+                       {session.userId()})
+               .toInt() != 0;
 }
 
 bool pppSeesGroup(ServerSession &session, std::optional<qint64> group)

@@ -190,10 +190,8 @@ PersonValues readPerson(MethodArgs &args, int at)
         values.firstName = optionalText(args.value(at + 2), PartLength, QStringLiteral("Имя"));
         values.middleName =
             optionalText(args.value(at + 3), PartLength, QStringLiteral("Отчество"));
-        values.lastName =
-            optionalText(args.value(at + 4), PartLength, QStringLiteral("Фамилия"));
-        if (values.firstName.isNull() && values.middleName.isNull() &&
-            values.lastName.isNull()) {
+        values.lastName = optionalText(args.value(at + 4), PartLength, QStringLiteral("Фамилия"));
+        if (values.firstName.isNull() && values.middleName.isNull() && values.lastName.isNull()) {
             throw VeskError(QStringLiteral("Не введены фамилия, имя и отчество. Заполните "
                                            "хотя бы одно из этих полей."));
         }
@@ -214,8 +212,8 @@ const QString &personColumns()
 
 QVariantList personList(const PersonValues &v)
 {
-    return {v.isJur, v.name, v.firstName, v.middleName, v.lastName,
-            v.currency, v.disabled, v.addr, v.descr};
+    return {v.isJur,    v.name,     v.firstName, v.middleName, v.lastName,
+            v.currency, v.disabled, v.addr,      v.descr};
 }
 
 // BIK, bank, account, correspondent account, OKPO, INN, KPP.
@@ -243,8 +241,7 @@ const QString &bankSets()
 std::optional<qint64> contractorBusiness(Database &db, qint64 contractor)
 {
     const QVariant business = db.scalar(
-        QStringLiteral("SELECT id_business FROM contragent WHERE id_contragent = ?"),
-        {contractor});
+        QStringLiteral("SELECT id_business FROM contragent WHERE id_contragent = ?"), {contractor});
     return business.isValid() ? std::optional<qint64>(business.toLongLong()) : std::nullopt;
 }
 
@@ -279,8 +276,8 @@ QVariant addRepr(ServerSession &session, MethodArgs &args)
     const std::optional<qint64> contractor = positiveId(args.value(0));
     const PersonValues person = readPerson(args, 1);
     const QVariantList bank = readBank(args, 12);
-    std::optional<qint64> business = contractor ? contractorBusiness(db, *contractor)
-                                                : positiveId(args.value(10));
+    std::optional<qint64> business =
+        contractor ? contractorBusiness(db, *contractor) : positiveId(args.value(10));
     if (!business ||
         !rowExists(db, QStringLiteral("business"), QStringLiteral("id_business"), *business) ||
         !currencyAcceptable(db, person.currency))
@@ -376,8 +373,8 @@ QVariant deleteRepr(ServerSession &session, MethodArgs &args)
         return NotSaved;
     if (db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_repr = ? LIMIT 1"), {id})
             .isValid()) {
-        throw VeskError(QStringLiteral(
-            "Представитель используется в операциях и не может быть удален"));
+        throw VeskError(
+            QStringLiteral("Представитель используется в операциях и не может быть удален"));
     }
     db.exec(QStringLiteral("DELETE FROM repr_contact WHERE id_repr = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM repr_comment WHERE id_repr = ?"), {id});

@@ -41,9 +41,8 @@ public:
         return list;
     }
 
-    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon icon,
-                                        const QString &caption, const QString &text,
-                                        QMessageBox::StandardButtons,
+    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon icon, const QString &caption,
+                                        const QString &text, QMessageBox::StandardButtons,
                                         QMessageBox::StandardButton defaultButton) override
     {
         messages.append({icon, caption, text});

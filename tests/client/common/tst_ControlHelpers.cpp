@@ -84,10 +84,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("ini");
-        QTest::newRow("windows program") << "C:/Vesk/VeskMng.exe" << "C:/Vesk/VeskMng.ini";
+        QTest::newRow("windows program") << "C:/Vesk/VeskMng.exe"
+                                         << "C:/Vesk/VeskMng.ini";
         QTest::newRow("no extension") << "/opt/vesk/bin/vesk-manager"
                                       << "/opt/vesk/bin/vesk-manager.ini";
-        QTest::newRow("dotted folder") << "/opt/v.1/vesk" << "/opt/v.1/vesk.ini";
+        QTest::newRow("dotted folder") << "/opt/v.1/vesk"
+                                       << "/opt/v.1/vesk.ini";
     }
     void iniFileBesideTheProgram()
     {

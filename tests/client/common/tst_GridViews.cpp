@@ -1,4 +1,5 @@
 #include "ClientDataSet.h"
+#include "DBObj.h"
 #include "DataSetTools.h"
 #include "GridHeaderView.h"
 #include "GridLayout.h"
@@ -6,6 +7,7 @@
 #include "RegistryKey.h"
 #include "VeskGridEh.h"
 #include "VeskStringGrid.h"
+#include "VeskTreeList.h"
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
@@ -180,10 +182,9 @@ private Q_SLOTS:
         QCOMPARE(back->logicalIndex(0), 2);
         QVERIFY(back->isSectionHidden(1));
         QCOMPARE(namesDown(restored), QStringLiteral("анкер,Болт,Винт"));
-        QCOMPARE(restored.model()
-                     ->headerData(2, Qt::Horizontal, DataSetModel::SortMarkerRole)
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            restored.model()->headerData(2, Qt::Horizontal, DataSetModel::SortMarkerRole).toInt(),
+            1);
     }
 
     void changedCaptionKeepsTheDesignWidth()
@@ -213,10 +214,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saveHost");
         QTest::addColumn<QString>("restoreHost");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("same ordinary host") << "srv" << "srv2" << true;
-        QTest::newRow("notebook both times") << "notebook" << "NOTEBOOK" << true;
-        QTest::newRow("saved on notebook") << "Notebook" << "srv" << false;
-        QTest::newRow("restored on notebook") << "srv" << "notebook" << false;
+        QTest::newRow("same ordinary host") << "srv"
+                                            << "srv2" << true;
+        QTest::newRow("notebook both times") << "notebook"
+                                             << "NOTEBOOK" << true;
+        QTest::newRow("saved on notebook") << "Notebook"
+                                           << "srv" << false;
+        QTest::newRow("restored on notebook") << "srv"
+                                              << "notebook" << false;
     }
     void hostSpecificLayouts()
     {
@@ -268,6 +273,24 @@ private Q_SLOTS:
         again.setColumnCount(3);
         RestoreStringGridLayout(&again, kKey);
         QCOMPARE(again.columnWidth(1), 97);
+    }
+
+    void treeListOwnsItsObjects()
+    {
+        VeskTreeList tree;
+        tree.setColumnCount(2);
+        QTreeWidgetItem *business =
+            tree.addNode(nullptr, {"ООО Ромашка", ""}, std::make_unique<TBsnObj>(5, "Ромашка"));
+        tree.addNode(business, {"Склады", ""});
+        QTreeWidgetItem *goods = tree.addNode(business, {"Болты", "12"},
+                                              std::make_unique<TDBObjectParented>(17, "Болты"));
+        QCOMPARE(tree.findNodeById(17), goods);
+        QCOMPARE(tree.nodeObject(goods)->Name, QStringLiteral("Болты"));
+        QCOMPARE(tree.nodeObject(business)->ID.toInt(), 5);
+        QCOMPARE(tree.findNodeById(99), nullptr);
+        tree.clearNodes();
+        QCOMPARE(tree.topLevelItemCount(), 0);
+        QCOMPARE(tree.findNodeById(17), nullptr);
     }
 
 private:

@@ -127,8 +127,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("value") << " 12 " << true << "" << "";
-        QTest::newRow("empty") << "" << false << "" << "Не введено значение";
+        QTest::newRow("value") << " 12 " << true << ""
+                               << "";
+        QTest::newRow("empty") << "" << false << ""
+                               << "Не введено значение";
         QTest::newRow("blanks") << "   " << false << "Не пытайтесь обмануть программу!!!"
                                 << "Не надо вводить пробелы, введите нормальное значение";
     }
@@ -204,14 +206,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("typed") << QVariant() << "08032026" << QVariant(QDate(2026, 3, 8))
                                << QStringList{};
-        QTest::newRow("preset date") << QVariant(QDate(2025, 1, 31)) << "-"
-                                     << QVariant(QDate(2025, 1, 31)) << QStringList{};
-        QTest::newRow("preset from text") << QVariant("01.02.2026") << "-"
-                                          << QVariant(QDate(2026, 2, 1)) << QStringList{};
-        QTest::newRow("empty refused") << QVariant() << "" << QVariant()
-                                       << QStringList{"Не введена дата"};
-        QTest::newRow("impossible date refused") << QVariant() << "31022026" << QVariant()
-                                                 << QStringList{"Не введена дата"};
+        QTest::newRow("preset date")
+            << QVariant(QDate(2025, 1, 31)) << "-" << QVariant(QDate(2025, 1, 31)) << QStringList{};
+        QTest::newRow("preset from text")
+            << QVariant("01.02.2026") << "-" << QVariant(QDate(2026, 2, 1)) << QStringList{};
+        QTest::newRow("empty refused")
+            << QVariant() << "" << QVariant() << QStringList{"Не введена дата"};
+        QTest::newRow("impossible date refused")
+            << QVariant() << "31022026" << QVariant() << QStringList{"Не введена дата"};
     }
     void inputDate()
     {

@@ -93,12 +93,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("new entry goes first") << QStringList{"b", "c"} << "a"
-                                              << QStringList{"a", "b", "c"};
-        QTest::newRow("present entry moves up") << QStringList{"a", "b", "c"} << "c"
-                                                << QStringList{"c", "a", "b"};
-        QTest::newRow("case matters") << QStringList{"abc"} << "ABC"
-                                      << QStringList{"ABC", "abc"};
+        QTest::newRow("new entry goes first")
+            << QStringList{"b", "c"} << "a" << QStringList{"a", "b", "c"};
+        QTest::newRow("present entry moves up")
+            << QStringList{"a", "b", "c"} << "c" << QStringList{"c", "a", "b"};
+        QTest::newRow("case matters") << QStringList{"abc"} << "ABC" << QStringList{"ABC", "abc"};
         QTest::newRow("empty text ignored") << QStringList{"a"} << "" << QStringList{"a"};
         QStringList ten;
         for (int i = 0; i < 10; ++i)
@@ -140,9 +139,11 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("read");
         QTest::newRow("integer") << QVariant(17) << QVariant(17);
         QTest::newRow("double") << QVariant(1.5) << QVariant(1.5);
-        QTest::newRow("text") << QVariant(QStringLiteral("Склад")) << QVariant(QStringLiteral("Склад"));
+        QTest::newRow("text") << QVariant(QStringLiteral("Склад"))
+                              << QVariant(QStringLiteral("Склад"));
         QTest::newRow("date as day number")
-            << QVariant(QDate(2026, 3, 8)) << QVariant(DateTimeToSerial(QDateTime(QDate(2026, 3, 8), {})));
+            << QVariant(QDate(2026, 3, 8))
+            << QVariant(DateTimeToSerial(QDateTime(QDate(2026, 3, 8), {})));
         QTest::newRow("null deletes") << QVariant() << QVariant();
         QTest::newRow("empty text deletes") << QVariant(QString()) << QVariant();
     }
@@ -169,10 +170,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("key");
-        QTest::newRow("other host shares") << "server1" << "K";
-        QTest::newRow("empty host shares") << "" << "K";
-        QTest::newRow("the host, lower case") << "notebook" << "KNOTEBOOK";
-        QTest::newRow("the host, mixed case") << "NoteBook" << "KNOTEBOOK";
+        QTest::newRow("other host shares") << "server1"
+                                           << "K";
+        QTest::newRow("empty host shares") << ""
+                                           << "K";
+        QTest::newRow("the host, lower case") << "notebook"
+                                              << "KNOTEBOOK";
+        QTest::newRow("the host, mixed case") << "NoteBook"
+                                              << "KNOTEBOOK";
     }
     void hostSpecificGridKeys()
     {

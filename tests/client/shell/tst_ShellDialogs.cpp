@@ -16,9 +16,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("port");
-        QTest::newRow("point dropped") << "8.0" << "80";
-        QTest::newRow("comma dropped") << "2,110" << "2110";
-        QTest::newRow("letters dropped") << "21a1" << "211";
+        QTest::newRow("point dropped") << "8.0"
+                                       << "80";
+        QTest::newRow("comma dropped") << "2,110"
+                                       << "2110";
+        QTest::newRow("letters dropped") << "21a1"
+                                         << "211";
     }
     void portTakesDigitsOnly()
     {
@@ -45,8 +48,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty name takes the desktop user") << "" << "desktop-user";
-        QTest::newRow("remembered name kept") << "manager" << "manager";
+        QTest::newRow("empty name takes the desktop user") << ""
+                                                           << "desktop-user";
+        QTest::newRow("remembered name kept") << "manager"
+                                              << "manager";
     }
     void loginDialogPresets()
     {

@@ -148,6 +148,22 @@ private Q_SLOTS:
         QCOMPARE(visibleIds(), QStringLiteral("1"));
     }
 
+    void everyCutOfATextParsesOrFailsCleanly()
+    {
+        const QString text = QStringLiteral(
+            "(1=1) AND NOT (Name LIKE '%a_%' OR UPPER([Name])<>'X') AND "
+            "(CheckDate IS NOT NULL OR CheckDate>='01.02.2026 10:00') AND Summ<=-1.5");
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            try {
+                m_ds.setFilter(text.left(cut));
+                m_ds.setFiltered(true);
+            } catch (const VeskError &e) {
+                QVERIFY2(e.message().contains(u"позиция"), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(m_ds.filter(), text);
+    }
+
     void filterHandlerCombinesWithText()
     {
         m_ds.setFilter(QStringLiteral("OperVid<>4"));

@@ -151,6 +151,17 @@ private Q_SLOTS:
         QCOMPARE(dump(m_ds), before);
     }
 
+    void everyTruncationIsRefused()
+    {
+        const QByteArray good = m_ds.saveToBytes();
+        ClientDataSet other;
+        for (qsizetype size = 0; size < good.size(); ++size)
+            QVERIFY_THROWS_EXCEPTION(VeskError, other.loadFromBytes(good.left(size)));
+        QVERIFY(!other.isActive());
+        other.loadFromBytes(good);
+        QCOMPARE(dump(other), dump(m_ds));
+    }
+
     void missingFileIsReported()
     {
         QVERIFY_THROWS_EXCEPTION(VeskError,

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void brokenConnection_data();
     void brokenConnection();
     void connectionRefused();
+    void unopenedConnection();
 
 private:
     std::unique_ptr<LoopbackServer> m_server;
@@ -129,8 +130,7 @@ void tst_RemoteConnection::opensProvider()
     };
     const DataPacket packet = m_connection->openProvider(QStringLiteral("dsBsnByFunc"), params);
     QCOMPARE(packet.fields.size(), 2);
-    QCOMPARE(packet.fields.at(1),
-             (FieldDef{QStringLiteral("Name"), FieldType::String, 50, true}));
+    QCOMPARE(packet.fields.at(1), (FieldDef{QStringLiteral("Name"), FieldType::String, 50, true}));
     QCOMPARE(text(packet.rows), QStringLiteral("[qlonglong 1, QString Первое]\n"
                                                "[qlonglong 2, QString Второе]"));
     QCOMPARE(packet.params.at(0).value, QVariant(0LL));
@@ -144,9 +144,9 @@ void tst_RemoteConnection::opensProvider()
 
 void tst_RemoteConnection::appliesUpdates()
 {
-    const QVariantMap line{{QStringLiteral("id"), 7LL},
-                           {QStringLiteral("Amount"),
-                            QVariant::fromValue(Decimal::fromUnits(-15))}};
+    const QVariantMap line{
+        {QStringLiteral("id"), 7LL},
+        {QStringLiteral("Amount"), QVariant::fromValue(Decimal::fromUnits(-15))}};
     const QList<DeltaRow> delta = {{DeltaRow::Kind::Insert, {}, line},
                                    {DeltaRow::Kind::Delete, line, {}}};
     const ApplyResult result = m_connection->applyUpdates(QStringLiteral("dsVeskWare"), {}, delta);
@@ -219,15 +219,14 @@ void tst_RemoteConnection::brokenConnection_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no answer in time") << Setup([](LoopbackServer &server) {
-        server.setDelay(2000);
-    }) << "Сервер не ответил за 0,2 с";
+    QTest::newRow("no answer in time")
+        << Setup([](LoopbackServer &server) { server.setDelay(2000); })
+        << "Сервер не ответил за 0,2 с";
     QTest::newRow("dropped without an answer")
         << Setup([](LoopbackServer &server) { server.dropOnce(); })
         << "Соединение с сервером 127.0.0.1:%1 разорвано: ";
-    QTest::newRow("server gone")
-        << Setup([](LoopbackServer &server) { server.dropConnections(); })
-        << "Соединение с сервером 127.0.0.1:%1 разорвано: ";
+    QTest::newRow("server gone") << Setup([](LoopbackServer &server) { server.dropConnections(); })
+                                 << "Соединение с сервером 127.0.0.1:%1 разорвано: ";
     QTest::newRow("answer that is not CBOR") << Setup([](LoopbackServer &server) {
         server.replyRawOnce(encodeFrame(QByteArray("\x01\x02", 2)));
     }) << "Ошибка протокола: лишние байты";
@@ -236,9 +235,9 @@ void tst_RemoteConnection::brokenConnection_data()
         other.id = 999;
         server.replyRawOnce(encodeFrame(encodeResponse(other)));
     }) << "Ошибка протокола: пришёл ответ на запрос 999";
-    QTest::newRow("zero-length frame") << Setup([](LoopbackServer &server) {
-        server.replyRawOnce(QByteArray(4, '\0'));
-    }) << "Ошибка протокола: кадр нулевой длины";
+    QTest::newRow("zero-length frame")
+        << Setup([](LoopbackServer &server) { server.replyRawOnce(QByteArray(4, '\0')); })
+        << "Ошибка протокола: кадр нулевой длины";
     QTest::newRow("frame above the limit") << Setup([](LoopbackServer &server) {
         server.replyRawOnce(QByteArray::fromHex("7fffffff00"));
     }) << "Ошибка протокола: кадр длиной";
@@ -274,10 +273,20 @@ void tst_RemoteConnection::connectionRefused()
     connection.setHost(QStringLiteral("127.0.0.1"));
     connection.setPort(port);
     const QString raised = messageOf([&] { connection.open(); });
-    const QString expected = QStringLiteral("Не удалось соединиться с сервером 127.0.0.1:%1: ")
-                                 .arg(port);
+    const QString expected =
+        QStringLiteral("Не удалось соединиться с сервером 127.0.0.1:%1: ").arg(port);
     QVERIFY2(raised.startsWith(expected), qPrintable(raised));
     QVERIFY(!connection.isOpen());
+}
+
+void tst_RemoteConnection::unopenedConnection()
+{
+    RemoteConnection connection;
+    QCOMPARE(connection.port(), quint16(211));
+    QCOMPARE(connection.timeout(), 60 * 1000);
+    QVERIFY(!connection.isOpen());
+    QCOMPARE(messageOf([&] { connection.ping(); }),
+             QStringLiteral("Нет соединения с сервером 127.0.0.1:211"));
 }
 
 QTEST_GUILESS_MAIN(tst_RemoteConnection)

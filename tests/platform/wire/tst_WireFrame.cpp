@@ -81,13 +81,14 @@ void tst_WireFrame::refusesLength_data()
     QTest::addColumn<quint32>("length");
     QTest::addColumn<bool>("refused");
     QTest::newRow("zero") << DefaultMaxFrameSize << 0u << true;
-    QTest::newRow("64 MiB accepted") << DefaultMaxFrameSize << quint32(DefaultMaxFrameSize) << false;
+    QTest::newRow("64 MiB accepted")
+        << DefaultMaxFrameSize << quint32(DefaultMaxFrameSize) << false;
     QTest::newRow("64 MiB + 1") << DefaultMaxFrameSize << quint32(DefaultMaxFrameSize + 1) << true;
     QTest::newRow("4 GiB - 1") << DefaultMaxFrameSize << 0xffffffffu << true;
     QTest::newRow("at a lowered limit") << qsizetype(100) << 100u << false;
     QTest::newRow("above a lowered limit") << qsizetype(100) << 101u << true;
-    QTest::newRow("limit cannot be raised") << 2 * DefaultMaxFrameSize
-                                            << quint32(DefaultMaxFrameSize + 1) << true;
+    QTest::newRow("limit cannot be raised")
+        << 2 * DefaultMaxFrameSize << quint32(DefaultMaxFrameSize + 1) << true;
 }
 
 void tst_WireFrame::refusesLength()

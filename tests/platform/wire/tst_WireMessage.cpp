@@ -234,15 +234,15 @@ void tst_WireMessage::normalizesValuesToTheirTypes()
     const QCborMap param{{QStringLiteral("name"), QStringLiteral("@Sum")},
                          {QStringLiteral("type"), QStringLiteral("decimal")},
                          {QStringLiteral("value"), 5}};
-    const Request open = decodeRequest(cbor(QCborMap{{QStringLiteral("id"), 1},
-                                                     {QStringLiteral("op"), QStringLiteral("open")},
-                                                     {QStringLiteral("name"), QStringLiteral("ds")},
-                                                     {QStringLiteral("params"), QCborArray{param}}}));
+    const Request open =
+        decodeRequest(cbor(QCborMap{{QStringLiteral("id"), 1},
+                                    {QStringLiteral("op"), QStringLiteral("open")},
+                                    {QStringLiteral("name"), QStringLiteral("ds")},
+                                    {QStringLiteral("params"), QCborArray{param}}}));
     QCOMPARE(wireText(open.params.at(0).value), wireText(money("5")));
 
-    const Response answer = decodeResponse(cbor(withField(QStringLiteral("type"),
-                                                          QStringLiteral("float"))),
-                                           Op::Open);
+    const Response answer =
+        decodeResponse(cbor(withField(QStringLiteral("type"), QStringLiteral("float"))), Op::Open);
     QCOMPARE(wireText(answer.packet.rows.at(0).at(0)), wireText(QVariant(5.0)));
 }
 
@@ -256,11 +256,15 @@ void tst_WireMessage::refusesRequest_data()
     const QString args = QStringLiteral("args");
     const QCborValue missing(QCborValue::Undefined);
     const auto open = [&](const QCborMap &param) {
-        return cbor(QCborMap{{id, 1}, {op, QStringLiteral("open")}, {name, QStringLiteral("ds")},
+        return cbor(QCborMap{{id, 1},
+                             {op, QStringLiteral("open")},
+                             {name, QStringLiteral("ds")},
                              {QStringLiteral("params"), QCborArray{param}}});
     };
     const auto apply = [&](const QCborMap &change) {
-        return cbor(QCborMap{{id, 1}, {op, QStringLiteral("apply")}, {name, QStringLiteral("ds")},
+        return cbor(QCborMap{{id, 1},
+                             {op, QStringLiteral("apply")},
+                             {name, QStringLiteral("ds")},
                              {QStringLiteral("params"), QCborArray{}},
                              {QStringLiteral("delta"), QCborArray{change}}});
     };
@@ -279,8 +283,7 @@ void tst_WireMessage::refusesRequest_data()
     QTest::newRow("unknown op") << cbor(with(validCall(), op, QStringLiteral("exec")))
                                 << "неизвестная операция";
     QTest::newRow("no method name") << cbor(with(validCall(), name, missing)) << "\"name\"";
-    QTest::newRow("args not an array") << cbor(with(validCall(), args, QCborMap{}))
-                                       << "\"args\"";
+    QTest::newRow("args not an array") << cbor(with(validCall(), args, QCborMap{})) << "\"args\"";
     QTest::newRow("bad argument value")
         << cbor(with(validCall(), args, QCborArray{1, QCborValue(QCborValue::Undefined)}))
         << "неподдерживаемое значение";
@@ -288,7 +291,9 @@ void tst_WireMessage::refusesRequest_data()
         << cbor(QCborMap{{id, 1}, {op, QStringLiteral("open")}, {name, QStringLiteral("ds")}})
         << "\"params\"";
     QTest::newRow("parameter not a map")
-        << cbor(QCborMap{{id, 1}, {op, QStringLiteral("open")}, {name, QStringLiteral("ds")},
+        << cbor(QCborMap{{id, 1},
+                         {op, QStringLiteral("open")},
+                         {name, QStringLiteral("ds")},
                          {QStringLiteral("params"), QCborArray{1}}})
         << "params[0]";
     QTest::newRow("unknown parameter type")
@@ -300,10 +305,11 @@ void tst_WireMessage::refusesRequest_data()
         << open(with(with(goodParam, QStringLiteral("type"), QStringLiteral("datetime")),
                      QStringLiteral("value"), QStringLiteral("вчера")))
         << "datetime";
-    QTest::newRow("apply without delta")
-        << cbor(QCborMap{{id, 1}, {op, QStringLiteral("apply")}, {name, QStringLiteral("ds")},
-                         {QStringLiteral("params"), QCborArray{}}})
-        << "\"delta\"";
+    const QByteArray applyWithoutDelta = cbor(QCborMap{{id, 1},
+                                                       {op, QStringLiteral("apply")},
+                                                       {name, QStringLiteral("ds")},
+                                                       {QStringLiteral("params"), QCborArray{}}});
+    QTest::newRow("apply without delta") << applyWithoutDelta << "\"delta\"";
     QTest::newRow("unknown change kind")
         << apply(QCborMap{{QStringLiteral("kind"), QStringLiteral("merge")}}) << "merge";
     QTest::newRow("update without old values")
@@ -334,10 +340,9 @@ void tst_WireMessage::refusesResponse_data()
     const QCborMap ok{{QStringLiteral("id"), 1}, {QStringLiteral("ok"), true}};
     const QCborMap refused{{QStringLiteral("id"), 1}, {QStringLiteral("ok"), false}};
 
-    QTest::newRow("no ok") << Op::Ping << cbor(with(ok, QStringLiteral("ok"), missing))
-                           << "\"ok\"";
-    QTest::newRow("ok as integer") << Op::Ping << cbor(with(ok, QStringLiteral("ok"), 1))
-                                   << "\"ok\"";
+    QTest::newRow("no ok") << Op::Ping << cbor(with(ok, QStringLiteral("ok"), missing)) << "\"ok\"";
+    QTest::newRow("ok as integer")
+        << Op::Ping << cbor(with(ok, QStringLiteral("ok"), 1)) << "\"ok\"";
     QTest::newRow("refusal without text") << Op::Call << cbor(refused) << "\"error\"";
     QTest::newRow("refusal text not text")
         << Op::Call << cbor(with(refused, QStringLiteral("error"), 5)) << "\"error\"";
@@ -356,14 +361,14 @@ void tst_WireMessage::refusesResponse_data()
                      QCborArray{QCborMap{{QStringLiteral("error"), QStringLiteral("x")}}}))
         << "messages[0]";
     QTest::newRow("row shorter than fields")
-        << Op::Open << cbor(with(validOpenAnswer(), QStringLiteral("rows"), QCborArray{QCborArray{}}))
+        << Op::Open
+        << cbor(with(validOpenAnswer(), QStringLiteral("rows"), QCborArray{QCborArray{}}))
         << "rows[0]";
     QTest::newRow("row not an array")
         << Op::Open << cbor(with(validOpenAnswer(), QStringLiteral("rows"), QCborArray{5}))
         << "rows[0]";
     QTest::newRow("field of unknown type")
-        << Op::Open << cbor(withField(QStringLiteral("type"), QStringLiteral("money")))
-        << "money";
+        << Op::Open << cbor(withField(QStringLiteral("type"), QStringLiteral("money"))) << "money";
     QTest::newRow("negative field size")
         << Op::Open << cbor(withField(QStringLiteral("size"), -1)) << "\"size\"";
     QTest::newRow("read-only flag missing")
@@ -423,11 +428,11 @@ void tst_WireMessage::allowedBeforeLogin_data()
     QTest::addColumn<bool>("allowed");
     QTest::newRow("ping") << request(Op::Ping, QString()) << true;
     QTest::newRow("DoLogin") << request(Op::Call, QStringLiteral("DoLogin")) << true;
-    QTest::newRow("Vesk_SetBaseName") << request(Op::Call, QStringLiteral("Vesk_SetBaseName"))
-                                      << true;
+    QTest::newRow("Vesk_SetBaseName")
+        << request(Op::Call, QStringLiteral("Vesk_SetBaseName")) << true;
     QTest::newRow("FIO") << request(Op::Call, QStringLiteral("FIO")) << false;
-    QTest::newRow("provider named DoLogin") << request(Op::Open, QStringLiteral("DoLogin"))
-                                            << false;
+    QTest::newRow("provider named DoLogin")
+        << request(Op::Open, QStringLiteral("DoLogin")) << false;
     QTest::newRow("another spelling") << request(Op::Call, QStringLiteral("dologin")) << false;
 }
 

@@ -114,8 +114,10 @@ void tst_WireValueCodec::roundTrip_data()
     same("decimal zero", decimal("0"));
     same("decimal", decimal("1234.5678"));
     same("smallest negative decimal", decimal("-0.0001"));
-    same("decimal max", QVariant::fromValue(Decimal::fromUnits(std::numeric_limits<qint64>::max())));
-    same("decimal min", QVariant::fromValue(Decimal::fromUnits(std::numeric_limits<qint64>::min())));
+    same("decimal max",
+         QVariant::fromValue(Decimal::fromUnits(std::numeric_limits<qint64>::max())));
+    same("decimal min",
+         QVariant::fromValue(Decimal::fromUnits(std::numeric_limits<qint64>::min())));
     same("date-time", QVariant(local("2026-02-01T10:20:30.456+03:00")));
     same("date-time in another offset", QVariant(local("2025-07-15T23:59:59.999-05:00")));
     row("date becomes start of day", QVariant(QDate(2026, 3, 8)),
@@ -162,9 +164,9 @@ void tst_WireValueCodec::readsInput_data()
     QTest::newRow("decimal, positive exponent") << decimalTag(3, 12) << decimal("12000");
     QTest::newRow("decimal, exponent -6 exact") << decimalTag(-6, 1234500) << decimal("1.2345");
     QTest::newRow("decimal zero, any exponent") << decimalTag(-1000, 0) << decimal("0");
-    QTest::newRow("map of values") << QByteArray::fromHex("a2616ef66162f5")
-                                   << QVariant(QVariantMap{{QStringLiteral("n"), QVariant()},
-                                                           {QStringLiteral("b"), true}});
+    QTest::newRow("map of values")
+        << QByteArray::fromHex("a2616ef66162f5")
+        << QVariant(QVariantMap{{QStringLiteral("n"), QVariant()}, {QStringLiteral("b"), true}});
     QTest::newRow("half-precision float") << QByteArray::fromHex("f93e00") << QVariant(1.5);
     QTest::newRow("single-precision float") << QByteArray::fromHex("fa3fc00000") << QVariant(1.5);
     QTest::newRow("indefinite-length array")
@@ -191,8 +193,8 @@ void tst_WireValueCodec::refusesValue_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("message");
     QTest::newRow("tag 0 not a date") << tagged(0, QStringLiteral("yesterday")) << "дата-время";
-    QTest::newRow("tag 0 without offset") << tagged(0, QStringLiteral("2026-02-01T10:00:00"))
-                                          << "дата-время";
+    QTest::newRow("tag 0 without offset")
+        << tagged(0, QStringLiteral("2026-02-01T10:00:00")) << "дата-время";
     QTest::newRow("tag 0 on a number") << tagged(0, 5LL) << "дата-время";
     QTest::newRow("tag 1 on text") << tagged(1, QStringLiteral("1700000000")) << "дата-время";
     QTest::newRow("tag 1 out of range") << tagged(1, 1e300) << "дата-время";
@@ -227,8 +229,7 @@ void tst_WireValueCodec::refusesToEncode_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::newRow("point") << QVariant(QPoint(1, 2));
-    QTest::newRow("unsigned above int64")
-        << QVariant(std::numeric_limits<qulonglong>::max());
+    QTest::newRow("unsigned above int64") << QVariant(std::numeric_limits<qulonglong>::max());
     QVariant deep = 1LL;
     for (int i = 0; i <= MaxValueNesting; ++i)
         deep = QVariantList{deep};
@@ -253,12 +254,11 @@ void tst_WireValueCodec::refusesDocument_data()
     QTest::newRow("invalid UTF-8") << QByteArray::fromHex("62c328") << "CBOR";
     QTest::newRow("array claiming 2^32 items")
         << QByteArray::fromHex("9b00000001000000000102") << "CBOR";
-    QTest::newRow("bytes claiming 2^40") << QByteArray::fromHex("5b0000010000000000ff")
-                                         << "CBOR";
-    QTest::newRow("unsigned above int64") << QByteArray::fromHex("1bffffffffffffffff")
-                                          << "64-битного";
-    QTest::newRow("negative below int64") << QByteArray::fromHex("3b8000000000000000")
-                                          << "64-битного";
+    QTest::newRow("bytes claiming 2^40") << QByteArray::fromHex("5b0000010000000000ff") << "CBOR";
+    QTest::newRow("unsigned above int64")
+        << QByteArray::fromHex("1bffffffffffffffff") << "64-битного";
+    QTest::newRow("negative below int64")
+        << QByteArray::fromHex("3b8000000000000000") << "64-битного";
     QTest::newRow("minus 2^64") << QByteArray::fromHex("3bffffffffffffffff") << "64-битного";
     QTest::newRow("nested too deep") << nestedArrays(MaxNesting + 1) << "вложены";
     QTest::newRow("very deep nesting") << nestedArrays(100000) << "вложены";

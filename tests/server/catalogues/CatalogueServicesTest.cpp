@@ -319,14 +319,16 @@ void CatalogueServicesTest::objectChanges_data()
                                                     {"Vesk_Acc_Edit", {1, "Счет", 5}}}
                               << "dsAccList" << -1
                               << "-1; -1; Не задано название; -1; -1; Подотчетные суммы";
-    QTest::newRow("restricted user adds accounts in their groups only")
+    QTest::newRow("restricted user works in their groups only")
         << "ppp"
         << QList<ServiceCall>{{"Vesk_Acc_Add", {"Касса склада", 1, null}},
                               {"Vesk_Acc_Add", {"Касса склада", 1, 1}},
                               {"Vesk_Acc_Add", {"Касса склада", 1, 2}},
-                              {"Vesk_Acc_Edit", {2, "Касса", -1}}}
+                              {"Vesk_Acc_Edit", {2, "Касса", -1}},
+                              {"Vesk_Acc_Edit", {1, "Касса", 2}}}
         << "dsAccList" << 2
-        << pppRefusal + "; " + pppRefusal + "; new; " + pppRefusal + "; Касса офиса, Касса склада";
+        << pppRefusal + "; " + pppRefusal + "; new; " + pppRefusal +
+               "; -1; Касса офиса, Касса склада";
     QTest::newRow("no catalogue right")
         << "reader"
         << QList<ServiceCall>{{"Vesk_Acc_Add", {"Счет", 1, null}},

@@ -13,10 +13,7 @@ namespace vesk::test {
 class LoopbackServer::Worker : public QObject
 {
 public:
-    explicit Worker(LoopbackServer *owner)
-        : m_owner(owner)
-    {
-    }
+    explicit Worker(LoopbackServer *owner) : m_owner(owner) {}
 
     quint16 listen()
     {
@@ -115,13 +112,12 @@ private:
         QTimer::singleShot(delayMs, socket, [socket, bytes] { socket->write(bytes); });
     }
 
-    LoopbackServer *m_owner; // not owned; outlives the worker
+    LoopbackServer *m_owner;        // not owned; outlives the worker
     QTcpServer *m_server = nullptr; // child
 };
 
 LoopbackServer::LoopbackServer(Handler handler)
-    : m_handler(std::move(handler))
-    , m_worker(new Worker(this))
+    : m_handler(std::move(handler)), m_worker(new Worker(this))
 {
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);

@@ -44,8 +44,8 @@ QString wireText(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dateTime = value.toDateTime();
-        return QStringLiteral("datetime ") + dateTime.toString(Qt::ISODateWithMs)
-            + (dateTime.timeSpec() == Qt::LocalTime ? QStringLiteral(" local")
+        return QStringLiteral("datetime ") + dateTime.toString(Qt::ISODateWithMs) +
+               (dateTime.timeSpec() == Qt::LocalTime ? QStringLiteral(" local")
                                                      : QStringLiteral(" not local"));
     }
     case QMetaType::QByteArray:
@@ -63,8 +63,8 @@ QString wireText(const wire::Request &request)
 {
     QStringList delta;
     for (const DeltaRow &row : request.delta) {
-        delta.append(QString::number(int(row.kind)) + QStringLiteral(" old ")
-                     + mapText(row.oldValues) + QStringLiteral(" new ") + mapText(row.newValues));
+        delta.append(QString::number(int(row.kind)) + QStringLiteral(" old ") +
+                     mapText(row.oldValues) + QStringLiteral(" new ") + mapText(row.newValues));
     }
     return QStringLiteral("#%1 %2 %3 params %4 args %5 delta [%6]")
         .arg(request.id)
@@ -89,7 +89,8 @@ QString wireText(const wire::Response &response)
     QStringList messages;
     for (const ApplyError &error : response.apply.errors)
         messages.append(QString::number(error.index) + u':' + error.message);
-    return QStringLiteral("#%1 %2 fields [%3] rows [%4] params %5 errors %6 [%7] result %8 args %9")
+    return QStringLiteral("#%1 %2 fields [%3] rows [%4] params %5 errors %6 [%7] "
+                          "result %8 args %9")
         .arg(response.id)
         .arg(wire::opName(response.op), fields.join(QStringLiteral(", ")),
              rows.join(QStringLiteral(", ")), paramsText(response.packet.params))
