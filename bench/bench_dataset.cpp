@@ -165,8 +165,11 @@ void run(int rows)
                .arg(sys.toDouble(), 0, 'f', 2));
 
     t.restart();
-    ds.setFilter(QStringLiteral("OrgName LIKE '%ромашка 1%'"));
+    ds.setFiltered(false);
     ds.setFilterCaseInsensitive(true);
+    ds.setFilter(QStringLiteral("OrgName LIKE '%ромашка 1%'"));
+    t.restart();
+    ds.setFiltered(true);
     report("filter LIKE, case-insensitive", t.elapsed(),
            QStringLiteral("(%1 rows visible)").arg(ds.recordCount()));
 }
