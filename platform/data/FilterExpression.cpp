@@ -573,7 +573,8 @@ private:
                 o->inner = parseOperand(depth + 1);
                 expect(Tok::RParen, "«)»");
                 if (o->inner->type != Static::Text)
-                    fail(o->inner->pos, QStringLiteral("UPPER и LOWER применимы только к строкам"));
+                    fail(o->inner->pos,
+                         QStringLiteral("UPPER и LOWER применимы только к строкам"));
                 o->type = Static::Text;
                 if (o->inner->kind == Operand::Kind::Text) {
                     o->text = o->kind == Operand::Kind::Upper ? o->inner->text.toUpper()

@@ -31,9 +31,18 @@ public:
 
     // Typed reads for the hot paths; the caller knows the column type and that it is not Null.
     // Integer, AutoInc, Boolean (0/1), Decimal (units), DateTime (local msecs, see below).
-    qint64 integerAt(int row, int column) const { return m_columns[size_t(column)].ints[size_t(row)]; }
-    double floatAt(int row, int column) const { return m_columns[size_t(column)].floats[size_t(row)]; }
-    const QString &textAt(int row, int column) const { return m_columns[size_t(column)].texts[size_t(row)]; }
+    qint64 integerAt(int row, int column) const
+    {
+        return m_columns[size_t(column)].ints[size_t(row)];
+    }
+    double floatAt(int row, int column) const
+    {
+        return m_columns[size_t(column)].floats[size_t(row)];
+    }
+    const QString &textAt(int row, int column) const
+    {
+        return m_columns[size_t(column)].texts[size_t(row)];
+    }
     // Any numeric column as a double (Decimal scaled, Boolean 0/1).
     double numberAt(int row, int column) const;
 

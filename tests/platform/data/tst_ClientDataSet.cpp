@@ -73,7 +73,9 @@ private Q_SLOTS:
         lines.keyField = QStringLiteral("id");
         lines.filterParam = QStringLiteral("@id_Oper");
         lines.filterField = QStringLiteral("id_Oper");
-        const auto dec = [](qint64 units) { return QVariant::fromValue(Decimal::fromUnits(units)); };
+        const auto dec = [](qint64 units) {
+            return QVariant::fromValue(Decimal::fromUnits(units));
+        };
         lines.rows = {{1, "beta", 2.5, dec(15000), 7, "r"},
                       {2, "Alpha", 10.0, dec(1), 7, "r"},
                       {3, "alpha", QVariant(), dec(-5000), 7, "r"},

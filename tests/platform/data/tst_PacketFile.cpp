@@ -55,7 +55,8 @@ private Q_SLOTS:
                     {"Blob", FieldType::Bytes},
                     {"Note", FieldType::Memo}};
         p.rows = {{1, 11, "Касса", QVariant::fromValue(Decimal::fromUnits(123456789)), 0.1,
-                   true, QDateTime(QDate(2026, 2, 1), QTime(10, 5, 7, 250)), QByteArray("\x00\x01", 2),
+                   true, QDateTime(QDate(2026, 2, 1), QTime(10, 5, 7, 250)),
+                   QByteArray("\x00\x01", 2),
                    "много\nстрок"},
                   {2, 12, QVariant(), QVariant(), QVariant(), false, QVariant(), QVariant(), ""},
                   {3, 13, "Склад", QVariant::fromValue(Decimal::fromInt(-7)), -1e300, false,
