@@ -1,11 +1,18 @@
+#include "IniFile.h"
 #include "LogInForm.h"
+#include "RegistryKey.h"
 #include "Settings.h"
+#include "client/common/ScriptedDialogs.h"
+#include "uDM.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesk;
+using test::ScriptedDialogs;
 
 // The two start-up dialogs on their own (the login itself is tested against a real server).
 class TestShellDialogs : public QObject
@@ -67,6 +74,56 @@ private Q_SLOTS:
         QCOMPARE(form.edPassword->text(), QString());
         QCOMPARE(form.edPassword->echoMode(), QLineEdit::Password);
         QCOMPARE(form.size(), QSize(270, 120));
+    }
+
+    // What the settings dialog saves is what the next start reads and shows again.
+    void preferencesRoundTrip_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<bool>("checked");
+        for (int box = 0; box < 12; ++box) {
+            const QString name = TSettings().preferenceBoxes().at(box)->objectName();
+            QTest::addRow("%s on", qPrintable(name)) << box << true;
+            QTest::addRow("%s off", qPrintable(name)) << box << false;
+        }
+    }
+    void preferencesRoundTrip()
+    {
+        QFETCH(int, box);
+        QFETCH(bool, checked);
+        QTemporaryDir dir;
+        RegistryKey::setStoreFile(dir.filePath("store.json"));
+        IniFile::setPath(dir.filePath("vesk-manager.ini"));
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            auto &settings = dynamic_cast<TSettings &>(dialog);
+            settings.preferenceBoxes().at(box)->setChecked(checked);
+            settings.edServer->setText("server-1");
+            settings.edPort->setText("2110");
+            return int(QDialog::Accepted);
+        });
+        {
+            TDM dm;
+            QVERIFY(dm.ShowSettingsDialog(false));
+        }
+        QSettings ini(IniFile::path(), QSettings::IniFormat);
+        QCOMPARE(ini.value("AppServer/HostName").toString(), QStringLiteral("server-1"));
+        QCOMPARE(ini.value("AppServer/Port").toString(), QStringLiteral("2110"));
+
+        bool shown = !checked;
+        dialogs.dialogScripts.append([](QDialog &) { return int(QDialog::Rejected); }); // login
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            shown = dynamic_cast<TSettings &>(dialog).preferenceBoxes().at(box)->isChecked();
+            return int(QDialog::Rejected);
+        });
+        TDM next;
+        next.startUp(); // reads the preferences, then the login is cancelled
+        QVERIFY(next.LoginFailed);
+        QCOMPARE(next.HostName, QStringLiteral("server-1"));
+        next.ShowSettingsDialog(false);
+        QCOMPARE(shown, checked);
+        RegistryKey::setStoreFile(QString());
+        IniFile::setPath(QString());
     }
 };
 
