@@ -1,0 +1,44 @@
+#pragma once
+
+#include "GroupTreeKind.h"
+
+#include <QDialog>
+#include <QVariant>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace vesk {
+
+// Asks for a group's name; for nested groups also for the parent group, chosen in the group
+// selector that keeps the edited group and its sub-groups out of reach.
+class TGroupNameBox : public QDialog
+{
+    Q_OBJECT
+public:
+    // editedGroup: the group being renamed, -1 for a new one.
+    TGroupNameBox(GroupTreeKind kind, const QVariant &business, int editedGroup,
+                  QWidget *parent = nullptr);
+
+    void setValues(const QString &name, bool showInRoot, const QVariant &parentGroup,
+                   const QString &parentName);
+    QString name() const;
+    bool showInRoot() const;
+    // Null for no parent.
+    QVariant parentGroup() const { return m_parent; }
+
+    void accept() override;
+
+private:
+    void chooseParent();
+
+    GroupTreeKind m_kind;
+    QVariant m_business;
+    int m_editedGroup;
+    QVariant m_parent;
+    QLineEdit *m_name = nullptr;
+    QCheckBox *m_showInRoot = nullptr;
+    QLineEdit *m_parentName = nullptr;
+};
+
+} // namespace vesk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QMetaType>
+#include <QVariant>
+
+namespace vesk {
+
+// What a group tree node stands for: a group of one business or one of the special nodes
+// (-1 objects without a group, -2 all objects).
+struct TNodeObj
+{
+    int GroupId = -2;
+    QString Name;
+    int Cnt = 0;
+    QVariant BsnId;
+    bool ShowInRoot = false;
+    QVariant PID;        // nested groups only
+    bool Greyed = false; // nested groups only: the excluded group and its sub-tree
+};
+
+} // namespace vesk
+Q_DECLARE_METATYPE(vesk::TNodeObj)
