@@ -1,0 +1,431 @@
+#include "TfVeskEntFrame.h"
+
+#include "ClientDataSet.h"
+#include "ServerConnection.h"
+#include "TfAccList.h"
+#include "TfManufactList.h"
+#include "TfUnGroup.h"
+#include "TfWHList.h"
+#include "VeskApplication.h"
+#include "VeskError.h"
+#include "VeskGrid.h"
+#include "WaitCursor.h"
+#include "uDM.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+
+constexpr int ObjectRole = Qt::UserRole + 1;
+const char *const TagProperty = "tag";
+
+// The kinds that have a page here, in the order of their nodes, with their rights (any one
+// suffices) and the method that finds an object's business and group.
+struct KindInfo
+{
+    quint8 kind;
+    const char *caption;
+    QStyle::StandardPixmap icon;
+    QList<int> rights;
+    const char *locateMethod;
+};
+
+const QList<KindInfo> &kindInfos()
+{
+    static const QList<KindInfo> infos{
+        {KindAccounts, "Счета", QStyle::SP_DriveHDIcon, {2}, "UNSel_AccBsn"},
+        {KindWarehouses, "Склады", QStyle::SP_DirIcon, {1, 1001}, "UNSel_WHBsn"},
+        {KindManufacts, "Производство", QStyle::SP_ComputerIcon, {1}, "UNSel_ManufBsn"},
+    };
+    return infos;
+}
+
+const KindInfo *kindInfo(int kind)
+{
+    for (const KindInfo &info : kindInfos()) {
+        if (info.kind == kind)
+            return &info;
+    }
+    return nullptr;
+}
+
+QWidget *centredText(const QStringList &lines, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(lines.join(QLatin1Char('\n')), page);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    layout->addWidget(label);
+    return page;
+}
+
+} // namespace
+
+TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TfVeskEntFrame"));
+    m_toolBar = new QToolBar(this);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    m_pages = new QStackedWidget(this);
+    tsEmpty = centredText({QStringLiteral("Система автоматизированного учета"), QString(),
+                           QStringLiteral("Выберите интересующий вас объект"),
+                           QStringLiteral("в дереве для просмотра")},
+                          m_pages);
+    tsBsn = new QWidget(m_pages);
+    auto *bsnLayout = new QVBoxLayout(tsBsn);
+    m_lbBsn = new QLabel(tsBsn);
+    m_lbBsn->setObjectName(QStringLiteral("lbBsn"));
+    m_bsnChildren = new QListWidget(tsBsn);
+    m_bsnChildren->setViewMode(QListView::ListMode);
+    bsnLayout->addWidget(m_lbBsn);
+    bsnLayout->addWidget(m_bsnChildren);
+    m_accounts = new TfAccList(m_pages);
+    m_accounts->setObjectName(QStringLiteral("fAccList1"));
+    m_warehouses = new TfWHList(m_pages);
+    m_warehouses->setObjectName(QStringLiteral("fWHList1"));
+    m_manufacts = new TfManufactList(m_pages);
+    m_manufacts->setObjectName(QStringLiteral("fManufactList1"));
+    tsFin = m_accounts;
+    tsWH = m_warehouses;
+    tsManuf = m_manufacts;
+    tsNoRights =
+        centredText({QStringLiteral("У вас нет прав на просмотр данного раздела")}, m_pages);
+    const QList<std::pair<QWidget *, const char *>> pages{
+        {tsEmpty, "tsEmpty"}, {tsBsn, "tsBsn"},     {tsFin, "tsFin"},
+        {tsWH, "tsWH"},       {tsManuf, "tsManuf"}, {tsNoRights, "tsNoRights"}};
+    for (const auto &[page, name] : pages) {
+        if (page == tsEmpty || page == tsBsn || page == tsNoRights)
+            page->setObjectName(QString::fromLatin1(name));
+        page->setProperty(TagProperty, NeverLoaded);
+        m_pages->addWidget(page);
+    }
+    m_pages->setCurrentWidget(tsEmpty);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_pages);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 600});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(splitter);
+
+    aNewBsn = new QAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+                          QStringLiteral("Создать бизнес"), this);
+    aBsnProp = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                           QStringLiteral("Редактировать бизнес"), this);
+    aBsnProp->setEnabled(false);
+    aShowTree = new QAction(style()->standardIcon(QStyle::SP_FileDialogListView),
+                            QStringLiteral("Скрыть/показать дерево объектов"), this);
+    aShowTree->setCheckable(true);
+    aShowTree->setChecked(true);
+    connect(aShowTree, &QAction::triggered, this, [this] {
+        m_tree->setVisible(!m_tree->isVisibleTo(this));
+        aShowTree->setChecked(m_tree->isVisibleTo(this));
+    });
+    m_toolBar->addAction(aNewBsn);
+    m_toolBar->addAction(aBsnProp);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(aShowTree);
+    m_toolBar->addSeparator();
+    m_tree->addAction(aBsnProp);
+    m_tree->addAction(aNewBsn);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
+        runGuarded([this, node] { nodeChanged(node); });
+    });
+    connect(m_bsnChildren, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        QTreeWidgetItem *business = m_tree->currentItem();
+        const int row = m_bsnChildren->row(item);
+        if (business && row >= 0 && row < business->childCount())
+            selectNode(business->child(row));
+    });
+    for (TfObjList *list : {m_accounts, m_warehouses, m_manufacts}) {
+        connect(list->dataSet(), &ClientDataSet::currentRowChanged, this,
+                &TfVeskEntFrame::currentChanged);
+        connect(list->dataSet(), &ClientDataSet::reset, this, &TfVeskEntFrame::currentChanged);
+    }
+}
+
+TfVeskEntFrame::~TfVeskEntFrame() = default;
+
+void TfVeskEntFrame::OpenForFunction(const TSelectedObj &preselect, const QVariant &funcCode,
+                                     const QVariant &goodsBlocked, KindSet kinds,
+                                     bool selectionMode)
+{
+    BuildObjectTree(preselect, AllBusinesses, funcCode, goodsBlocked, kinds, selectionMode);
+    if (m_tree->topLevelItemCount() == 1 && m_tree->topLevelItem(0)->childCount() == 0)
+        m_toolBar->hide();
+}
+
+void TfVeskEntFrame::OpenForBsn(const TSelectedObj &preselect, const QVariant &business,
+                                const QVariant &goodsBlocked, KindSet kinds, bool selectionMode)
+{
+    BuildObjectTree(preselect, business, QVariant(), goodsBlocked, kinds, selectionMode);
+}
+
+void TfVeskEntFrame::OpenForBsnFiltered(const TSelectedObj &preselect, const QVariant &business,
+                                        const QVariant &goodsBlocked, KindSet kinds,
+                                        bool selectionMode, const QVariant &warehouse)
+{
+    m_warehouse = warehouse;
+    OpenForBsn(preselect, business, goodsBlocked, kinds, selectionMode);
+}
+
+void TfVeskEntFrame::BuildObjectTree(const TSelectedObj &preselect, const QVariant &business,
+                                     const QVariant &funcCode, const QVariant &goodsBlocked,
+                                     KindSet kinds, bool selectionMode)
+{
+    WaitCursor wait;
+    m_business = business;
+    m_goodsBlocked = goodsBlocked;
+    m_kinds = kinds;
+    m_selectionMode = selectionMode;
+    m_preselect = preselect;
+    if (business.toInt() == AllBusinesses && !business.isNull()) {
+        DM->LoadBusinessList(m_businesses, DM->id_User, funcCode);
+        if (m_businesses.isEmpty())
+            throw VeskError(QStringLiteral("Нет прав на работу ни с одним бизнесом"));
+        if (m_businesses.size() == 1) {
+            addKindNodes(nullptr, m_businesses.first().ID);
+        } else {
+            for (const TBsnObj &each : std::as_const(m_businesses)) {
+                QTreeWidgetItem *node = addNode(
+                    nullptr, {KindBusiness, each.ID, QStringLiteral("Бизнес: ") + each.Name});
+                addKindNodes(node, each.ID);
+            }
+        }
+    } else {
+        addKindNodes(nullptr, business);
+    }
+    m_tree->expandAll();
+    try {
+        PreselectObject(preselect);
+    } catch (const VeskError &) {
+        // The tree stays as built when the object cannot be found.
+    }
+    QTreeWidgetItemIterator count(m_tree);
+    int nodes = 0;
+    for (; *count; ++count)
+        ++nodes;
+    if (nodes == 1) {
+        selectNode(m_tree->topLevelItem(0));
+        aNewBsn->setEnabled(false);
+        aBsnProp->setEnabled(false);
+        m_tree->hide();
+        aShowTree->setChecked(false);
+    }
+}
+
+void TfVeskEntFrame::addKindNodes(QTreeWidgetItem *parent, const QVariant &business)
+{
+    for (const KindInfo &info : kindInfos()) {
+        if (hasKind(m_kinds, info.kind))
+            addNode(parent, {info.kind, business, QString::fromUtf8(info.caption)});
+    }
+}
+
+QTreeWidgetItem *TfVeskEntFrame::addNode(QTreeWidgetItem *parent, const TEObj &object)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent, {object.Caption})
+                        : new QTreeWidgetItem(m_tree, {object.Caption});
+    node->setData(0, ObjectRole, QVariant::fromValue(object));
+    const KindInfo *info = kindInfo(object.Kind);
+    if (info)
+        node->setIcon(0, style()->standardIcon(info->icon));
+    else if (!object.BsnId.isNull())
+        node->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
+    return node;
+}
+
+const TEObj *TfVeskEntFrame::nodeObject(const QTreeWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    const QVariant data = item->data(0, ObjectRole);
+    if (data.metaType() != QMetaType::fromType<TEObj>())
+        return nullptr;
+    return static_cast<const TEObj *>(data.constData());
+}
+
+void TfVeskEntFrame::selectNode(QTreeWidgetItem *node)
+{
+    if (m_tree->currentItem() == node)
+        runGuarded([this, node] { nodeChanged(node); });
+    else
+        m_tree->setCurrentItem(node);
+}
+
+bool TfVeskEntFrame::allowed(const TEObj &object) const
+{
+    if (object.Kind == KindBusiness)
+        return true;
+    const KindInfo *info = kindInfo(object.Kind);
+    if (!info)
+        return false;
+    for (int right : info->rights) {
+        if (DM->CheckRight(right, object.BsnId))
+            return true;
+    }
+    return false;
+}
+
+QWidget *TfVeskEntFrame::pageOf(quint8 kind) const
+{
+    return list(kind);
+}
+
+TfObjList *TfVeskEntFrame::list(quint8 kind) const
+{
+    switch (kind) {
+    case KindAccounts:
+        return m_accounts;
+    case KindWarehouses:
+        return m_warehouses;
+    case KindManufacts:
+        return m_manufacts;
+    default:
+        return nullptr;
+    }
+}
+
+void TfVeskEntFrame::nodeChanged(QTreeWidgetItem *node)
+{
+    const TEObj *object = nodeObject(node);
+    aBsnProp->setEnabled(false);
+    if (!object)
+        return;
+    if (!allowed(*object)) {
+        m_pages->setCurrentWidget(tsNoRights);
+        Q_EMIT currentChanged();
+        return;
+    }
+    m_lbBsn->setText(object->Caption);
+    QWidget *page = nullptr;
+    if (object->Kind == KindBusiness) {
+        page = tsBsn;
+        m_bsnChildren->clear();
+        for (int i = 0; i < node->childCount(); ++i)
+            new QListWidgetItem(node->child(i)->icon(0), node->child(i)->text(0), m_bsnChildren);
+    } else if (TfObjList *objects = list(object->Kind)) {
+        page = objects;
+        const int loaded = page->property(TagProperty).toInt();
+        if (object->BsnId.isNull() || loaded != object->BsnId.toInt()) {
+            objects->OpenObjectList(object->BsnId, false, !m_selectionMode, m_selectionMode);
+        }
+    } else {
+        m_pages->setCurrentWidget(tsNoRights);
+        Q_EMIT currentChanged();
+        return;
+    }
+    m_pages->setCurrentWidget(page);
+    const bool known = !object->BsnId.isNull() && object->BsnId.isValid() &&
+                       !object->BsnId.toString().isEmpty();
+    page->setProperty(TagProperty, known ? object->BsnId.toInt() : -1);
+    aBsnProp->setEnabled(object->Kind == KindBusiness);
+    Q_EMIT currentChanged();
+}
+
+void TfVeskEntFrame::PreselectObject(const TSelectedObj &preselect)
+{
+    const KindInfo *info = kindInfo(preselect.Kind);
+    if (!info || preselect.ObjId.isNull() || !preselect.ObjId.isValid())
+        return;
+    QVariantList args{preselect.ObjId, QVariant(), QVariant()};
+    if (DM->connection().call(QString::fromLatin1(info->locateMethod), args).toInt() != 1)
+        return;
+    const QVariant business = args.value(1);
+    if (!SelectKindNode(business, info->kind))
+        return;
+    TfObjList *objects = list(info->kind);
+    objects->OpenObjectList(business, false, false, false, preselect.ObjId);
+    objects->setProperty(TagProperty, business.toInt());
+}
+
+bool TfVeskEntFrame::SelectKindNode(const QVariant &business, quint8 kind)
+{
+    const bool single = m_businesses.size() == 1 && m_businesses.first().ID == business;
+    QTreeWidgetItem *parent = nullptr;
+    if (!single && !(m_business.toInt() != AllBusinesses && m_business == business)) {
+        for (int i = 0; i < m_tree->topLevelItemCount() && !parent; ++i) {
+            const TEObj *object = nodeObject(m_tree->topLevelItem(i));
+            if (object && object->Kind == KindBusiness && object->BsnId == business)
+                parent = m_tree->topLevelItem(i);
+        }
+        if (!parent)
+            return false;
+        selectNode(parent);
+    }
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        if (parent && (*it)->parent() != parent)
+            continue;
+        const TEObj *object = nodeObject(*it);
+        if (object && object->Kind == kind) {
+            selectNode(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TfVeskEntFrame::CurrentBsnId() const
+{
+    const TEObj *object = nodeObject(m_tree->currentItem());
+    return object ? object->BsnId : QVariant(-1);
+}
+
+QString TfVeskEntFrame::CurrentBsnName() const
+{
+    return DM->BusinessNameByID(CurrentBsnId());
+}
+
+quint8 TfVeskEntFrame::CurrentKind() const
+{
+    const TEObj *object = nodeObject(m_tree->currentItem());
+    return object ? object->Kind : 0;
+}
+
+TfObjList *TfVeskEntFrame::currentList() const
+{
+    TfObjList *objects = list(CurrentKind());
+    return objects && m_pages->currentWidget() == objects ? objects : nullptr;
+}
+
+QVariant TfVeskEntFrame::CurrentObjId() const
+{
+    TfObjList *objects = currentList();
+    return objects ? objects->currentId() : QVariant();
+}
+
+QString TfVeskEntFrame::CurrentObjName() const
+{
+    TfObjList *objects = currentList();
+    return objects ? objects->currentName() : QString();
+}
+
+bool TfVeskEntFrame::CanAccept() const
+{
+    return hasKind(m_kinds, CurrentKind()) && !CurrentObjId().isNull();
+}
+
+} // namespace vesk
