@@ -3,6 +3,7 @@
 // one frame) and are decoded before the dataset opens them. Prints one line per step.
 
 #include "ClientDataSet.h"
+#include "LocalTimeZone.h"
 #include "DataSetTools.h"
 #include "Message.h"
 #include "ServerConnection.h"
@@ -178,6 +179,7 @@ void run(int rows)
 
 int main(int argc, char **argv)
 {
+    cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     registerDecimalType();
     QList<int> sizes = {100000, 1000000};

@@ -2,6 +2,7 @@
 // exists only after a successful login.
 #include "Decimal.h"
 #include "Dialogs.h"
+#include "LocalTimeZone.h"
 #include "VeskApplication.h"
 #include "uDM.h"
 #include "uMainForm.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    vesk::cacheLocalTimeZone();
     vesk::VeskApplication app(argc, argv);
     vesk::registerDecimalType();
     vesk::Dialogs::setApplicationTitle(QStringLiteral("Vesk Manager"));

@@ -1,6 +1,7 @@
 // vesk-server: the application server of the workstation. Everything lives in the libraries;
 // this only wires the services into the registry and runs the command line.
 #include "AllServices.h"
+#include "LocalTimeZone.h"
 #include "Migrator.h"
 #include "ServerCli.h"
 #include "ServiceRegistry.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    vesk::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesk-server"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));

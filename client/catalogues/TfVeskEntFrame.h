@@ -93,7 +93,7 @@ private:
     TfObjList *m_warehouses = nullptr;
     TfObjList *m_manufacts = nullptr;
 
-    TBsnList m_businesses;
+    QList<TBsnObj> m_businesses;
     QVariant m_business;
     QVariant m_goodsBlocked;
     KindSet m_kinds = 0;

@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
+#include "TVeskEnt.h"
+#include "TfVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
 
@@ -47,6 +49,16 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     aArc->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     aCat = makeAction("aCat", QStringLiteral("Каталоги"), false);
     aCat->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    setCommand(aCat, [this] {
+        showUniqueChild(
+            QStringLiteral("VeskEnt"),
+            [] {
+                auto window = std::make_unique<TVeskEnt>();
+                window->Open(TfVeskEntFrame::AllBusinesses, 0);
+                return window.release();
+            },
+            true);
+    });
     aShowRelinkView = makeAction("aShowRelinkView", QStringLiteral("Переназначения"), false);
     aDocuments = makeAction("aDocuments", QStringLiteral("Документы"), false);
     aOrdersList = makeAction("aOrdersList", QStringLiteral("Список заказов"), false);

@@ -1,0 +1,285 @@
+#include "ShellFixture.h"
+#include "TVeskEnt.h"
+#include "TVeskSelectorUn.h"
+#include "TfObjList.h"
+#include "TfUnGroup.h"
+#include "TfVeskEntFrame.h"
+#include "VeskError.h"
+#include "uDM.h"
+#include "uMainForm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+constexpr KindSet bits(std::initializer_list<int> kinds)
+{
+    KindSet set = 0;
+    for (int kind : kinds)
+        set |= KindSet(1u << kind);
+    return set;
+}
+
+QStringList treeText(const QTreeWidget *tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it)
+        lines << QString((*it)->parent() ? 2 : 0, QLatin1Char(' ')) + (*it)->text(0);
+    return lines;
+}
+
+QTreeWidgetItem *nodeAt(QTreeWidget *tree, const QString &path)
+{
+    QTreeWidgetItem *node = nullptr;
+    for (const QString &step : path.split('/')) {
+        QTreeWidgetItem *next = nullptr;
+        const int count = node ? node->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem *child = node ? node->child(i) : tree->topLevelItem(i);
+            if (child->text(0) == step)
+                next = child;
+        }
+        node = next;
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+} // namespace
+
+// The system objects browser, its window and the generic selector against a real server.
+class TestCataloguesBrowser : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        m_server->start();
+    }
+    void init() { m_fixture = std::make_unique<ShellFixture>(); }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_fixture.reset();
+    }
+
+    void oneBusinessOrSeveral_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("nodes");
+        const QStringList kinds{"Счета", "Склады", "Производство"};
+        QStringList several;
+        for (const QString business : {"ООО \"Север\"", "ТОО \"Восток\""}) {
+            several << "Бизнес: " + business;
+            for (const QString &kind : kinds)
+                several << "  " + kind;
+        }
+        QTest::newRow("several businesses") << "manager" << several;
+        QTest::newRow("one business") << "ppp" << kinds;
+    }
+    void oneBusinessOrSeveral()
+    {
+        QFETCH(QString, user);
+        QFETCH(QStringList, nodes);
+        logIn(user);
+        TVeskEnt window;
+        window.Open(TfVeskEntFrame::AllBusinesses, 0);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Объекты системы"));
+        QCOMPARE(treeText(window.frame()->tree()), nodes);
+        QCOMPARE(window.frame()->pages()->currentWidget(), window.frame()->tsEmpty);
+    }
+
+    void rightsPerNode_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("accounts need right 2") << "Счета" << "tsNoRights";
+        QTest::newRow("warehouses") << "Склады" << "fWHList1";
+    }
+    void rightsPerNode()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, page);
+        logIn("ppp");
+        TfVeskEntFrame frame;
+        frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), node));
+        QCOMPARE(frame.pages()->currentWidget()->objectName(), page);
+    }
+
+    void pagesLoadOncePerBusiness()
+    {
+        logIn("manager");
+        TfVeskEntFrame frame;
+        frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
+        QTreeWidget *tree = frame.tree();
+        tree->setCurrentItem(nodeAt(tree, "Бизнес: ООО \"Север\""));
+        QCOMPARE(frame.pages()->currentWidget(), frame.tsBsn);
+        QCOMPARE(frame.bsnLabel()->text(), QStringLiteral("Бизнес: ООО \"Север\""));
+        QVERIFY(frame.aBsnProp->isEnabled());
+
+        tree->setCurrentItem(nodeAt(tree, "Бизнес: ООО \"Север\"/Счета"));
+        TfObjList *accounts = frame.list(KindAccounts);
+        QCOMPARE(accounts->business().toInt(), 1);
+        QVERIFY(!frame.aBsnProp->isEnabled());
+        accounts->groupTree()->SelectGroup(2);
+        tree->setCurrentItem(nodeAt(tree, "Бизнес: ООО \"Север\"/Склады"));
+        tree->setCurrentItem(nodeAt(tree, "Бизнес: ООО \"Север\"/Счета"));
+        QCOMPARE(accounts->groupTree()->SelectedGroupId(), 2); // not reloaded
+        tree->setCurrentItem(nodeAt(tree, "Бизнес: ТОО \"Восток\"/Счета"));
+        QCOMPARE(accounts->business().toInt(), 2);
+        QCOMPARE(accounts->groupTree()->SelectedGroupId(), -1);
+    }
+
+    void oneNodeIsShownWithoutTheTree()
+    {
+        logIn("manager");
+        TfVeskEntFrame frame;
+        frame.OpenForBsn({}, 2, 0, bits({KindWarehouses}), true);
+        QCOMPARE(frame.pages()->currentWidget(), frame.tsWH);
+        QVERIFY(frame.tree()->isHidden());
+        QVERIFY(!frame.aNewBsn->isEnabled());
+        QVERIFY(!frame.aBsnProp->isEnabled());
+        QVERIFY(!frame.aShowTree->isChecked());
+        QVERIFY(!frame.list(KindWarehouses)->aAdd->isEnabled()); // selection mode
+    }
+
+    void noBusinessIsAnError()
+    {
+        logIn("ppp");
+        TfVeskEntFrame frame;
+        // No business grants right 2 to this user.
+        try {
+            frame.OpenForFunction({}, 2, 0, bits({KindAccounts}), false);
+            QFAIL("opened without a business");
+        } catch (const VeskError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Нет прав на работу ни с одним бизнесом"));
+        }
+        QCOMPARE(frame.tree()->topLevelItemCount(), 0);
+    }
+
+    void prompts_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("accounts") << int(bits({2})) << "Выберите счет";
+        QTest::newRow("accounts and representatives")
+            << int(bits({2, 7})) << "Выберите счет или представителя";
+        QTest::newRow("three kinds")
+            << int(bits({2, 3, 4})) << "Выберите счет, склад или производство";
+    }
+    void prompts()
+    {
+        QFETCH(int, kinds);
+        QFETCH(QString, prompt);
+        QCOMPARE(TVeskSelectorUn::prompt(KindSet(kinds)), prompt);
+    }
+
+    void selectorLabelsAndResult_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("preselect");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("account without group") << int(KindAccounts) << QVariant()
+                                               << "Выбран счет Подотчетные суммы"
+                                               << "Подотчетные суммы";
+        QTest::newRow("preselected account") << int(KindAccounts) << QVariant(2)
+                                             << "Выбран счет Касса офиса" << "Касса офиса";
+        QTest::newRow("manufacturing unit") << int(KindManufacts) << QVariant()
+                                            << "Выбрано производство Участок резки"
+                                            << "Участок резки";
+    }
+    void selectorLabelsAndResult()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, preselect);
+        QFETCH(QString, label);
+        QFETCH(QString, name);
+        logIn("manager");
+        ScriptedDialogs dialogs;
+        QString shown;
+        QString prompt;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            auto &selector = static_cast<TVeskSelectorUn &>(dialog);
+            shown = selector.lowerLabel()->text();
+            prompt = selector.upperLabel()->text();
+            return selector.okButton()->isEnabled() ? int(QDialog::Accepted)
+                                                    : int(QDialog::Rejected);
+        };
+        TSelectedObj selected;
+        selected.Kind = quint8(kind);
+        selected.ObjId = preselect;
+        QVERIFY(SelectSysObjectOfBsn(1, selected, 0, bits({kind})));
+        QCOMPARE(shown, label);
+        QCOMPARE(selected.ObjName, name);
+        QCOMPARE(selected.Kind, quint8(kind));
+        QCOMPARE(selected.BsnId.toInt(), 1);
+        QCOMPARE(selected.BsnName, QStringLiteral("ООО \"Север\""));
+        QVERIFY(selected.ParentName.isNull());
+    }
+
+    void nothingChosenKeepsOkOff()
+    {
+        logIn("manager");
+        TVeskSelectorUn selector(bits({KindAccounts, KindWarehouses}));
+        selector.frame()->OpenForFunction({}, QVariant(), 0, bits({KindAccounts, KindWarehouses}),
+                                          false);
+        QCOMPARE(selector.lowerLabel()->text(), QStringLiteral("Ничего не выбрано"));
+        QVERIFY(!selector.okButton()->isEnabled());
+        QTreeWidget *tree = selector.frame()->tree();
+        tree->setCurrentItem(nodeAt(tree, "Бизнес: ТОО \"Восток\"/Склады"));
+        selector.frame()->list(KindWarehouses)->groupTree()->SelectGroup(-1);
+        QCOMPARE(selector.lowerLabel()->text(), QStringLiteral("Выбран склад Транзитный склад"));
+        QVERIFY(selector.okButton()->isEnabled());
+    }
+
+    void mainWindowOpensOneCatalogue()
+    {
+        logIn("manager");
+        TMainForm form(*m_dm);
+        QVERIFY(form.aCat->isEnabled());
+        form.aCat->trigger();
+        form.aCat->trigger();
+        QCOMPARE(form.mdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow *sub = form.mdiArea()->subWindowList().first();
+        QVERIFY(sub->isMaximized());
+        auto *window = qobject_cast<TVeskEnt *>(sub->widget());
+        QVERIFY(window);
+        QCOMPARE(window->frame()->tree()->topLevelItemCount(), 2);
+    }
+
+private:
+    void logIn(const QString &user)
+    {
+        m_dm.reset();
+        ShellFixture::writeServerIni(*m_server);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login(user, m_server->password()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->startUp();
+        if (m_dm->LoginFailed)
+            qFatal("login as %s failed", qPrintable(user));
+    }
+
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<TDM> m_dm;
+};
+
+QTEST_MAIN(TestCataloguesBrowser)
+#include "tst_e2e_CataloguesBrowser.moc"
