@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ClientDataSet.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 
 namespace vesk {
-
-class ClientDataSet;
 
 // One column of a DataSetModel: which field it shows and how.
 struct DataSetColumn
