@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QStandardPaths>
+#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -180,6 +181,21 @@ bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
     return true;
 }
 
+QString demoPassword(const QCommandLineParser &parser)
+{
+    const QString path = parser.value(QStringLiteral("demo-password-file"));
+    if (path.isEmpty())
+        return parser.value(QStringLiteral("demo-password"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VeskError(QStringLiteral("Не удалось прочитать файл пароля %1: %2")
+                            .arg(path, file.errorString()));
+    const QString password = QString::fromUtf8(file.readLine(4096)).trimmed();
+    if (password.isEmpty())
+        throw VeskError(QStringLiteral("Файл пароля %1 пуст").arg(path));
+    return password;
+}
+
 // Every database is checked first, so that a refusal leaves all of them as they were.
 void loadDemo(const ServerConfig &config, QString password)
 {
@@ -231,6 +247,10 @@ int ServerCli::run(const QStringList &arguments)
          QStringLiteral("Password of the demo users (default: "
                         "generated and printed once)."),
          QStringLiteral("text")},
+        {QStringLiteral("demo-password-file"),
+         QStringLiteral("Read the password of the demo users from the first line of a file "
+                        "(keeps it out of the process list)."),
+         QStringLiteral("path")},
         {QStringLiteral("fio"), QStringLiteral("Full name, for user add."),
          QStringLiteral("text")},
         {QStringLiteral("ppp"), QStringLiteral("Mark the user as a PPP user, for user add.")},
@@ -261,7 +281,7 @@ int ServerCli::run(const QStringList &arguments)
         for (const auto &[name, url] : config.databases)
             prepareDatabase(name, url, init);
         if (parser.isSet(QStringLiteral("demo")))
-            loadDemo(config, parser.value(QStringLiteral("demo-password")));
+            loadDemo(config, demoPassword(parser));
         TcpListener listener(m_registry, config);
         if (!listener.listen(address, port))
             throw VeskError(
