@@ -1,6 +1,7 @@
 #include "TfObjList.h"
 
 #include "ClientDataSet.h"
+#include "RegistryKey.h"
 #include "TFrmInputBox_VeskObj.h"
 #include "TUnGroupSelect.h"
 #include "ServerConnection.h"
@@ -106,7 +107,16 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     splitter->addWidget(panel);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 420});
+    int panelWidth = 180;
+    try {
+        const auto key = RegistryKey::open(panelKey(), false);
+        if (key && key->valueExists(QStringLiteral("Panel2Width")))
+            panelWidth = qBound(0, key->readInteger(QStringLiteral("Panel2Width")), 4000);
+    } catch (const VeskError &) {
+        // A damaged value keeps the default width.
+    }
+    splitter->setSizes({panelWidth, 420});
+    m_panel = panel;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -167,7 +177,20 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     updateActions();
 }
 
-TfObjList::~TfObjList() = default;
+TfObjList::~TfObjList()
+{
+    try {
+        if (auto key = RegistryKey::open(panelKey(), true))
+            key->writeInteger(QStringLiteral("Panel2Width"), m_panel->width());
+    } catch (const VeskError &) {
+        // The settings store being unwritable must not stop the window from closing.
+    }
+}
+
+QString TfObjList::panelKey() const
+{
+    return RegistryKey::root() + QString::fromLatin1(traits().className);
+}
 
 const ObjectListTraits &TfObjList::traits() const
 {

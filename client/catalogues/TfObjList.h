@@ -64,6 +64,7 @@ private:
     void refreshList();
     void moveToGroup();
     void guard(const std::function<void()> &action);
+    QString panelKey() const;
 
     ObjectListKind m_kind;
     ClientDataSet *m_rows = nullptr;
@@ -71,6 +72,7 @@ private:
     TfUnGroup *m_groups = nullptr;
     QLineEdit *m_filter = nullptr;
     QToolBar *m_toolBar = nullptr;
+    QWidget *m_panel = nullptr; // the group tree's panel
     QVariant m_business = -1;
     bool m_selectionMode = false;
 };

@@ -1,6 +1,7 @@
 #include "TfVeskEntFrame.h"
 
 #include "ClientDataSet.h"
+#include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "TfAccList.h"
 #include "TfManufactList.h"
@@ -124,7 +125,15 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     splitter->addWidget(m_tree);
     splitter->addWidget(m_pages);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 600});
+    int treeWidth = 220;
+    try {
+        const auto key = RegistryKey::open(registryPath(), false);
+        if (key && key->valueExists(QStringLiteral("TreeView1Width")))
+            treeWidth = qBound(0, key->readInteger(QStringLiteral("TreeView1Width")), 4000);
+    } catch (const VeskError &) {
+        // A damaged value keeps the default width.
+    }
+    splitter->setSizes({treeWidth, 600});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBar);
@@ -152,7 +161,16 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     m_tree->addAction(aNewBsn);
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
+        // Focus alone makes the first node current without choosing it; the start page stays
+        // until the user (or the opener) picks a node.
+        if (node && !node->isSelected())
+            return;
         runGuarded([this, node] { nodeChanged(node); });
+    });
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QTreeWidgetItem *node = m_tree->currentItem();
+        if (node && node->isSelected() && m_pages->currentWidget() == tsEmpty)
+            runGuarded([this, node] { nodeChanged(node); });
     });
     connect(m_bsnChildren, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         QTreeWidgetItem *business = m_tree->currentItem();
@@ -167,7 +185,24 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     }
 }
 
-TfVeskEntFrame::~TfVeskEntFrame() = default;
+QString TfVeskEntFrame::registryPath()
+{
+    return RegistryKey::root() + QStringLiteral("TfVeskEntFrame");
+}
+
+TfVeskEntFrame::~TfVeskEntFrame()
+{
+    try {
+        if (auto key = RegistryKey::open(registryPath(), true)) {
+            key->writeInteger(QStringLiteral("TreeView1Width"), m_tree->width());
+            key->writeBool(QStringLiteral("TreeView1Visible"), m_tree->isVisibleTo(this));
+            key->writeInteger(QStringLiteral("ID_Bsn"), CurrentBsnId().toInt());
+            key->writeInteger(QStringLiteral("ObjType"), CurrentKind());
+        }
+    } catch (const VeskError &) {
+        // The settings store being unwritable must not stop the window from closing.
+    }
+}
 
 void TfVeskEntFrame::OpenForFunction(const TSelectedObj &preselect, const QVariant &funcCode,
                                      const QVariant &goodsBlocked, KindSet kinds,

@@ -57,6 +57,8 @@ public:
     QLabel *bsnLabel() const { return m_lbBsn; }
     QListWidget *bsnChildren() const { return m_bsnChildren; }
     TfObjList *list(quint8 kind) const;
+    // The settings key of the browser's tree width and last position.
+    static QString registryPath();
 
     QWidget *tsEmpty = nullptr;
     QWidget *tsBsn = nullptr;

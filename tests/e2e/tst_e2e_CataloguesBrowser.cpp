@@ -1,5 +1,12 @@
 #include "ShellFixture.h"
+#include "ClientDataSet.h"
+#include "RegistryKey.h"
+#include "TBsnSelector.h"
+#include "TCurSelectorForm.h"
+#include "TMeasureSelector.h"
+#include "TfCurSelector.h"
 #include "TVeskEnt.h"
+#include "TfBsnSelector.h"
 #include "TVeskSelectorUn.h"
 #include "TfObjList.h"
 #include "TfUnGroup.h"
@@ -9,7 +16,9 @@
 #include "uMainForm.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -246,6 +255,148 @@ private Q_SLOTS:
         selector.frame()->list(KindWarehouses)->groupTree()->SelectGroup(-1);
         QCOMPARE(selector.lowerLabel()->text(), QStringLiteral("Выбран склад Транзитный склад"));
         QVERIFY(selector.okButton()->isEnabled());
+    }
+
+    void selectBusiness_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("autoPick");
+        QTest::addColumn<QString>("press"); // the button the user presses; empty: no dialog
+        QTest::addColumn<QVariant>("business");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("single business is taken at once")
+            << "ppp" << true << "" << QVariant(1) << "ООО \"Север\"";
+        QTest::newRow("several businesses are offered")
+            << "manager" << true << "OK" << QVariant(2) << "ТОО \"Восток\"";
+        QTest::newRow("detach") << "manager" << false << "Отцепить" << QVariant() << "";
+    }
+    void selectBusiness()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, autoPick);
+        QFETCH(QString, press);
+        QFETCH(QVariant, business);
+        QFETCH(QString, name);
+        logIn(user);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts << [press](QDialog &dialog) {
+            auto &selector = static_cast<TBsnSelector &>(dialog);
+            selector.dataSet()->locate("id_business", 2);
+            for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+                if (button->text() == press)
+                    button->click();
+            }
+            return dialog.result();
+        };
+        QVariant chosen = 1;
+        QString chosenName;
+        QVERIFY(SelectBusiness(chosen, chosenName, QVariant(), nullptr, true, autoPick));
+        QCOMPARE(dialogs.dialogsRun.size(), press.isEmpty() ? 0 : 1);
+        QCOMPARE(chosen, business);
+        QCOMPARE(chosenName, name);
+    }
+
+    void businessFieldStartsWithTheOnlyBusiness()
+    {
+        logIn("ppp");
+        TfBsnSelector field;
+        QCOMPARE(field.businessId().toInt(), 1);
+        QCOMPARE(field.nameEdit()->text(), QStringLiteral("ООО \"Север\""));
+        field.setBusinessId(999); // no such business
+        QCOMPARE(field.businessId().toInt(), -1);
+        QVERIFY(field.nameEdit()->text().isEmpty());
+    }
+
+    void selectMeasureStartsOnTheCurrentOne()
+    {
+        logIn("manager");
+        ScriptedDialogs dialogs;
+        QString current;
+        dialogs.dialogScripts << [&current](QDialog &dialog) {
+            auto &selector = static_cast<TMeasureSelector &>(dialog);
+            current = selector.dataSet()->fieldByName("Name")->asString();
+            selector.okButton()->click();
+            return dialog.result();
+        };
+        QVariant measure = 1;
+        QString name;
+        QVERIFY(SelectMeasure(1, measure, name));
+        QCOMPARE(current, QStringLiteral("Штука"));
+        QCOMPARE(name, current);
+        QCOMPARE(measure.toInt(), 1);
+    }
+
+    void currencyList_data()
+    {
+        QTest::addColumn<bool>("fullList");
+        QTest::addColumn<QStringList>("items");
+        const QStringList quick{"руб.", "тнг.", "долл."};
+        QTest::newRow("quick access") << false << QStringList{"Выбрать..."} + quick;
+        QTest::newRow("full list")
+            << true << quick + QStringList{QString(20, '-'), "руб.", "тнг.", "долл.", "евро"};
+    }
+    void currencyList()
+    {
+        QFETCH(bool, fullList);
+        QFETCH(QStringList, items);
+        logIn("manager");
+        TfCurSelector field;
+        field.FillCurrencies(1, true, fullList);
+        QStringList shown;
+        for (int i = 0; i < field.comboBox()->count(); ++i)
+            shown << field.comboBox()->itemText(i);
+        shown.sort();
+        items.sort();
+        QCOMPARE(shown, items);
+        QVERIFY(field.CurrencyId().isNull());
+        field.SetCurrency(3);
+        QCOMPARE(field.CurrencyText().toString(), QStringLiteral("долл."));
+        QVERIFY(field.CurrencyRate() > 90);
+        field.SetCurrency(999); // unknown to the server: nothing selected
+        QVERIFY(field.CurrencyId().isNull());
+        QCOMPARE(field.CurrencyRate(), 0.0);
+    }
+
+    void currencyOutsideTheQuickListIsAdded()
+    {
+        logIn("manager");
+        TfCurSelector field;
+        field.FillCurrencies(1, false, false);
+        field.SetCurrency(4);
+        QCOMPARE(field.comboBox()->currentIndex(), 1);
+        QCOMPARE(field.CurrencyText().toString(), QStringLiteral("Евро"));
+    }
+
+    void selectCurrencyFromTheFullList()
+    {
+        logIn("manager");
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts << [](QDialog &dialog) {
+            static_cast<TCurSelectorForm &>(dialog).okButton()->click();
+            return dialog.result();
+        };
+        QVariant currency = 4;
+        QString name;
+        QVERIFY(SelectCurrency(currency, name, false, 1));
+        QCOMPARE(currency.toInt(), 4);
+        QCOMPARE(name, QStringLiteral("Евро"));
+        QVERIFY(!SelectCurrency(currency, name, true, 1)); // nothing queued: cancelled
+    }
+
+    void lastPositionIsStored()
+    {
+        logIn("manager");
+        {
+            TfVeskEntFrame frame;
+            frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
+            frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Бизнес: ТОО \"Восток\"/Склады"));
+        }
+        const auto key = RegistryKey::open(TfVeskEntFrame::registryPath(), false);
+        QVERIFY(key);
+        QCOMPARE(key->readInteger("ID_Bsn"), 2);
+        QCOMPARE(key->readInteger("ObjType"), int(KindWarehouses));
+        QVERIFY(key->readBool("TreeView1Visible"));
+        QVERIFY(key->valueExists("TreeView1Width"));
     }
 
     void mainWindowOpensOneCatalogue()
