@@ -6,14 +6,21 @@ namespace vesk {
 
 const GroupTreeTraits &groupTreeTraits(GroupTreeKind kind)
 {
-    static const GroupTreeTraits accounts{0,    10,     "TfAccGroup", "dsAccGroup", "id_Acc",
-                                          true, true,   "Движение по счетам - расширенное"};
-    static const GroupTreeTraits reprs{1, 13, "TfReprGroup", "dsReprGroup", "id_Repr",
-                                       false, false, nullptr};
-    static const GroupTreeTraits manufacts{2, 12, "TfMNGroup", "dsMNGroup", "id_Manufact",
+    static const GroupTreeTraits accounts{
+        0,        10,   "TfAccGroup", "dsAccGroup",
+        "id_Acc", true, true,         "Движение по счетам - расширенное"};
+    static const GroupTreeTraits reprs{1,         13,    "TfReprGroup", "dsReprGroup",
+                                       "id_Repr", false, false,         nullptr};
+    static const GroupTreeTraits manufacts{2,     12,    "TfMNGroup", "dsMNGroup", "id_Manufact",
                                            false, false, nullptr};
-    static const GroupTreeTraits warehouses{3,     11,    "TfWHGroup", "dsWHGroup", "id_WareHouse",
-                                            false, false, "Движение по складам - расширенное"};
+    static const GroupTreeTraits warehouses{3,
+                                            11,
+                                            "TfWHGroup",
+                                            "dsWHGroup",
+                                            "id_WareHouse",
+                                            false,
+                                            false,
+                                            "Движение по складам - расширенное"};
     switch (kind) {
     case GroupTreeKind::Accounts:
         return accounts;

@@ -23,11 +23,11 @@ struct ObjectListTraits
     const char *editCaption;
     const char *addMethod;
     const char *editMethod;
-    bool groupRequiredForPpp;    // a restricted user adds only into a group open to them
+    bool groupRequiredForPpp; // a restricted user adds only into a group open to them
     bool deleteOnToolBar;
-    bool deleteRereads;          // "Удалить" only re-reads the list
-    bool setGroupNeedsEditing;   // "Поместить в группу" is off in selection mode
-    bool hasCard;                // "Карточка счета"
+    bool deleteRereads;        // "Удалить" only re-reads the list
+    bool setGroupNeedsEditing; // "Поместить в группу" is off in selection mode
+    bool hasCard;              // "Карточка счета"
 };
 
 const ObjectListTraits &objectListTraits(ObjectListKind kind);

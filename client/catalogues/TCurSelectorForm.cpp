@@ -31,19 +31,17 @@ TCurSelectorForm::TCurSelectorForm(QWidget *parent)
     rows->setOnCalcFields([](ClientDataSet &row) {
         const qint64 units = row.fieldByName(QStringLiteral("Value"))->asInteger();
         row.fieldByName(QStringLiteral("UnitRate"))
-            ->setValue(units != 0 ? QVariant(row.fieldByName(QStringLiteral("Rate"))
-                                                 ->value()
-                                                 .toDouble() /
-                                             units)
-                                  : QVariant());
+            ->setValue(
+                units != 0
+                    ? QVariant(row.fieldByName(QStringLiteral("Rate"))->value().toDouble() / units)
+                    : QVariant());
     });
     // "Очистить" ends the dialog without a choice, like "Отмена".
-    connect(addButton(QStringLiteral("Очистить")), &QPushButton::clicked, this,
-            &QDialog::reject);
+    connect(addButton(QStringLiteral("Очистить")), &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool SelectCurrency(QVariant &currency, QString &name, bool shortNames,
-                    const QVariant &business, QWidget *owner)
+bool SelectCurrency(QVariant &currency, QString &name, bool shortNames, const QVariant &business,
+                    QWidget *owner)
 {
     TCurSelectorForm dialog(owner);
     ClientDataSet *rows = dialog.dataSet();

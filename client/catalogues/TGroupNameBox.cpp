@@ -73,8 +73,8 @@ void TGroupNameBox::chooseParent()
 {
     QVariant group = m_parent.isNull() ? QVariant(-1) : m_parent;
     QString name;
-    if (!SelectUnGroup(groupTreeTraits(m_kind).selectorKind, m_business, group, m_editedGroup,
-                       true, false, name, this)) {
+    if (!SelectUnGroup(groupTreeTraits(m_kind).selectorKind, m_business, group, m_editedGroup, true,
+                       false, name, this)) {
         return;
     }
     const bool none = group.isNull() || group.toInt() <= 0;

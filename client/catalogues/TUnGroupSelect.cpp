@@ -42,8 +42,7 @@ bool SelectUnGroup(int selectorKind, const QVariant &business, QVariant &group, 
     TUnGroupSelect dialog(selectorKind, owner);
     TfUnGroup *tree = dialog.groupTree();
     tree->setExcludedGroup(excluded);
-    tree->OpenGroupTree(nullptr, business, -1, showWithoutGroup, showFullList, true, false,
-                        group);
+    tree->OpenGroupTree(nullptr, business, -1, showWithoutGroup, showFullList, true, false, group);
     if (Dialogs::exec(dialog) != QDialog::Accepted)
         return false;
     group = tree->SelectedGroupId();

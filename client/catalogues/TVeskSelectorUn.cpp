@@ -14,8 +14,7 @@
 
 namespace vesk {
 
-TVeskSelectorUn::TVeskSelectorUn(KindSet kinds, QWidget *parent)
-    : QDialog(parent), m_kinds(kinds)
+TVeskSelectorUn::TVeskSelectorUn(KindSet kinds, QWidget *parent) : QDialog(parent), m_kinds(kinds)
 {
     setObjectName(QStringLiteral("VeskSelectorUn"));
     setWindowTitle(QStringLiteral("Объекты системы"));
@@ -138,8 +137,8 @@ bool runSelector(TVeskSelectorUn &dialog, TSelectedObj &selected)
 
 } // namespace
 
-bool SelectSysObject(const QVariant &funcCode, TSelectedObj &selected,
-                     const QVariant &goodsBlocked, KindSet kinds, int, quint8)
+bool SelectSysObject(const QVariant &funcCode, TSelectedObj &selected, const QVariant &goodsBlocked,
+                     KindSet kinds, int, quint8)
 {
     TVeskSelectorUn dialog(kinds);
     // The pages open for editing on this path, whatever the caller asked.

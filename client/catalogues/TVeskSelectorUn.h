@@ -45,9 +45,8 @@ private:
 };
 
 // Any object of the kinds in the set from every business open to the user for the function.
-bool SelectSysObject(const QVariant &funcCode, TSelectedObj &selected,
-                     const QVariant &goodsBlocked, KindSet kinds, int warehouse = -1,
-                     quint8 selectionMode = 0);
+bool SelectSysObject(const QVariant &funcCode, TSelectedObj &selected, const QVariant &goodsBlocked,
+                     KindSet kinds, int warehouse = -1, quint8 selectionMode = 0);
 // The same within one business (-1: as SelectSysObject with no function).
 bool SelectSysObjectOfBsn(int business, TSelectedObj &selected, const QVariant &goodsBlocked,
                           KindSet kinds, int warehouse = -1, bool selectionMode = false);

@@ -9,8 +9,7 @@ class TfAccGroup : public TfUnGroup
 {
     Q_OBJECT
 public:
-    explicit TfAccGroup(QWidget *parent = nullptr)
-        : TfUnGroup(GroupTreeKind::Accounts, parent) {}
+    explicit TfAccGroup(QWidget *parent = nullptr) : TfUnGroup(GroupTreeKind::Accounts, parent) {}
 };
 
 } // namespace vesk

@@ -9,8 +9,7 @@ class TfMNGroup : public TfUnGroup
 {
     Q_OBJECT
 public:
-    explicit TfMNGroup(QWidget *parent = nullptr)
-        : TfUnGroup(GroupTreeKind::Manufacts, parent) {}
+    explicit TfMNGroup(QWidget *parent = nullptr) : TfUnGroup(GroupTreeKind::Manufacts, parent) {}
 };
 
 } // namespace vesk

@@ -9,7 +9,9 @@ class TfManufactList : public TfObjList
 {
     Q_OBJECT
 public:
-    explicit TfManufactList(QWidget *parent = nullptr) : TfObjList(ObjectListKind::Manufacts, parent) {}
+    explicit TfManufactList(QWidget *parent = nullptr)
+        : TfObjList(ObjectListKind::Manufacts, parent)
+    {}
 };
 
 } // namespace vesk

@@ -2,9 +2,9 @@
 
 #include "ClientDataSet.h"
 #include "RegistryKey.h"
+#include "ServerConnection.h"
 #include "TFrmInputBox_VeskObj.h"
 #include "TUnGroupSelect.h"
-#include "ServerConnection.h"
 #include "TfUnGroup.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
@@ -33,8 +33,7 @@ namespace {
 class OwnRowsBold : public QStyledItemDelegate
 {
 public:
-    OwnRowsBold(ClientDataSet *rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows)
-    {}
+    OwnRowsBold(ClientDataSet *rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -157,10 +156,9 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     popup->addSeparator();
     popup->addAction(aEdit);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &pos) {
-                popup->popup(m_grid->viewport()->mapToGlobal(pos));
-            });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &pos) {
+        popup->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
 
     connect(m_groups, &TfUnGroup::nodeChanged, this, [this] { guard([this] { loadGroup(); }); });
     connect(m_filter, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -299,7 +297,8 @@ void TfObjList::addObject()
         return;
     const int group = m_groups->SelectedGroupId();
     if (traits().groupRequiredForPpp && DM->isPPP && group <= 0)
-        throw VeskError(QStringLiteral("Вы можете создавать счета только в доступных вам группах."));
+        throw VeskError(
+            QStringLiteral("Вы можете создавать счета только в доступных вам группах."));
     const QVariant business = m_business.toInt() == -1 ? QVariant() : m_business;
     const QString caption = QString::fromUtf8(traits().addCaption) + QLatin1Char('"') +
                             DM->BusinessNameByID(business) + QLatin1Char('"');
@@ -367,8 +366,8 @@ bool TfObjList::eventFilter(QObject *watched, QEvent *event)
     // A row is dragged as soon as the mouse moves with the button held: the group tree takes it.
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
         auto *move = static_cast<QMouseEvent *>(event);
-        if ((move->buttons() & Qt::LeftButton) && m_grid->indexAt(move->position().toPoint())
-                                                      .isValid()) {
+        if ((move->buttons() & Qt::LeftButton) &&
+            m_grid->indexAt(move->position().toPoint()).isValid()) {
             auto *drag = new QDrag(m_grid);
             drag->setMimeData(new QMimeData);
             drag->exec(Qt::MoveAction);

@@ -10,7 +10,8 @@ class TfReprGroup : public TfUnGroup
     Q_OBJECT
 public:
     explicit TfReprGroup(QWidget *parent = nullptr)
-        : TfUnGroup(GroupTreeKind::Representatives, parent) {}
+        : TfUnGroup(GroupTreeKind::Representatives, parent)
+    {}
 };
 
 } // namespace vesk

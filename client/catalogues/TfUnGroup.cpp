@@ -28,9 +28,9 @@ constexpr int BusinessRole = Qt::UserRole + 2;
 
 QString groupCaption(const TNodeObj &node)
 {
-    return node.Cnt > 0 ? node.Name + QStringLiteral(" (") + QString::number(node.Cnt) +
-                              QStringLiteral(")")
-                        : node.Name;
+    return node.Cnt > 0
+               ? node.Name + QStringLiteral(" (") + QString::number(node.Cnt) + QStringLiteral(")")
+               : node.Name;
 }
 
 bool isSpecial(int id)
@@ -39,7 +39,6 @@ bool isSpecial(int id)
 }
 
 } // namespace
-
 
 TfUnGroup::TfUnGroup(GroupTreeKind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
@@ -241,11 +240,11 @@ void TfUnGroup::addNested(QTreeWidgetItem *parent, const QList<TNodeObj> &groups
 QTreeWidgetItem *TfUnGroup::addNode(QTreeWidgetItem *parent, const TNodeObj &node,
                                     const QString &caption)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent, {caption})
-                        : new QTreeWidgetItem(m_tree, {caption});
+    auto *item =
+        parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(m_tree, {caption});
     item->setData(0, NodeRole, QVariant::fromValue(node));
     item->setIcon(0, style()->standardIcon(isSpecial(node.GroupId) ? QStyle::SP_FileDialogListView
-                                                                    : QStyle::SP_DirIcon));
+                                                                   : QStyle::SP_DirIcon));
     if (node.Greyed)
         item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
     return item;
@@ -317,11 +316,11 @@ void TfUnGroup::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *prev
         item->setFont(0, font);
         const TNodeObj *node = nodeObject(item);
         const bool open = item == current && node && !isSpecial(node->GroupId);
-        item->setIcon(0, style()->standardIcon(
-                             node && isSpecial(node->GroupId) ? QStyle::SP_FileDialogListView
-                             : !node                          ? QStyle::SP_DirHomeIcon
-                             : open                           ? QStyle::SP_DirOpenIcon
-                                                              : QStyle::SP_DirIcon));
+        item->setIcon(0, style()->standardIcon(node && isSpecial(node->GroupId)
+                                                   ? QStyle::SP_FileDialogListView
+                                               : !node ? QStyle::SP_DirHomeIcon
+                                               : open  ? QStyle::SP_DirOpenIcon
+                                                       : QStyle::SP_DirIcon));
     }
     const TNodeObj *node = nodeObject(current);
     const bool group = node && !isSpecial(node->GroupId);
@@ -341,15 +340,16 @@ QVariant TfUnGroup::callGroupMethod(const QString &method, QVariantList args)
     return DM->connection().call(method, args);
 }
 
-bool TfUnGroup::askGroup(const QString &caption, QString &name, bool &showInRoot,
-                         QVariant &parent, int editedGroup)
+bool TfUnGroup::askGroup(const QString &caption, QString &name, bool &showInRoot, QVariant &parent,
+                         int editedGroup)
 {
     TGroupNameBox box(m_kind, CurrentBusiness(), editedGroup, this);
     box.setWindowTitle(caption);
-    box.setValues(name, showInRoot, parent, parent.isNull() ? QString() : [&] {
-        const TNodeObj *node = nodeObject(findGroupNode(parent.toInt()));
-        return node ? node->Name : QString();
-    }());
+    box.setValues(
+        name, showInRoot, parent, parent.isNull() ? QString() : [&] {
+            const TNodeObj *node = nodeObject(findGroupNode(parent.toInt()));
+            return node ? node->Name : QString();
+        }());
     if (Dialogs::exec(box) != QDialog::Accepted)
         return false;
     name = box.name();
@@ -418,8 +418,8 @@ void TfUnGroup::deleteGroup()
     if (!node || isSpecial(node->GroupId))
         return;
     const int group = node->GroupId;
-    const QString question = QStringLiteral("Удалить группу \"") + node->Name +
-                             QStringLiteral("\"?");
+    const QString question =
+        QStringLiteral("Удалить группу \"") + node->Name + QStringLiteral("\"?");
     if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question,
                            QMessageBox::Warning, QMessageBox::No)) {
         return;

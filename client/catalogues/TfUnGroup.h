@@ -81,8 +81,7 @@ protected:
 private:
     void buildTree(const QVariant &funcCode);
     void addGroups(QTreeWidgetItem *parent, const QVariant &business);
-    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const TNodeObj &node,
-                             const QString &caption);
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const TNodeObj &node, const QString &caption);
     void addNested(QTreeWidgetItem *parent, const QList<TNodeObj> &groups, const QVariant &pid,
                    bool greyed, QSet<int> &placed);
     void onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);

@@ -374,8 +374,8 @@ void TfVeskEntFrame::nodeChanged(QTreeWidgetItem *node)
         return;
     }
     m_pages->setCurrentWidget(page);
-    const bool known = !object->BsnId.isNull() && object->BsnId.isValid() &&
-                       !object->BsnId.toString().isEmpty();
+    const bool known =
+        !object->BsnId.isNull() && object->BsnId.isValid() && !object->BsnId.toString().isEmpty();
     page->setProperty(TagProperty, known ? object->BsnId.toInt() : -1);
     aBsnProp->setEnabled(object->Kind == KindBusiness);
     Q_EMIT currentChanged();

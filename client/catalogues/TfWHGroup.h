@@ -9,8 +9,7 @@ class TfWHGroup : public TfUnGroup
 {
     Q_OBJECT
 public:
-    explicit TfWHGroup(QWidget *parent = nullptr)
-        : TfUnGroup(GroupTreeKind::Warehouses, parent) {}
+    explicit TfWHGroup(QWidget *parent = nullptr) : TfUnGroup(GroupTreeKind::Warehouses, parent) {}
 };
 
 } // namespace vesk

@@ -1,13 +1,13 @@
-#include "ShellFixture.h"
 #include "ClientDataSet.h"
 #include "RegistryKey.h"
+#include "ShellFixture.h"
 #include "TBsnSelector.h"
 #include "TCurSelectorForm.h"
 #include "TMeasureSelector.h"
-#include "TfCurSelector.h"
 #include "TVeskEnt.h"
-#include "TfBsnSelector.h"
 #include "TVeskSelectorUn.h"
+#include "TfBsnSelector.h"
+#include "TfCurSelector.h"
 #include "TfObjList.h"
 #include "TfUnGroup.h"
 #include "TfVeskEntFrame.h"
@@ -116,8 +116,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("page");
-        QTest::newRow("accounts need right 2") << "Счета" << "tsNoRights";
-        QTest::newRow("warehouses") << "Склады" << "fWHList1";
+        QTest::newRow("accounts need right 2") << "Счета"
+                                               << "tsNoRights";
+        QTest::newRow("warehouses") << "Склады"
+                                    << "fWHList1";
     }
     void rightsPerNode()
     {
@@ -204,14 +206,15 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("preselect");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("name");
-        QTest::newRow("account without group") << int(KindAccounts) << QVariant()
-                                               << "Выбран счет Подотчетные суммы"
-                                               << "Подотчетные суммы";
-        QTest::newRow("preselected account") << int(KindAccounts) << QVariant(2)
-                                             << "Выбран счет Касса офиса" << "Касса офиса";
-        QTest::newRow("manufacturing unit") << int(KindManufacts) << QVariant()
-                                            << "Выбрано производство Участок резки"
-                                            << "Участок резки";
+        QTest::newRow("account without group")
+            << int(KindAccounts) << QVariant() << "Выбран счет Подотчетные суммы"
+            << "Подотчетные суммы";
+        QTest::newRow("preselected account")
+            << int(KindAccounts) << QVariant(2) << "Выбран счет Касса офиса"
+            << "Касса офиса";
+        QTest::newRow("manufacturing unit")
+            << int(KindManufacts) << QVariant() << "Выбрано производство Участок резки"
+            << "Участок резки";
     }
     void selectorLabelsAndResult()
     {

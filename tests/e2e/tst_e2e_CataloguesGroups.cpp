@@ -92,16 +92,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<GroupTreeKind>("kind");
         QTest::addColumn<QStringList>("nodes");
-        QTest::newRow("accounts nest") << GroupTreeKind::Accounts
-                                       << QStringList{"Без группы", "Валютные счета (1)",
-                                                      "Основные счета (1)", "  Кассы (1)",
-                                                      "Полный список"};
-        QTest::newRow("warehouses") << GroupTreeKind::Warehouses
-                                    << QStringList{"Без группы", "Магазины (1)",
-                                                   "Центральные склады (2)", "Полный список"};
+        QTest::newRow("accounts nest")
+            << GroupTreeKind::Accounts
+            << QStringList{"Без группы", "Валютные счета (1)", "Основные счета (1)", "  Кассы (1)",
+                           "Полный список"};
+        QTest::newRow("warehouses")
+            << GroupTreeKind::Warehouses
+            << QStringList{"Без группы", "Магазины (1)", "Центральные склады (2)", "Полный список"};
         QTest::newRow("manufacturing units")
-            << GroupTreeKind::Manufacts
-            << QStringList{"Без группы", "Цеха (2)", "Полный список"};
+            << GroupTreeKind::Manufacts << QStringList{"Без группы", "Цеха (2)", "Полный список"};
     }
     void treeOfOneBusiness()
     {
@@ -120,8 +119,8 @@ private Q_SLOTS:
     {
         TfMNGroup tree;
         tree.OpenGroupTree(nullptr, -13, -1, false, false, true, false, 2);
-        QCOMPARE(treeText(tree), (QStringList{"ООО \"Север\"", "  Цеха (2)", "ТОО \"Восток\"",
-                                              "  Цеха (1)"}));
+        QCOMPARE(treeText(tree),
+                 (QStringList{"ООО \"Север\"", "  Цеха (2)", "ТОО \"Восток\"", "  Цеха (1)"}));
         QCOMPARE(tree.SelectedGroupId(), 2);
         QCOMPARE(tree.CurrentBusiness().toInt(), 2);
     }
@@ -227,11 +226,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("target");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("without group") << -1 << true
-                                       << QStringList{"Без группы", "Цеха (1)", "Полный список"};
-        QTest::newRow("full list is refused") << -2 << false
-                                              << QStringList{"Без группы", "Цеха (2)",
-                                                             "Полный список"};
+        QTest::newRow("without group")
+            << -1 << true << QStringList{"Без группы", "Цеха (1)", "Полный список"};
+        QTest::newRow("full list is refused")
+            << -2 << false << QStringList{"Без группы", "Цеха (2)", "Полный список"};
     }
     void dropsOntoGroups()
     {

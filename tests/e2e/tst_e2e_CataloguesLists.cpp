@@ -187,8 +187,7 @@ private Q_SLOTS:
                                 Qt::NoModifier);
         }
         QCOMPARE(list.filterEdit()->text(), QStringLiteral("СЧЕТ"));
-        QCOMPARE(names(list),
-                 (QStringList{"Валютный счет USD", "Расчетный счет в Сбербанке"}));
+        QCOMPARE(names(list), (QStringList{"Валютный счет USD", "Расчетный счет в Сбербанке"}));
         list.filterEdit()->clear();
         QCOMPARE(names(list).size(), 4);
     }
