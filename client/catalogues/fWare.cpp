@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -192,7 +193,8 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     auto search = [this] { runGuarded([this] { SearchByCode(m_code->currentText()); }); };
     connect(searchButton, &QToolButton::clicked, this, search);
-    connect(m_code->lineEdit(), &QLineEdit::returnPressed, this, search);
+    // The combo hands Enter to its edit a second time; the key is taken here once.
+    m_code->lineEdit()->installEventFilter(this);
     auto *codeRow = new QHBoxLayout;
     codeRow->addWidget(new QLabel(text("Найти по коду:"), this));
     codeRow->addWidget(m_code, 1);
@@ -226,6 +228,18 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     connect(m_tree, &TfWareCtgTree::categoryChanged, this,
             [this] { runGuarded([this] { onCategoryChanged(); }); });
     updateActions();
+}
+
+bool TfWare::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_code->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runGuarded([this] { SearchByCode(m_code->currentText()); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TfWare::~TfWare()

@@ -71,6 +71,9 @@ Q_SIGNALS:
     // "Всего товаров: " + count, for the main window's status bar.
     void statusText(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onCategoryChanged();
     void loadGoods(const QVariant &keepId);

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("difference");
         QTest::addColumn<bool>("bold");
         QTest::newRow("reserve above issued") << 4 << QVariant(1) << "-200.00" << "680.00" << true;
-        QTest::newRow("no reserve") << 1 << QVariant() << "" << "300.00" << false;
+        QTest::newRow("no reserve") << 1 << QVariant() << "0.00" << "300.00" << false;
     }
     void remaindersShowReserveAndDifference()
     {

@@ -1,5 +1,6 @@
 #include "ClientDataSet.h"
 #include "Decimal.h"
+#include "VeskGrid.h"
 #include "fWare.h"
 #include "fWareProp.h"
 
