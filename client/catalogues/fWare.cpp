@@ -69,7 +69,8 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
         ->setDisplayFormat(QStringLiteral("0.00"));
     m_remainders->addIndex(QStringLiteral("ixFLAG"), QStringLiteral("FLAG"));
     m_remainders->setIndexName(QStringLiteral("ixFLAG"));
-    m_remainders->setOnCalcFields([this](ClientDataSet &rows) { calcRemainder(rows, m_warehouse); });
+    m_remainders->setOnCalcFields(
+        [this](ClientDataSet &rows) { calcRemainder(rows, m_warehouse); });
     if (DM) {
         m_goods->setConnection(&DM->connection());
         m_remainders->setConnection(&DM->connection());

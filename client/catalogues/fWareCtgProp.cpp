@@ -195,7 +195,8 @@ bool TfWareCtgProp::Save()
         return true;
     WaitCursor wait;
     QVariantList args{m_business, m_parent, now.value(QStringLiteral("Name")),
-                      now.value(QStringLiteral("ShortName")), now.value(QStringLiteral("Disabled"))};
+                      now.value(QStringLiteral("ShortName")),
+                      now.value(QStringLiteral("Disabled"))};
     try {
         if (m_id.toInt() == -1) {
             const QVariant id = callServer(QStringLiteral("Ctg_GoodsAdd"), args);

@@ -176,8 +176,9 @@ void TfWareCtgTree::decorate(QTreeWidgetItem *item) const
     if (!node)
         return;
     item->setText(0, node->Name);
-    item->setChildIndicatorPolicy(node->CldCnt > 0 ? QTreeWidgetItem::ShowIndicator
-                                                   : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setChildIndicatorPolicy(node->CldCnt > 0
+                                      ? QTreeWidgetItem::ShowIndicator
+                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     const bool noCategory = node->ID.isNull() || node->ID.toInt() == NoCategory;
     item->setIcon(0, style()->standardIcon(noCategory           ? QStyle::SP_FileIcon
                                            : item->isExpanded() ? QStyle::SP_DirOpenIcon

@@ -85,7 +85,8 @@ private Q_SLOTS:
         rows->createDataSet();
         rows->append();
         rows->fieldByName("ID_Warehouse")->setValue(1);
-        rows->fieldByName("TotalAmount")->setValue(QVariant::fromValue(Decimal::fromDouble(amount)));
+        rows->fieldByName("TotalAmount")
+            ->setValue(QVariant::fromValue(Decimal::fromDouble(amount)));
         rows->fieldByName("TotalAmountRez")
             ->setValue(QVariant::fromValue(Decimal::fromDouble(reserved)));
         rows->fieldByName("TotalAmountSend")
