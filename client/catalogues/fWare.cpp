@@ -9,6 +9,7 @@
 #include "VeskError.h"
 #include "VeskGrid.h"
 #include "WaitCursor.h"
+#include "WareFinder.h"
 #include "WareProp.h"
 #include "fWareCtgTree.h"
 #include "uDM.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -91,6 +93,8 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
                      [this] { editGoods(); });
     aRefresheWare = make(text("Обновить"), QStyle::SP_BrowserReload,
                          [this] { loadGoods(focusedGoodsId()); });
+    aFindByName = make(text("Поиск по названию"), QStyle::SP_FileDialogContentsView,
+                       [this] { findByName(); });
     aReserveDetails = make(text("Детализация резервов"), QStyle::SP_FileDialogInfoView, [] {});
     m_toolBar->addAction(aNewWare);
     m_toolBar->addAction(aPropWare);
@@ -200,6 +204,9 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     codeRow->addWidget(new QLabel(text("Найти по коду:"), this));
     codeRow->addWidget(m_code, 1);
     codeRow->addWidget(searchButton);
+    auto *findButton = new QToolButton(this);
+    findButton->setDefaultAction(aFindByName);
+    codeRow->addWidget(findButton);
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
@@ -469,6 +476,21 @@ void TfWare::SearchByCode(const QString &code)
         id = goodsIdFromCodeTail(code);
     if (!LocateGoods(id))
         Dialogs::warning(this, QString(), text("Ничего не найдено"));
+}
+
+void TfWare::findByName()
+{
+    QPointer<TfWare> self(this);
+    OpenGoodsFinder(QVariant(), currentBusiness(), this, false,
+                    [self](const QVariant &goodsId, const QVariant &categoryId) {
+                        if (!self)
+                            return;
+                        self->m_nameFilter->clear();
+                        if (goodsId.toInt() > 0)
+                            self->LocateGoods(goodsId);
+                        else
+                            self->m_tree->LocateCategory(categoryId);
+                    });
 }
 
 void TfWare::newGoods()

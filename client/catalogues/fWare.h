@@ -66,6 +66,7 @@ public:
     QAction *aPropWare = nullptr;
     QAction *aRefresheWare = nullptr;
     QAction *aReserveDetails = nullptr;
+    QAction *aFindByName = nullptr;
 
 Q_SIGNALS:
     // "Всего товаров: " + count, for the main window's status bar.
@@ -81,6 +82,7 @@ private:
     void updateActions();
     void newGoods();
     void editGoods();
+    void findByName();
     void readLayout();
     void writeLayout() const;
     QString layoutKey() const;

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 #include "VeskGrid.h"
 #include "WareCtgSelector.h"
+#include "WareFinder.h"
 #include "fWare.h"
 #include "fWareCtgProp.h"
 #include "fWareCtgTree.h"
@@ -13,7 +14,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -283,6 +286,58 @@ private Q_SLOTS:
         QVERIFY(selector.tree()->LocateCategory(2));
         QVERIFY(selector.btnOk->isEnabled());
         QVERIFY(tree->currentItem());
+    }
+
+    void finderHandsTheChoiceBack_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QVariantList>("chosen"); // goods id, category id; empty: nothing
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("goods") << 0 << "белила" << "Всего найдено 1"
+                               << QVariantList{42, -13} << QStringList{};
+        QTest::newRow("category") << 1 << "ОФСЕТНЫЕ" << "Всего найдено 1"
+                                  << QVariantList{-13, 5} << QStringList{};
+        QTest::newRow("nothing found") << 0 << "нет такого" << "Всего найдено 0"
+                                       << QVariantList{} << QStringList{};
+        QTest::newRow("blank goods name") << 0 << " " << "" << QVariantList{}
+                                          << QStringList{"Не задано название"};
+        QTest::newRow("blank category name") << 1 << "" << "" << QVariantList{}
+                                             << QStringList{"Не задано название категории"};
+    }
+    void finderHandsTheChoiceBack()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        QFETCH(QVariantList, chosen);
+        QFETCH(QStringList, messages);
+        QVariantList received;
+        TWareFinder *finder = OpenGoodsFinder({}, North, nullptr, true,
+                                              [&](const QVariant &goods, const QVariant &ctg) {
+                                                  received = {goods, ctg};
+                                              });
+        QPointer<TWareFinder> alive(finder);
+        QCOMPARE(OpenGoodsFinder({}, North, nullptr, true, {}), finder); // one window
+        finder->init({}, North, true, [&](const QVariant &goods, const QVariant &ctg) {
+            received = {goods, ctg};
+        });
+        finder->tabs()->setCurrentIndex(tab);
+        QComboBox *combo = tab == 0 ? finder->goodsName() : finder->categoryName();
+        combo->setEditText(name);
+        ScriptedDialogs dialogs;
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(dialogs.texts(), messages);
+        QCOMPARE(finder->statusBar->text(), status);
+        QCOMPARE(finder->btnChoose->isEnabled(), !chosen.isEmpty());
+        if (chosen.isEmpty()) {
+            finder->close();
+            return;
+        }
+        finder->btnChoose->click();
+        QCOMPARE(received, chosen);
+        QTRY_VERIFY(alive.isNull()); // closed after the choice
     }
 
 private:
