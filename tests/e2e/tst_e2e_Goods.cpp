@@ -243,6 +243,49 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
     }
 
+    void goodsChangesAreConfirmedAndSaved()
+    {
+        TfWareProp frame;
+        frame.Load(3, 5, North);
+        QCOMPARE(frame.caption(), QStringLiteral("Товар: Бумага офсетная 80 г/м2"));
+        frame.edCountry->setText(QStringLiteral("Финляндия"));
+        ScriptedDialogs dialogs;
+        dialogs.answers.append(QMessageBox::Yes);
+        QVERIFY(frame.Validate());
+        QVERIFY(frame.ConfirmChanges());
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"Были изменены следующие данные:\nСтрана: Финляндия"});
+        QVERIFY(frame.Save());
+        TfWareProp reread;
+        reread.Load(3, 5, North);
+        QCOMPARE(reread.edCountry->text(), QStringLiteral("Финляндия"));
+    }
+
+    void newCategoryIsSavedUnderItsParent()
+    {
+        TfWareCtgProp frame;
+        frame.Load(-1, North, 8);
+        QCOMPARE(frame.caption(),
+                 QStringLiteral("Новая категория товаров - бизнес \"ООО \"Север\"\""));
+        frame.edName->setText(QStringLiteral("Календари"));
+        ScriptedDialogs dialogs;
+        QVERIFY(frame.Validate());
+        QVERIFY(frame.Save());
+        const QVariant id = frame.categoryId();
+        QVERIFY(id.toInt() > 0);
+        TfWareCtgProp reread;
+        reread.Load(id, North, QVariant());
+        QCOMPARE(reread.caption(),
+                 QStringLiteral("Категория товаров: Календари (%1)").arg(id.toInt()));
+        QCOMPARE(reread.edParent->text(), QStringLiteral("Готовая продукция"));
+        TfWareCtgProp twin;
+        twin.Load(-1, North, 8);
+        twin.edName->setText(QStringLiteral("Календари"));
+        QVERIFY(!twin.Validate());
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"Такое название категории уже существует. Измените его"});
+    }
+
     void codeButtonMakesTheGoodsCode()
     {
         TfWareProp frame;
