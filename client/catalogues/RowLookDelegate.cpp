@@ -2,8 +2,7 @@
 
 namespace vesk {
 
-void RowLookDelegate::initStyleOption(QStyleOptionViewItem *option,
-                                      const QModelIndex &index) const
+void RowLookDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const RowLook row = look(index.row());

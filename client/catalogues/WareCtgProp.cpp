@@ -12,8 +12,8 @@
 
 namespace vesk {
 
-TWareCtgProp::TWareCtgProp(const QVariant &id, const QVariant &business,
-                           const QVariant &parentId, QWidget *parent)
+TWareCtgProp::TWareCtgProp(const QVariant &id, const QVariant &business, const QVariant &parentId,
+                           QWidget *parent)
     : QDialog(parent)
 {
     m_frame = new TfWareCtgProp(this);
@@ -41,8 +41,7 @@ void TWareCtgProp::onOk()
     reject();
 }
 
-bool EditCategory(QVariant &id, const QVariant &business, const QVariant &parentId,
-                  QWidget *owner)
+bool EditCategory(QVariant &id, const QVariant &business, const QVariant &parentId, QWidget *owner)
 {
     DM->RequireRight(10, QVariant());
     TWareCtgProp dialog(id, business, parentId,

@@ -66,9 +66,9 @@ void TWareCtgSelector::updateState()
     }
 }
 
-bool SelectGoodsCategory(const QVariant &business, QVariant &category, QString &name,
-                         bool noGoods, bool leafOnly, const QVariant &excluded,
-                         bool doubleClickChooses, QWidget *owner)
+bool SelectGoodsCategory(const QVariant &business, QVariant &category, QString &name, bool noGoods,
+                         bool leafOnly, const QVariant &excluded, bool doubleClickChooses,
+                         QWidget *owner)
 {
     TWareCtgSelector dialog(business, category, {noGoods, leafOnly, excluded, doubleClickChooses},
                             owner);

@@ -48,8 +48,8 @@ private:
 
 // Lets the user choose a goods category of the business; true with the choice written
 // (Null and an empty name when the user detached the category).
-bool SelectGoodsCategory(const QVariant &business, QVariant &category, QString &name,
-                         bool noGoods, bool leafOnly, const QVariant &excluded,
-                         bool doubleClickChooses, QWidget *owner = nullptr);
+bool SelectGoodsCategory(const QVariant &business, QVariant &category, QString &name, bool noGoods,
+                         bool leafOnly, const QVariant &excluded, bool doubleClickChooses,
+                         QWidget *owner = nullptr);
 
 } // namespace vesk

@@ -45,8 +45,7 @@ void TWareProp::onOk()
         reject();
 }
 
-bool EditGoods(const QVariant &category, QVariant &id, const QVariant &business,
-               QWidget *owner)
+bool EditGoods(const QVariant &category, QVariant &id, const QVariant &business, QWidget *owner)
 {
     DM->RequireRight(10, QVariant());
     TWareProp dialog(category, id, business,

@@ -57,8 +57,10 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     m_goods->addParam(QStringLiteral("@Disabled"), FieldType::Boolean);
     m_goods->addParam(QStringLiteral("@id_business"), FieldType::Integer);
     m_goods->setOnFilterRecord([this](ClientDataSet &rows) {
-        return rows.fieldByName(QStringLiteral("Name"))->asString().toUpper().contains(
-            m_nameFilter->text().toUpper());
+        return rows.fieldByName(QStringLiteral("Name"))
+            ->asString()
+            .toUpper()
+            .contains(m_nameFilter->text().toUpper());
     });
     m_remainders = new ClientDataSet(this);
     m_remainders->setObjectName(QStringLiteral("cdsPriceList"));
@@ -89,10 +91,10 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
         return action;
     };
     aNewWare = make(text("Новый товар"), QStyle::SP_FileIcon, [this] { newGoods(); });
-    aPropWare = make(text("Свойства товара"), QStyle::SP_FileDialogDetailedView,
-                     [this] { editGoods(); });
-    aRefresheWare = make(text("Обновить"), QStyle::SP_BrowserReload,
-                         [this] { loadGoods(focusedGoodsId()); });
+    aPropWare =
+        make(text("Свойства товара"), QStyle::SP_FileDialogDetailedView, [this] { editGoods(); });
+    aRefresheWare =
+        make(text("Обновить"), QStyle::SP_BrowserReload, [this] { loadGoods(focusedGoodsId()); });
     aFindByName = make(text("Поиск по названию"), QStyle::SP_FileDialogContentsView,
                        [this] { findByName(); });
     aReserveDetails = make(text("Детализация резервов"), QStyle::SP_FileDialogInfoView, [] {});
@@ -276,8 +278,8 @@ void TfWare::readLayout()
     m_code->addItems(history);
     m_code->setCurrentIndex(-1);
     if (key->valueExists(QStringLiteral("TreeView1Width")))
-        m_splitter->setSizes({std::max(10, key->readInteger(QStringLiteral("TreeView1Width"))),
-                              width()});
+        m_splitter->setSizes(
+            {std::max(10, key->readInteger(QStringLiteral("TreeView1Width"))), width()});
     if (key->valueExists(QStringLiteral("RxDBGrid1Height")))
         m_rightSplitter->setSizes({height(), key->readInteger(QStringLiteral("RxDBGrid1Height"))});
 }
@@ -434,8 +436,7 @@ RowLook TfWare::remainderLook(int row) const
 void TfWare::updateActions()
 {
     const TDBObjectParented *node = m_tree->selectedCategory();
-    aNewWare->setEnabled(node && !node->ID.isNull() && node->ID.toInt() >= 0 &&
-                         node->CldCnt == 0);
+    aNewWare->setEnabled(node && !node->ID.isNull() && node->ID.toInt() >= 0 && node->CldCnt == 0);
     aPropWare->setEnabled(m_goods->isActive() && !m_goods->isEmpty());
 }
 

@@ -122,8 +122,8 @@ void TfWareCtgProp::Load(const QVariant &id, const QVariant &business, const QVa
         edName->setText(value("Name").toString());
         edShortName->setText(value("ShortName").toString());
         cbDisabled->setChecked(value("Disabled").toBool());
-        m_caption = QStringLiteral("Категория товаров: ") + edName->text() +
-                    QStringLiteral(" (") + id.toString() + QLatin1Char(')');
+        m_caption = QStringLiteral("Категория товаров: ") + edName->text() + QStringLiteral(" (") +
+                    id.toString() + QLatin1Char(')');
         m_editable = value("ID_Main").isNull();
     }
     for (QWidget *edit : {static_cast<QWidget *>(edName), static_cast<QWidget *>(edShortName),
@@ -180,11 +180,10 @@ bool TfWareCtgProp::ConfirmChanges()
 {
     if (m_id.toInt() == -1)
         return true;
-    static const QList<PropLabel> labels{{QStringLiteral("Name"), QStringLiteral("Название")},
-                                         {QStringLiteral("ShortName"),
-                                          QStringLiteral("Короткое название")},
-                                         {QStringLiteral("Disabled"),
-                                          QStringLiteral("Заблокировать"), false}};
+    static const QList<PropLabel> labels{
+        {QStringLiteral("Name"), QStringLiteral("Название")},
+        {QStringLiteral("ShortName"), QStringLiteral("Короткое название")},
+        {QStringLiteral("Disabled"), QStringLiteral("Заблокировать"), false}};
     return vesk::ConfirmChanges(this, ChangedProps(labels, m_loaded, values()));
 }
 

@@ -51,8 +51,8 @@ TfWareCtgTree::TfWareCtgTree(QWidget *parent) : QWidget(parent)
         connect(action, &QAction::triggered, this, [this, run] { runGuarded([&] { run(); }); });
         return action;
     };
-    aCreateBase = make(QStringLiteral("Создать базовую категорию"),
-                       QStyle::SP_FileDialogNewFolder, [this] { createBaseCategory(); });
+    aCreateBase = make(QStringLiteral("Создать базовую категорию"), QStyle::SP_FileDialogNewFolder,
+                       [this] { createBaseCategory(); });
     aCreate = make(QStringLiteral("Создать категорию"), QStyle::SP_FileDialogNewFolder,
                    [this] { createCategory(); });
     aEdit = make(QStringLiteral("Редактировать"), QStyle::SP_FileDialogDetailedView,
@@ -155,8 +155,8 @@ void TfWareCtgTree::loadLevel(QTreeWidgetItem *parent, const QVariant &business,
         node.Cnt = int(rows.fieldByName(QStringLiteral("Cnt"))->asInteger());
         node.CldCnt = int(rows.fieldByName(QStringLiteral("CldCnt"))->asInteger());
         node.Disabled = rows.fieldByName(QStringLiteral("Disabled"))->asBoolean();
-        node.Highlighted = (!m_highlighted.isNull() && m_highlighted == node.ID) ||
-                           (owner && owner->Highlighted);
+        node.Highlighted =
+            (!m_highlighted.isNull() && m_highlighted == node.ID) || (owner && owner->Highlighted);
         addCategory(parent, std::move(node));
     }
 }
@@ -197,6 +197,11 @@ const TDBObjectParented *TfWareCtgTree::category(const QTreeWidgetItem *item) co
         return nullptr;
     const int index = item->data(0, NodeRole).toInt();
     return index >= 0 && index < int(m_nodes.size()) ? m_nodes[size_t(index)].get() : nullptr;
+}
+
+TDBObjectParented *TfWareCtgTree::mutableCategory(const QTreeWidgetItem *item)
+{
+    return const_cast<TDBObjectParented *>(std::as_const(*this).category(item));
 }
 
 const TDBObjectParented *TfWareCtgTree::selectedCategory() const
@@ -328,14 +333,14 @@ void TfWareCtgTree::createBaseCategory()
 void TfWareCtgTree::createCategory()
 {
     QTreeWidgetItem *item = m_tree->currentItem();
-    TDBObjectParented *node = const_cast<TDBObjectParented *>(category(item));
-    if (!node)
+    TDBObjectParented *parentNode = mutableCategory(item);
+    if (!parentNode)
         return;
     QVariant id = -1;
-    if (!EditCategory(id, node->BusinessID, node->ID, this))
+    if (!EditCategory(id, parentNode->BusinessID, parentNode->ID, this))
         return;
     reloadChildren(item);
-    node->CldCnt = item->childCount();
+    parentNode->CldCnt = item->childCount();
     item->setExpanded(true);
     decorate(item);
     if (QTreeWidgetItem *child = findChildNode(item, id))
@@ -364,7 +369,7 @@ void TfWareCtgTree::deleteCategory()
     QVariantList args{node->ID};
     const QVariant result = DM->connection().call(QStringLiteral("PL_Ctg_GoodsDel"), args);
     QTreeWidgetItem *parent = m_tree->currentItem()->parent();
-    auto *owner = const_cast<TDBObjectParented *>(category(parent));
+    TDBObjectParented *owner = mutableCategory(parent);
     if (owner)
         owner->CldCnt = std::max(0, owner->CldCnt - 1);
     if (result.toInt() == 1)

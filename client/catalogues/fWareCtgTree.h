@@ -60,6 +60,7 @@ Q_SIGNALS:
     void categoryChanged();
 
 private:
+    TDBObjectParented *mutableCategory(const QTreeWidgetItem *item);
     void loadLevel(QTreeWidgetItem *parent, const QVariant &business, const QVariant &parentId);
     QTreeWidgetItem *addCategory(QTreeWidgetItem *parent, TDBObjectParented node);
     void decorate(QTreeWidgetItem *item) const;

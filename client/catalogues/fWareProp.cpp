@@ -114,15 +114,18 @@ void TfWareProp::Load(const QVariant &category, const QVariant &id, const QVaria
     const bool existing = id.toInt() >= 1;
     m_category = existing ? value(QStringLiteral("id_Ctg_Goods"))
                  : category.isNull() || category.toInt() == -13 ? QVariant()
-                                                                 : category;
+                                                                : category;
     m_measure = value(QStringLiteral("id_Measure"));
     edName->setText(value(QStringLiteral("Name")).toString());
     edShortName->setText(value(QStringLiteral("ShortName")).toString());
     edBarCode->setText(value(QStringLiteral("BarCode")).toString());
     edMeasure->setText(value(QStringLiteral("MeasureName")).toString());
-    const QList<std::pair<QLineEdit *, const char *>> texts{
-        {edGTD, "GTD"}, {edCountry, "Country"}, {edDocNomCode, "DocNomCode"},
-        {edDocPriceCode, "DocPriceCode"}, {edDocArt, "DocArt"}, {edDocNumber, "DocNumber"}};
+    const QList<std::pair<QLineEdit *, const char *>> texts{{edGTD, "GTD"},
+                                                            {edCountry, "Country"},
+                                                            {edDocNomCode, "DocNomCode"},
+                                                            {edDocPriceCode, "DocPriceCode"},
+                                                            {edDocArt, "DocArt"},
+                                                            {edDocNumber, "DocNumber"}};
     for (const auto &[line, field] : texts)
         line->setText(value(QLatin1String(field)).toString());
     cbDisabled->setChecked(existing && value(QStringLiteral("Disabled")).toBool());
@@ -136,8 +139,8 @@ void TfWareProp::Load(const QVariant &category, const QVariant &id, const QVaria
     edName->setReadOnly(existing);
     btnCategory->setEnabled(!existing);
     btnMeasure->setEnabled(!existing);
-    m_caption = existing ? QStringLiteral("Товар: ") + edName->text()
-                         : QStringLiteral("Новый товар");
+    m_caption =
+        existing ? QStringLiteral("Товар: ") + edName->text() : QStringLiteral("Новый товар");
     m_loaded = values();
     edName->setFocus();
 }
@@ -193,16 +196,15 @@ bool TfWareProp::Validate()
                       QStringLiteral("Не выбрано наименование"));
     }
     const QVariant ownId = m_id.toInt() >= 1 ? m_id : QVariant(-1);
-    if (callServer(QStringLiteral("UN_Check_Ware"), {1, m_category, name, ownId}).toInt() ==
-        -1) {
+    if (callServer(QStringLiteral("UN_Check_Ware"), {1, m_category, name, ownId}).toInt() == -1) {
         return refuse(edName, QStringLiteral("Такое название уже существует"),
                       QStringLiteral("Такое название уже существует. Измените его"));
     }
     const QString code = edBarCode->text();
     if (!code.trimmed().isEmpty()) {
         const QVariant holder = callServer(QStringLiteral("CheckGoods"), {code});
-        if (!holder.isNull() && holder.toInt() != -1 &&
-            holder.toLongLong() != ownId.toLongLong()) {
+        const bool someoneElse = holder.toLongLong() != ownId.toLongLong();
+        if (!holder.isNull() && holder.toInt() != -1 && someoneElse) {
             return refuse(edBarCode, QStringLiteral("Код должен быть уникальным"),
                           QStringLiteral("Код ") + code +
                               QStringLiteral(" уже используется! Введите уникальный код."));

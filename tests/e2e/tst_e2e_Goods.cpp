@@ -13,11 +13,11 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QTabWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -70,8 +70,7 @@ private Q_SLOTS:
         QTest::newRow("top level with sub-categories")
             << 1 << false << 0 << QStringList{"Мелованная бумага", "Офсетная бумага"};
         QTest::newRow("leaf") << 3 << true << 5 << QStringList{};
-        QTest::newRow("second top level") << 8 << false << 0
-                                          << QStringList{"Буклеты", "Этикетки"};
+        QTest::newRow("second top level") << 8 << false << 0 << QStringList{"Буклеты", "Этикетки"};
     }
     void onlyLeafCategoriesLoadGoods()
     {
@@ -105,8 +104,8 @@ private Q_SLOTS:
             << "4607000000042" << QVariant(42) << QStringList{};
         QTest::newRow("unknown long code, no such goods")
             << "4607000099999" << QVariant() << QStringList{"Ничего не найдено"};
-        QTest::newRow("unknown short code") << "00042" << QVariant()
-                                            << QStringList{"Ничего не найдено"};
+        QTest::newRow("unknown short code")
+            << "00042" << QVariant() << QStringList{"Ничего не найдено"};
         QTest::newRow("blank") << "  " << QVariant() << QStringList{"Не введен код"};
     }
     void searchByCode()
@@ -146,7 +145,7 @@ private Q_SLOTS:
     void deletionOnlyForEmptyUnblockedLeaf_data()
     {
         QTest::addColumn<int>("category"); // 0: a fresh empty leaf
-        QTest::addColumn<bool>("blocked");  // of the fresh leaf
+        QTest::addColumn<bool>("blocked"); // of the fresh leaf
         QTest::addColumn<bool>("deletable");
         QTest::newRow("with sub-categories") << 1 << false << false;
         QTest::newRow("leaf with goods") << 2 << false << false;
@@ -184,8 +183,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reserve");
         QTest::addColumn<QString>("difference");
         QTest::addColumn<bool>("bold");
-        QTest::newRow("reserve above issued") << 4 << QVariant(1) << "-200.00" << "680.00" << true;
-        QTest::newRow("no reserve") << 1 << QVariant() << "0.00" << "300.00" << false;
+        QTest::newRow("reserve above issued") << 4 << QVariant(1) << "-200.00"
+                                              << "680.00" << true;
+        QTest::newRow("no reserve") << 1 << QVariant() << "0.00"
+                                    << "300.00" << false;
     }
     void remaindersShowReserveAndDifference()
     {
@@ -216,15 +217,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message"); // empty: accepted
-        QTest::newRow("blank name") << -1 << "  " << "" << "Не выбрано наименование";
-        QTest::newRow("name taken") << -1 << "Бумага мелованная 150 г/м2" << ""
+        QTest::newRow("blank name") << -1 << "  "
+                                    << ""
+                                    << "Не выбрано наименование";
+        QTest::newRow("name taken") << -1 << "Бумага мелованная 150 г/м2"
+                                    << ""
                                     << "Такое название уже существует. Измените его";
-        QTest::newRow("no measure")
-            << -1 << "Бумага новая" << "" << "Не выбрана единица измерения";
+        QTest::newRow("no measure") << -1 << "Бумага новая"
+                                    << ""
+                                    << "Не выбрана единица измерения";
         QTest::newRow("code of another item")
-            << 1 << "" << "001-1-00004"
+            << 1 << ""
+            << "001-1-00004"
             << "Код 001-1-00004 уже используется! Введите уникальный код.";
-        QTest::newRow("own code") << 1 << "" << "001-1-00001" << "";
+        QTest::newRow("own code") << 1 << ""
+                                  << "001-1-00001"
+                                  << "";
     }
     void goodsDialogChecks()
     {
@@ -338,16 +346,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QVariantList>("chosen"); // goods id, category id; empty: nothing
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("goods") << 0 << "белила" << "Всего найдено 1"
-                               << QVariantList{42, -13} << QStringList{};
-        QTest::newRow("category") << 1 << "ОФСЕТНЫЕ" << "Всего найдено 1"
-                                  << QVariantList{-13, 5} << QStringList{};
-        QTest::newRow("nothing found") << 0 << "нет такого" << "Всего найдено 0"
-                                       << QVariantList{} << QStringList{};
-        QTest::newRow("blank goods name") << 0 << " " << "" << QVariantList{}
-                                          << QStringList{"Не задано название"};
-        QTest::newRow("blank category name") << 1 << "" << "" << QVariantList{}
-                                             << QStringList{"Не задано название категории"};
+        QTest::newRow("goods") << 0 << "белила"
+                               << "Всего найдено 1" << QVariantList{42, -13} << QStringList{};
+        QTest::newRow("category") << 1 << "ОФСЕТНЫЕ"
+                                  << "Всего найдено 1" << QVariantList{-13, 5} << QStringList{};
+        QTest::newRow("nothing found") << 0 << "нет такого"
+                                       << "Всего найдено 0" << QVariantList{} << QStringList{};
+        QTest::newRow("blank goods name")
+            << 0 << " "
+            << "" << QVariantList{} << QStringList{"Не задано название"};
+        QTest::newRow("blank category name")
+            << 1 << ""
+            << "" << QVariantList{} << QStringList{"Не задано название категории"};
     }
     void finderHandsTheChoiceBack()
     {

@@ -58,8 +58,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("reserve");
         QTest::addColumn<double>("difference");
         QTest::addColumn<bool>("red");
-        QTest::newRow("reserve above issued") << 880.0 << 200.0 << 120.0 << QVariant(-200.0)
-                                              << 680.0 << false;
+        QTest::newRow("reserve above issued")
+            << 880.0 << 200.0 << 120.0 << QVariant(-200.0) << 680.0 << false;
         QTest::newRow("reserve below issued")
             << 50.0 << 10.0 << 30.0 << QVariant() << 50.0 << false;
         QTest::newRow("over-reserved") << 10.0 << 30.0 << 0.0 << QVariant(-30.0) << -20.0 << true;
@@ -76,10 +76,8 @@ private Q_SLOTS:
         TfWare frame;
         ClientDataSet *rows = frame.remainders();
         QAbstractItemModelTester tester(frame.remaindersGrid()->model());
-        for (const char *name : {"ID_Warehouse", "WarehouseName"}) {
-            rows->addField({QLatin1String(name), name[0] == 'I' ? FieldType::Integer
-                                                                 : FieldType::String, 50});
-        }
+        rows->addField({QStringLiteral("ID_Warehouse"), FieldType::Integer, 0});
+        rows->addField({QStringLiteral("WarehouseName"), FieldType::String, 50});
         for (const char *name : {"TotalAmount", "TotalAmountRez", "TotalAmountSend"})
             rows->addField({QLatin1String(name), FieldType::Decimal, 0});
         rows->createDataSet();
