@@ -2,6 +2,8 @@
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"
+#include "FormatTools.h"
+#include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
@@ -97,7 +99,8 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
         make(text("Обновить"), QStyle::SP_BrowserReload, [this] { loadGoods(focusedGoodsId()); });
     aFindByName = make(text("Поиск по названию"), QStyle::SP_FileDialogContentsView,
                        [this] { findByName(); });
-    aReserveDetails = make(text("Детализация резервов"), QStyle::SP_FileDialogInfoView, [] {});
+    aReserveDetails = make(text("Детализация резервов"), QStyle::SP_FileDialogInfoView,
+                           [this] { showReserve(); });
     m_toolBar->addAction(aNewWare);
     m_toolBar->addAction(aPropWare);
     m_toolBar->addSeparator();
@@ -270,6 +273,11 @@ void TfWare::readLayout()
     if (m_layoutRead || window() == this)
         return;
     m_layoutRead = true;
+    RestoreGridLayout(m_goodsGrid, RegistryKey::root() + QStringLiteral("grdList"));
+    RestoreGridLayout(m_remaindersGrid, RegistryKey::root() + QStringLiteral("RxDBGrid1"));
+    // The preferred warehouse comes first whatever order was saved.
+    m_remainders->addIndex(QStringLiteral("ixFLAG"), QStringLiteral("FLAG"));
+    m_remainders->setIndexName(QStringLiteral("ixFLAG"));
     const auto key = RegistryKey::open(layoutKey(), false);
     if (!key)
         return;
@@ -286,6 +294,8 @@ void TfWare::readLayout()
 
 void TfWare::writeLayout() const
 {
+    SaveGridLayout(m_goodsGrid, RegistryKey::root() + QStringLiteral("grdList"));
+    SaveGridLayout(m_remaindersGrid, RegistryKey::root() + QStringLiteral("RxDBGrid1"));
     auto key = RegistryKey::open(layoutKey(), true);
     if (!key)
         return;
@@ -492,6 +502,20 @@ void TfWare::findByName()
                         else
                             self->m_tree->LocateCategory(categoryId);
                     });
+}
+
+void TfWare::showReserve()
+{
+    if (!m_remainders->isActive() || m_remainders->isEmpty())
+        return;
+    auto shown = [this](const char *field) {
+        return FormatFloat(QStringLiteral("0.00"),
+                           m_remainders->fieldByName(QLatin1String(field))->asFloat());
+    };
+    Dialogs::information(
+        this, m_remainders->fieldByName(QStringLiteral("WarehouseName"))->asString(),
+        text("Зарезервировано: ") + shown("TotalAmountRez") + text("\nНа сумму: ") +
+            shown("TotalSumRez") + text("\nОтгружено по резервам: ") + shown("TotalAmountSend"));
 }
 
 void TfWare::newGoods()

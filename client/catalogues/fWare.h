@@ -83,6 +83,7 @@ private:
     void newGoods();
     void editGoods();
     void findByName();
+    void showReserve();
     void readLayout();
     void writeLayout() const;
     QString layoutKey() const;
