@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+
+class QWidget;
+
+namespace vesk {
+
+// A field of a properties dialog as the change confirmation names it.
+struct PropLabel
+{
+    QString field;
+    QString label;
+    bool withValue = true;
+};
+
+// The lines "label: value" (or just the label) of the fields whose value differs.
+QStringList ChangedProps(const QList<PropLabel> &labels, const QVariantMap &before,
+                         const QVariantMap &after);
+// Asks the user to confirm the listed changes; true for Yes (and for no changes at all).
+bool ConfirmChanges(QWidget *parent, const QStringList &changes);
+
+} // namespace vesk
