@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QVariant>
 
+class QDialogButtonBox;
 class QPushButton;
 
 namespace vesk {
@@ -36,7 +37,7 @@ private:
     ClientDataSet *m_rows = nullptr;
     VeskGrid *m_grid = nullptr;
     QPushButton *m_ok = nullptr;
-    class QDialogButtonBox *m_buttons = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
 };
 
 } // namespace vesk

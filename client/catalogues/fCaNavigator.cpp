@@ -1,0 +1,144 @@
+#include "fCaNavigator.h"
+
+#include "ClientDataSet.h"
+#include "ServerConnection.h"
+#include "VeskApplication.h"
+#include "fCAGroupList.h"
+#include "fCntrAgentList.h"
+#include "fReprList.h"
+#include "uDM.h"
+
+#include <QGroupBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+TfCaNavigator::TfCaNavigator(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TfCaNavigator"));
+    m_groups = new TfCAGroupList(this);
+    m_groups->setObjectName(QStringLiteral("fCAGroupList1"));
+    m_contractors = new TfCntrAgentList(this);
+    m_contractors->setObjectName(QStringLiteral("fCntrAgentList1"));
+    m_reprBox = new QGroupBox(QStringLiteral("Представители:  "), this);
+    m_representatives = new TfReprList(m_reprBox);
+    m_representatives->setObjectName(QStringLiteral("fReprList1"));
+    auto *boxLayout = new QVBoxLayout(m_reprBox);
+    boxLayout->addWidget(m_representatives);
+
+    auto *right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(m_contractors);
+    right->addWidget(m_reprBox);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_groups);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connect(m_groups, &TfCAGroupList::nodeChanged, this,
+            [this] { runGuarded([this] { groupChanged(); }); });
+    connect(m_contractors, &TfCntrAgentList::dataChanged, this,
+            [this] { runGuarded([this] { contractorChanged(); }); });
+}
+
+TfCaNavigator::~TfCaNavigator() = default;
+
+void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &business,
+                                  bool allRepresentativesNode, const QVariant &funcCode,
+                                  bool toolBarVisible, bool selectionMode,
+                                  const QVariant &isOwn, const QVariant &disabled)
+{
+    Q_UNUSED(funcCode)
+    m_isOwn = isOwn;
+    m_disabled = disabled;
+    m_toolBarVisible = toolBarVisible;
+    m_selectionMode = selectionMode;
+    QVariant shownBusiness = business;
+    QVariant group;
+    if (!objectId.isNull() && objectId.toLongLong() > 0) {
+        QVariantList args{objectId, QVariant(), QVariant()};
+        shownBusiness = DM->connection().call(QStringLiteral("UNSel_CABsn"), args);
+        // A contractor without a group is found under the full list.
+        group = args.value(2).isNull() ? QVariant(TfCAGroupList::FullList) : args.value(2);
+    }
+    TfCAGroupList::SpecialNodes nodes;
+    nodes.allRepresentatives = allRepresentativesNode;
+    m_groups->OpenGroupTree(shownBusiness, nodes, toolBarVisible, selectionMode, isOwn,
+                            group.isNull() ? QVariant(TfCAGroupList::FullList) : group);
+    LocateContractor(objectId);
+}
+
+void TfCaNavigator::groupChanged()
+{
+    const TNodeObj *node = m_groups->selectedNode();
+    if (!node)
+        return;
+    const int id = node->GroupId;
+    if (id == TfCAGroupList::NoContractor || id == TfCAGroupList::AllRepresentatives) {
+        m_contractors->hide();
+        m_reprBox->show();
+        const QVariant contractor =
+            id == TfCAGroupList::AllRepresentatives ? QVariant() : QVariant(id);
+        m_representatives->OpenReprList(QVariant(), contractor, m_toolBarVisible,
+                                        m_selectionMode, node->BsnId, m_disabled);
+        return;
+    }
+    m_contractors->show();
+    const QVariant group = id == TfCAGroupList::FullList ? QVariant() : QVariant(id);
+    m_contractors->OpenCaList(QVariant(), node->BsnId, m_toolBarVisible, m_selectionMode, group,
+                              m_isOwn, m_disabled);
+}
+
+void TfCaNavigator::contractorChanged()
+{
+    if (m_contractors->isHidden())
+        return;
+    const QVariant id = m_contractors->currentId();
+    m_representatives->OpenReprList(QVariant(), id.isNull() ? QVariant(-1) : id,
+                                    m_toolBarVisible, m_selectionMode, QVariant(), m_disabled);
+}
+
+void TfCaNavigator::LocateContractor(const QVariant &id)
+{
+    m_contractors->LocateContractor(id);
+}
+
+void TfCaNavigator::LocateRepresentative(const QVariant &id)
+{
+    m_representatives->LocateRepresentative(id);
+}
+
+QVariant TfCaNavigator::focusedContractorId() const
+{
+    return m_contractors->isHidden() ? QVariant() : m_contractors->currentId();
+}
+
+QString TfCaNavigator::focusedContractorName() const
+{
+    return m_contractors->isHidden() ? QString() : m_contractors->currentName();
+}
+
+QVariant TfCaNavigator::focusedRepresentativeId() const
+{
+    return m_representatives->currentId();
+}
+
+QString TfCaNavigator::focusedRepresentativeName() const
+{
+    return m_representatives->currentName();
+}
+
+bool TfCaNavigator::representativesShown() const
+{
+    return !m_reprBox->isHidden();
+}
+
+int TfCaNavigator::currentGroupId() const
+{
+    return m_groups->SelectedGroupId();
+}
+
+} // namespace vesk

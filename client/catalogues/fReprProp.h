@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace vesk {
+
+class ClientDataSet;
+class DetailPages;
+
+// The pages of one representative: a legal person (one name) or a natural person (three
+// names), address, description, bank details, contacts and comments. Checks, confirms and
+// saves them all in one server transaction.
+class TfReprProp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfReprProp(QWidget *parent = nullptr);
+    ~TfReprProp() override;
+
+    // Loads the representative (-1: a new one of the contractor, or of the business when the
+    // contractor is Null).
+    void load(const QVariant &id, const QVariant &contractor, const QVariant &business);
+    bool validate();
+    // False when anything failed; nothing is kept on the server then.
+    bool save();
+
+    QVariant representativeId() const { return m_id; }
+    QVariant contractorId() const;
+    bool isNew() const { return m_id.toLongLong() == -1; }
+    QString caption() const;
+    // The legal/natural person switch; only the matching name edits are enabled.
+    void setLegal(bool legal);
+    bool isLegal() const;
+
+    ClientDataSet *representative() const { return m_repr; }
+    DetailPages *details() const { return m_details; }
+    QComboBox *typeBox() const { return m_type; }
+    QLineEdit *edit(const QString &fieldName) const;
+
+private:
+    void writeControls();
+
+    ClientDataSet *m_repr = nullptr;
+    DetailPages *m_details = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QComboBox *m_type = nullptr;
+    QLineEdit *m_caName = nullptr;
+    QList<QPair<QString, QLineEdit *>> m_edits; // bound to the field of the same name
+    QPlainTextEdit *m_addr = nullptr;
+    QPlainTextEdit *m_descr = nullptr;
+    QCheckBox *m_needSend = nullptr;
+    QCheckBox *m_disabled = nullptr;
+    QVariant m_id = -1;
+    QVariant m_business;
+};
+
+} // namespace vesk

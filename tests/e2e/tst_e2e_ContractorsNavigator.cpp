@@ -1,0 +1,129 @@
+#include "ClientDataSet.h"
+#include "ShellFixture.h"
+#include "VeskGrid.h"
+#include "fCAGroupList.h"
+#include "fCaNavigator.h"
+#include "fCntrAgentList.h"
+#include "fReprList.h"
+#include "uDM.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+QStringList names(ClientDataSet *rows)
+{
+    QStringList result;
+    if (!rows->isActive())
+        return result;
+    for (rows->first(); !rows->eof(); rows->next())
+        result << rows->fieldByName("Name")->asString().trimmed();
+    result.sort();
+    return result;
+}
+
+QStringList nodeCaptions(const TfCAGroupList &tree)
+{
+    QStringList captions;
+    for (int i = 0; i < tree.tree()->topLevelItemCount(); ++i)
+        captions << tree.tree()->topLevelItem(i)->text(0);
+    return captions;
+}
+
+} // namespace
+
+// The contractors navigator against a real server.
+class TestContractorsNavigator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        m_server->start();
+        m_fixture = std::make_unique<ShellFixture>();
+        ShellFixture::writeServerIni(*m_server);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->startUp();
+        QVERIFY2(!m_dm->LoginFailed, qPrintable(dialogs.texts().join('|')));
+    }
+    void cleanupTestCase()
+    {
+        m_dm.reset();
+        m_fixture.reset();
+    }
+
+    void treeShowsGroupsThenSpecialNodes()
+    {
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        QCOMPARE(nodeCaptions(*navigator.groupTree()),
+                 (QStringList{"Без группы", "Покупатели (2)", "Поставщики (2)",
+                              "Полный список контрагентов", "Все представители",
+                              "Контрагент не определен"}));
+    }
+
+    void specialNodesChooseTheRows_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<bool>("representatives");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("full list hides blocked")
+            << -2 << false
+            << QStringList{"АО \"КраскаСнаб\"", "ИП Кузнецов", "ООО \"Бумпром\"",
+                           "ООО \"Ромашка\""};
+        QTest::newRow("without group") << -1 << false << QStringList{};
+        QTest::newRow("a group") << 1 << false
+                                 << QStringList{"АО \"КраскаСнаб\"", "ООО \"Бумпром\""};
+        QTest::newRow("all representatives")
+            << -3 << true
+            << QStringList{"АО \"КраскаСнаб\"", "Кузнецов Игорь Николаевич", "ООО \"Бумпром\"",
+                           "ООО \"Разовый покупатель\"", "ООО \"Ромашка\"", "Орлова Мария",
+                           "Смирнов Алексей Петрович"};
+        QTest::newRow("contractor not defined")
+            << -13 << true << QStringList{"ООО \"Разовый покупатель\"", "Орлова Мария"};
+    }
+    void specialNodesChooseTheRows()
+    {
+        QFETCH(int, node);
+        QFETCH(bool, representatives);
+        QFETCH(QStringList, rows);
+        TfCaNavigator navigator;
+        QAbstractItemModelTester tester(navigator.contractors()->grid()->model());
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        navigator.groupTree()->SelectGroup(node);
+        QCOMPARE(navigator.currentGroupId(), node);
+        QCOMPARE(navigator.contractors()->isHidden(), representatives);
+        QCOMPARE(navigator.representativesShown(), true);
+        ClientDataSet *shown = representatives ? navigator.representatives()->dataSet()
+                                               : navigator.contractors()->dataSet();
+        QCOMPARE(names(shown), rows);
+        QCOMPARE(navigator.focusedContractorId().isNull(), representatives || rows.isEmpty());
+    }
+
+    void focusedContractorShowsItsRepresentatives()
+    {
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        navigator.groupTree()->SelectGroup(TfCAGroupList::FullList);
+        navigator.LocateContractor(1);
+        QCOMPARE(navigator.focusedContractorName(), QString("ООО \"Бумпром\""));
+        QCOMPARE(names(navigator.representatives()->dataSet()),
+                 (QStringList{"ООО \"Бумпром\"", "Смирнов Алексей Петрович"}));
+    }
+
+private:
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<TDM> m_dm;
+};
+
+QTEST_MAIN(TestContractorsNavigator)
+#include "tst_e2e_ContractorsNavigator.moc"
