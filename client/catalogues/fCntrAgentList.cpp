@@ -1,5 +1,6 @@
 #include "fCntrAgentList.h"
 
+#include "CAGroupSelect.h"
 #include "CntrAgentProp.h"
 #include "ClientDataSet.h"
 #include "Dialogs.h"
@@ -11,9 +12,6 @@
 #include "uDM.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,41 +20,6 @@
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-// Asks for a contractor group of the business; false when cancelled.
-bool chooseGroup(const QVariant &business, QVariant &group, QWidget *parent)
-{
-    ClientDataSet groups;
-    groups.setConnection(&DM->connection());
-    groups.setProviderName(QStringLiteral("dsCAGroup"));
-    groups.addParam(QStringLiteral("@id_business"), FieldType::Integer, business);
-    groups.addParam(QStringLiteral("@isOwn"), FieldType::Boolean);
-    groups.addParam(QStringLiteral("@id_User"), FieldType::Integer, DM->id_User);
-    groups.open();
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("TCAGroupSelect"));
-    dialog.setWindowTitle(QStringLiteral("Выбор группы контрагентов"));
-    auto *choice = new QComboBox(&dialog);
-    choice->setObjectName(QStringLiteral("cbGroup"));
-    for (groups.first(); !groups.eof(); groups.next()) {
-        choice->addItem(groups.fieldByName(QStringLiteral("Name"))->asString(),
-                        groups.fieldByName(QStringLiteral("id_CAGroup"))->value());
-    }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(choice);
-    layout->addWidget(buttons);
-    if (Dialogs::exec(dialog) != QDialog::Accepted || choice->currentIndex() < 0)
-        return false;
-    group = choice->currentData();
-    return true;
-}
-
-} // namespace
 
 TfCntrAgentList::TfCntrAgentList(QWidget *parent) : QWidget(parent)
 {
@@ -241,8 +204,9 @@ void TfCntrAgentList::moveToGroup()
 {
     if (!aSetGrp->isEnabled())
         return;
-    QVariant group;
-    if (!chooseGroup(m_business, group, this))
+    QVariant group = -1;
+    QString name;
+    if (!SelectCaGroup(m_business, group, name, false, true, false, this))
         return;
     QList<QVariant> ids;
     const QModelIndexList marked = m_grid->selectionModel()->selectedRows();

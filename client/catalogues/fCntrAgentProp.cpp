@@ -6,10 +6,10 @@
 #include "Dialogs.h"
 #include "ServerConnection.h"
 #include "WaitCursor.h"
+#include "fCAGroupSelect.h"
 #include "uDM.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,8 +49,7 @@ TfCntrAgentProp::TfCntrAgentProp(QWidget *parent) : QWidget(parent)
     m_disabled = new QCheckBox(QStringLiteral("Удалить"), props);
     m_disabled->setObjectName(QStringLiteral("cbDisabled"));
     m_disabled->setVisible(false);
-    m_group = new QComboBox(props);
-    m_group->setObjectName(QStringLiteral("cbGroup"));
+    m_group = new TfCAGroupSelect(props);
     m_addr = new QPlainTextEdit(props);
     m_addr->setObjectName(QStringLiteral("mmAddr"));
     m_descr = new QPlainTextEdit(props);
@@ -58,7 +57,7 @@ TfCntrAgentProp::TfCntrAgentProp(QWidget *parent) : QWidget(parent)
     form->addRow(QStringLiteral("Наименование"), m_name);
     form->addRow(m_showInRoot);
     form->addRow(m_disabled);
-    form->addRow(QStringLiteral("Группа"), m_group);
+    form->addRow(m_group);
     form->addRow(QStringLiteral("Адрес"), m_addr);
     form->addRow(QStringLiteral("Описание"), m_descr);
     m_tabs->addTab(props, QStringLiteral("Свойства"));
@@ -100,26 +99,9 @@ void TfCntrAgentProp::load(const QVariant &id, const QVariant &business, bool is
     m_disabled->setChecked(value("Disabled")->asBoolean());
     m_addr->setPlainText(value("Addr")->asString());
     m_descr->setPlainText(value("Descr")->asString());
-    fillGroups(isNew() ? business : value("id_business")->value(), value("id_CAGroup")->value());
-}
-
-void TfCntrAgentProp::fillGroups(const QVariant &business, const QVariant &group)
-{
-    m_group->clear();
-    m_group->addItem(QString(), QVariant());
-    ClientDataSet groups;
-    groups.setConnection(&DM->connection());
-    groups.setProviderName(QStringLiteral("dsCAGroup"));
-    groups.addParam(QStringLiteral("@id_business"), FieldType::Integer, business);
-    groups.addParam(QStringLiteral("@isOwn"), FieldType::Boolean);
-    groups.addParam(QStringLiteral("@id_User"), FieldType::Integer, DM->id_User);
-    groups.open();
-    for (groups.first(); !groups.eof(); groups.next()) {
-        m_group->addItem(groups.fieldByName(QStringLiteral("Name"))->asString(),
-                         groups.fieldByName(QStringLiteral("id_CAGroup"))->value());
-    }
-    const int at = group.isNull() ? 0 : m_group->findData(group);
-    m_group->setCurrentIndex(at < 0 ? 0 : at);
+    // Group choices are limited to the contractor's business.
+    m_group->setBusiness(isNew() ? business : value("id_business")->value());
+    m_group->setGroup(value("id_CAGroup")->value());
 }
 
 QVariant TfCntrAgentProp::business() const
@@ -147,11 +129,12 @@ void TfCntrAgentProp::writeControls()
     put("ShowInRoot", m_showInRoot->isChecked());
     put("Disabled", m_disabled->isChecked());
     // A special node given as the group stays as it is until a real group is chosen.
-    const QVariant group = m_group->currentData();
+    const QVariant group = m_group->group();
     const QVariant stored = m_contractor->fieldByName(QStringLiteral("id_CAGroup"))->value();
-    if (!(group.isNull() && (stored.isNull() || stored.toLongLong() < 0))) {
+    const auto noGroup = [](const QVariant &id) { return id.isNull() || id.toLongLong() < 0; };
+    if (!(noGroup(group) && noGroup(stored))) {
         put("id_CAGroup", group);
-        put("CAGroupName", group.isNull() ? QVariant() : QVariant(m_group->currentText()));
+        put("CAGroupName", blankToNull(m_group->groupName()));
     }
     put("Addr", blankToNull(m_addr->toPlainText()));
     put("Descr", blankToNull(m_descr->toPlainText()));

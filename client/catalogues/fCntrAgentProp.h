@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -13,6 +12,7 @@ namespace vesk {
 
 class ClientDataSet;
 class DetailPages;
+class TfCAGroupSelect;
 
 // The pages of one contractor: its properties, contact persons and comments. Loads them,
 // checks and confirms the user's changes, and saves all of them in one server transaction.
@@ -40,10 +40,9 @@ public:
     DetailPages *details() const { return m_details; }
     QTabWidget *tabs() const { return m_tabs; }
     QLineEdit *nameEdit() const { return m_name; }
-    QComboBox *groupBox() const { return m_group; }
+    TfCAGroupSelect *groupField() const { return m_group; }
 
 private:
-    void fillGroups(const QVariant &business, const QVariant &group);
     void writeControls();
     QStringList changes();
 
@@ -53,7 +52,7 @@ private:
     QLineEdit *m_name = nullptr;
     QCheckBox *m_showInRoot = nullptr;
     QCheckBox *m_disabled = nullptr;
-    QComboBox *m_group = nullptr;
+    TfCAGroupSelect *m_group = nullptr;
     QPlainTextEdit *m_addr = nullptr;
     QPlainTextEdit *m_descr = nullptr;
     QVariant m_id = -1;

@@ -1,20 +1,25 @@
 #include "fReprProp.h"
 
+#include "CASelector.h"
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
 #include "DetailPages.h"
 #include "Dialogs.h"
 #include "DigitsOnlyFilter.h"
 #include "ServerConnection.h"
+#include "VeskApplication.h"
 #include "WaitCursor.h"
 #include "uDM.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -57,10 +62,20 @@ TfReprProp::TfReprProp(QWidget *parent) : QWidget(parent)
     m_tabs = new QTabWidget(this);
     auto *props = new QWidget(m_tabs);
     auto *form = new QFormLayout(props);
-    m_caName = new QLineEdit(props);
+    m_caPanel = new QWidget(props);
+    auto *caLayout = new QHBoxLayout(m_caPanel);
+    caLayout->setContentsMargins(0, 0, 0, 0);
+    m_caName = new QLineEdit(m_caPanel);
     m_caName->setObjectName(QStringLiteral("edCAName"));
     m_caName->setReadOnly(true);
-    form->addRow(QStringLiteral("Контрагент"), m_caName);
+    auto *choose = new QToolButton(m_caPanel);
+    choose->setText(QStringLiteral("..."));
+    caLayout->addWidget(new QLabel(QStringLiteral("Контрагент"), m_caPanel));
+    caLayout->addWidget(m_caName, 1);
+    caLayout->addWidget(choose);
+    form->addRow(m_caPanel);
+    connect(choose, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { chooseContractor(); }); });
     m_type = new QComboBox(props);
     m_type->setObjectName(QStringLiteral("cbType"));
     m_type->addItems({QStringLiteral("Юридическое лицо"), QStringLiteral("Физическое лицо")});
@@ -147,7 +162,7 @@ void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVar
     for (const auto &[field, edit] : m_edits)
         edit->setText(m_repr->fieldByName(field)->asString());
     m_caName->setText(m_repr->fieldByName(QStringLiteral("CAName"))->asString());
-    m_caName->setVisible(!m_repr->fieldByName(QStringLiteral("id_ContrAgent"))->isNull());
+    m_caPanel->setVisible(!m_repr->fieldByName(QStringLiteral("id_ContrAgent"))->isNull());
     m_addr->setPlainText(m_repr->fieldByName(QStringLiteral("Addr"))->asString());
     m_descr->setPlainText(m_repr->fieldByName(QStringLiteral("Descr"))->asString());
     m_needSend->setChecked(m_repr->fieldByName(QStringLiteral("NeedSend"))->asBoolean());
@@ -175,6 +190,18 @@ QString TfReprProp::caption() const
     return name + QStringLiteral(", код ") + m_id.toString();
 }
 
+void TfReprProp::chooseContractor()
+{
+    TSelectedObj selected;
+    selected.ObjId = contractorId();
+    if (!SelectContractor(selected, m_business, -1, false, this))
+        return;
+    writeIfChanged(*m_repr, QStringLiteral("id_ContrAgent"), selected.ObjId);
+    writeIfChanged(*m_repr, QStringLiteral("CAName"), selected.ObjName);
+    m_repr->post();
+    m_caName->setText(selected.ObjName);
+}
+
 void TfReprProp::writeControls()
 {
     for (const auto &[field, edit] : m_edits)
@@ -192,7 +219,7 @@ bool TfReprProp::validate()
     writeControls();
     QLineEdit *missing = nullptr;
     QString text;
-    if (m_caName->isVisible() && m_caName->text().trimmed().isEmpty()) {
+    if (!m_caPanel->isHidden() && m_caName->text().trimmed().isEmpty()) {
         missing = m_caName;
         text = QStringLiteral("Не введено название контрагента.");
     } else if (isLegal() && edit(QStringLiteral("Name"))->text().trimmed().isEmpty()) {

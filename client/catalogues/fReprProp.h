@@ -46,11 +46,13 @@ public:
 
 private:
     void writeControls();
+    void chooseContractor();
 
     ClientDataSet *m_repr = nullptr;
     DetailPages *m_details = nullptr;
     QTabWidget *m_tabs = nullptr;
     QComboBox *m_type = nullptr;
+    QWidget *m_caPanel = nullptr;
     QLineEdit *m_caName = nullptr;
     QList<QPair<QString, QLineEdit *>> m_edits; // bound to the field of the same name
     QPlainTextEdit *m_addr = nullptr;

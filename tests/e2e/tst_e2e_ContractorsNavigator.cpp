@@ -1,3 +1,5 @@
+#include "CAGroupSelect.h"
+#include "CASelector.h"
 #include "ClientDataSet.h"
 #include "ShellFixture.h"
 #include "VeskGrid.h"
@@ -8,6 +10,7 @@
 #include "uDM.h"
 
 #include <QAbstractItemModelTester>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -117,6 +120,63 @@ private Q_SLOTS:
         QCOMPARE(navigator.focusedContractorName(), QString("ООО \"Бумпром\""));
         QCOMPARE(names(navigator.representatives()->dataSet()),
                  (QStringList{"ООО \"Бумпром\"", "Смирнов Алексей Петрович"}));
+    }
+
+    void groupSelectorOffersTheFlaggedNodes_data()
+    {
+        QTest::addColumn<bool>("flags");
+        QTest::addColumn<QVariant>("start");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("all special nodes")
+            << true << QVariant(-13)
+            << QStringList{"Без группы", "Покупатели (2)", "Поставщики (2)",
+                           "Полный список контрагентов", "Все представители",
+                           "Контрагент не определен"}
+            << "Контрагент не определен";
+        QTest::newRow("groups and all representatives")
+            << false << QVariant(2)
+            << QStringList{"Покупатели (2)", "Поставщики (2)", "Все представители"}
+            << "Покупатели";
+    }
+    void groupSelectorOffersTheFlaggedNodes()
+    {
+        QFETCH(bool, flags);
+        QFETCH(QVariant, start);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, chosen);
+        ScriptedDialogs dialogs;
+        QStringList shown;
+        dialogs.dialogScripts.append([&shown](QDialog &dialog) {
+            auto &select = static_cast<TCAGroupSelect &>(dialog);
+            shown = nodeCaptions(*select.groupTree());
+            return select.okButton()->isEnabled() ? int(QDialog::Accepted)
+                                                  : int(QDialog::Rejected);
+        });
+        QVariant group = start;
+        QString name;
+        QVERIFY(SelectCaGroup(1, group, name, flags, flags, flags));
+        QCOMPARE(shown, captions);
+        QCOMPARE(group, start);
+        QCOMPARE(name, chosen);
+    }
+
+    void contractorSelectorStartsOnTheObject()
+    {
+        ScriptedDialogs dialogs;
+        bool okEnabled = false;
+        dialogs.dialogScripts.append([&okEnabled](QDialog &dialog) {
+            okEnabled = static_cast<TCASelector &>(dialog).okButton()->isEnabled();
+            return int(QDialog::Accepted);
+        });
+        TSelectedObj selected;
+        selected.ObjId = 3;
+        QVERIFY(SelectContractor(selected, QVariant(), -1, false));
+        QVERIFY(okEnabled);
+        QCOMPARE(selected.ObjId.toInt(), 3);
+        QCOMPARE(selected.ObjName, QString("ООО \"Ромашка\""));
+        QCOMPARE(selected.BsnId.toInt(), 1);
+        QCOMPARE(int(selected.Kind), int(KindContractors));
     }
 
 private:

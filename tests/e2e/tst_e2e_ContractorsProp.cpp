@@ -1,4 +1,6 @@
+#include "CAGroupSelect.h"
 #include "CntrAgentProp.h"
+#include "fCAGroupList.h"
 #include "ClientDataSet.h"
 #include "ShellFixture.h"
 #include "ServerConnection.h"
@@ -12,7 +14,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -249,6 +253,23 @@ private Q_SLOTS:
         list.OpenCaList(QVariant(), 1, true, false, QVariant(), QVariant(), QVariant());
         QVERIFY(!listed(list).contains(name));
         QVERIFY(!commentsOf(id).contains("Не сохранится"));
+    }
+
+    void selectedRowsMoveToTheChosenGroup()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append([](QDialog &dialog) {
+            static_cast<TCAGroupSelect &>(dialog).groupTree()->SelectGroup(2);
+            return int(QDialog::Accepted);
+        });
+        TfCntrAgentList list;
+        list.OpenCaList(QVariant(), 1, true, false, 1, QVariant(), false);
+        QCOMPARE(listed(list), (QStringList{"АО \"КраскаСнаб\"", "ООО \"Бумпром\""}));
+        list.grid()->selectAll();
+        list.aSetGrp->trigger();
+        QCOMPARE(listed(list), QStringList{});
+        QCOMPARE(stored(1).second.toInt(), 2);
+        QCOMPARE(stored(2).second.toInt(), 2);
     }
 
 private:
