@@ -9,12 +9,16 @@
 
 namespace vesk {
 
-TReprProp::TReprProp(QWidget *parent) : QDialog(parent)
+TReprProp::TReprProp(QWidget *parent) : TReprProp(new TfReprProp, parent)
 {
     setObjectName(QStringLiteral("TReprProp"));
-    setWindowTitle(QStringLiteral("Представитель"));
-    m_frame = new TfReprProp(this);
     m_frame->setObjectName(QStringLiteral("fReprProp1"));
+}
+
+TReprProp::TReprProp(TfReprProp *frame, QWidget *parent) : QDialog(parent), m_frame(frame)
+{
+    setWindowTitle(QStringLiteral("Представитель"));
+    m_frame->setParent(this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TReprProp::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -17,6 +17,10 @@ public:
     TfReprProp *frame() const { return m_frame; }
     void accept() override;
 
+protected:
+    // Hosts the given pages (taken over).
+    TReprProp(TfReprProp *frame, QWidget *parent);
+
 private:
     TfReprProp *m_frame = nullptr;
 };

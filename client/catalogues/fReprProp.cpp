@@ -6,6 +6,7 @@
 #include "DetailPages.h"
 #include "Dialogs.h"
 #include "DigitsOnlyFilter.h"
+#include "GroupTreeKind.h"
 #include "ServerConnection.h"
 #include "VeskApplication.h"
 #include "WaitCursor.h"
@@ -49,7 +50,7 @@ const QStringList naturalNames{QStringLiteral("FirstName"), QStringLiteral("Midd
 
 } // namespace
 
-TfReprProp::TfReprProp(QWidget *parent) : QWidget(parent)
+TfReprProp::TfReprProp(bool full, QWidget *parent) : QWidget(parent), m_full(full)
 {
     setMinimumSize(430, 407);
     m_repr = new ClientDataSet(this);
@@ -74,6 +75,7 @@ TfReprProp::TfReprProp(QWidget *parent) : QWidget(parent)
     caLayout->addWidget(m_caName, 1);
     caLayout->addWidget(choose);
     form->addRow(m_caPanel);
+    m_caPanel->setVisible(full);
     connect(choose, &QToolButton::clicked, this,
             [this] { runGuarded([this] { chooseContractor(); }); });
     m_type = new QComboBox(props);
@@ -82,6 +84,8 @@ TfReprProp::TfReprProp(QWidget *parent) : QWidget(parent)
     form->addRow(QStringLiteral("Тип"), m_type);
     auto *digits = new DigitsOnlyFilter(this);
     for (const EditDef &def : editDefs) {
+        if (!full && def.digitsOnly)
+            break; // the bank details follow the names
         auto *edit = new QLineEdit(props);
         const QString field = QString::fromLatin1(def.field);
         edit->setObjectName(QStringLiteral("ed") + field);
@@ -98,11 +102,20 @@ TfReprProp::TfReprProp(QWidget *parent) : QWidget(parent)
     m_needSend = new QCheckBox(QStringLiteral("Передавать в удаленные базы"), props);
     m_disabled = new QCheckBox(QStringLiteral("Удалить"), props);
     m_disabled->setObjectName(QStringLiteral("cbDisabled"));
-    form->addRow(m_needSend);
-    form->addRow(m_disabled);
     m_tabs->addTab(props, QStringLiteral("Свойства"));
-    m_details = new DetailPages(QStringLiteral("dsReprContact"), QStringLiteral("dsReprComment"),
-                                QStringLiteral("id_Repr"), m_tabs);
+    if (full) {
+        form->addRow(m_needSend);
+        form->addRow(m_disabled);
+        m_details = new DetailPages(QStringLiteral("dsReprContact"),
+                                    QStringLiteral("dsReprComment"), QStringLiteral("id_Repr"),
+                                    m_tabs);
+    } else {
+        m_needSend->hide();
+        m_disabled->hide();
+        m_group = new QComboBox(props);
+        m_group->setObjectName(QStringLiteral("cbGroup"));
+        form->addRow(QStringLiteral("Группа"), m_group);
+    }
     connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
         setLegal(index == 0);
     });
@@ -136,13 +149,15 @@ bool TfReprProp::isLegal() const
     return m_type->currentIndex() == 0;
 }
 
-void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVariant &business)
+void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVariant &business,
+                      const QVariant &group)
 {
     m_id = id;
     m_repr->close();
     m_repr->setParamValue(QStringLiteral("@id_Repr"), id);
     m_repr->open();
-    m_details->open(id);
+    if (m_details)
+        m_details->open(id);
     m_business = m_repr->fieldByName(QStringLiteral("id_Bsn"))->value();
     m_disabled->setEnabled(!isNew());
     if (isNew()) {
@@ -162,7 +177,8 @@ void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVar
     for (const auto &[field, edit] : m_edits)
         edit->setText(m_repr->fieldByName(field)->asString());
     m_caName->setText(m_repr->fieldByName(QStringLiteral("CAName"))->asString());
-    m_caPanel->setVisible(!m_repr->fieldByName(QStringLiteral("id_ContrAgent"))->isNull());
+    m_caPanel->setVisible(m_full &&
+                          !m_repr->fieldByName(QStringLiteral("id_ContrAgent"))->isNull());
     m_addr->setPlainText(m_repr->fieldByName(QStringLiteral("Addr"))->asString());
     m_descr->setPlainText(m_repr->fieldByName(QStringLiteral("Descr"))->asString());
     m_needSend->setChecked(m_repr->fieldByName(QStringLiteral("NeedSend"))->asBoolean());
@@ -170,6 +186,25 @@ void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVar
     const bool legal = m_repr->fieldByName(QStringLiteral("isJur"))->asBoolean();
     m_type->setCurrentIndex(legal ? 0 : 1);
     setLegal(legal);
+    if (m_group)
+        fillGroups(isNew() ? group : m_repr->fieldByName(QStringLiteral("id_Repr_Group"))->value());
+}
+
+void TfReprProp::fillGroups(const QVariant &group)
+{
+    m_group->clear();
+    ClientDataSet groups;
+    groups.setConnection(&DM->connection());
+    groups.setProviderName(QStringLiteral("dsReprGroup"));
+    groups.addParam(QStringLiteral("@id_business"), FieldType::Integer, m_business);
+    if (groupTreeTraits(GroupTreeKind::Representatives).passesUser)
+        groups.addParam(QStringLiteral("@id_User"), FieldType::Integer, DM->id_User);
+    groups.open();
+    for (groups.first(); !groups.eof(); groups.next()) {
+        m_group->addItem(groups.fieldByName(QStringLiteral("Name"))->asString(),
+                         groups.fieldByName(QStringLiteral("id_Group"))->value());
+    }
+    m_group->setCurrentIndex(group.isNull() ? -1 : m_group->findData(group));
 }
 
 QVariant TfReprProp::contractorId() const
@@ -248,7 +283,8 @@ bool TfReprProp::validate()
         ListFieldChange(*m_repr, QString::fromLatin1(field), QString::fromUtf8(label),
                         QStringLiteral("0.##"), QByteArray(field) == "Name", list);
     }
-    m_details->listChanges(list);
+    if (m_details)
+        m_details->listChanges(list);
     return list.isEmpty() ||
            Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
                              QStringLiteral("Были изменены следующие данные:\n") +
@@ -259,39 +295,10 @@ bool TfReprProp::save()
 {
     WaitCursor wait;
     const QVariant previousId = m_id;
-    auto value = [this](const char *name) {
-        return m_repr->fieldByName(QString::fromLatin1(name))->value();
-    };
-    const bool legal = isLegal();
-    // A legal person has one name, a natural person three; the other kind goes as Null.
-    auto legalOnly = [&](const char *name) { return legal ? value(name) : QVariant(); };
-    auto naturalOnly = [&](const char *name) { return legal ? QVariant() : value(name); };
-    const QVariant contractor = value("id_ContrAgent");
-    QVariantList person{contractor,          legal,
-                        legalOnly("Name"),   naturalOnly("FirstName"),
-                        naturalOnly("MiddleName"), naturalOnly("LastName"),
-                        value("Id_Currency"), m_disabled->isChecked(),
-                        value("Addr"),       value("Descr")};
-    QVariantList tail{value("NeedSend"), value("BIK"),  value("Bank"), value("AccName"),
-                      value("CorAccNAme"), value("OKPO"), value("INN"),  value("KPP")};
     ServerConnection &connection = DM->connection();
     try {
         ServerBeginTrans(connection);
-        bool saved = false;
-        if (isNew()) {
-            QVariantList args = person + QVariantList{contractor.isNull() ? m_business
-                                                                          : QVariant()} +
-                                tail;
-            const QVariant id = connection.call(QStringLiteral("ReprAdd"), args);
-            saved = id.toLongLong() > 0;
-            if (saved)
-                m_id = id;
-        } else {
-            QVariantList args = QVariantList{m_id} + person + tail;
-            saved = connection.call(QStringLiteral("ReprEdit"), args).toInt() == 1;
-        }
-        saved = saved && m_details->apply(m_id.toLongLong());
-        if (!saved) {
+        if (!saveRepresentative(connection)) {
             ServerRollbackTrans(connection);
             m_id = previousId;
             return false;
@@ -307,6 +314,55 @@ bool TfReprProp::save()
         m_id = previousId;
         return false;
     }
+}
+
+bool TfReprProp::saveRepresentative(ServerConnection &connection)
+{
+    auto value = [this](const char *name) {
+        return m_repr->fieldByName(QString::fromLatin1(name))->value();
+    };
+    const bool legal = isLegal();
+    // A legal person has one name, a natural person three; the other kind goes as Null.
+    auto legalOnly = [&](const char *name) { return legal ? value(name) : QVariant(); };
+    auto naturalOnly = [&](const char *name) { return legal ? QVariant() : value(name); };
+    const QVariantList person{legal,
+                              legalOnly("Name"),
+                              naturalOnly("FirstName"),
+                              naturalOnly("MiddleName"),
+                              naturalOnly("LastName"),
+                              value("Id_Currency"),
+                              m_disabled->isChecked(),
+                              value("Addr"),
+                              value("Descr")};
+    if (!m_full) {
+        const QVariant group = m_group->currentIndex() < 0 ? QVariant() : m_group->currentData();
+        if (!isNew()) {
+            QVariantList args = QVariantList{m_id} + person + QVariantList{group};
+            return connection.call(QStringLiteral("ReprEdit_Vesk"), args).toInt() == 1;
+        }
+        QVariantList args = person + QVariantList{m_business, group};
+        const QVariant id = connection.call(QStringLiteral("ReprAdd_Vesk"), args);
+        if (id.toLongLong() <= 0)
+            return false;
+        m_id = id;
+        return true;
+    }
+    const QVariant contractor = value("id_ContrAgent");
+    const QVariantList tail{value("NeedSend"), value("BIK"),  value("Bank"), value("AccName"),
+                            value("CorAccNAme"), value("OKPO"), value("INN"),  value("KPP")};
+    if (isNew()) {
+        QVariantList args = QVariantList{contractor} + person +
+                            QVariantList{contractor.isNull() ? m_business : QVariant()} + tail;
+        const QVariant id = connection.call(QStringLiteral("ReprAdd"), args);
+        if (id.toLongLong() <= 0)
+            return false;
+        m_id = id;
+    } else {
+        QVariantList args = QVariantList{m_id, contractor} + person + tail;
+        if (connection.call(QStringLiteral("ReprEdit"), args).toInt() != 1)
+            return false;
+    }
+    return m_details->apply(m_id.toLongLong());
 }
 
 } // namespace vesk

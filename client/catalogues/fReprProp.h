@@ -13,6 +13,7 @@ namespace vesk {
 
 class ClientDataSet;
 class DetailPages;
+class ServerConnection;
 
 // The pages of one representative: a legal person (one name) or a natural person (three
 // names), address, description, bank details, contacts and comments. Checks, confirms and
@@ -21,12 +22,13 @@ class TfReprProp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfReprProp(QWidget *parent = nullptr);
+    explicit TfReprProp(QWidget *parent = nullptr) : TfReprProp(true, parent) {}
     ~TfReprProp() override;
 
     // Loads the representative (-1: a new one of the contractor, or of the business when the
-    // contractor is Null).
-    void load(const QVariant &id, const QVariant &contractor, const QVariant &business);
+    // contractor is Null); the short pages preselect the group.
+    void load(const QVariant &id, const QVariant &contractor, const QVariant &business,
+              const QVariant &group = QVariant());
     bool validate();
     // False when anything failed; nothing is kept on the server then.
     bool save();
@@ -40,12 +42,19 @@ public:
     bool isLegal() const;
 
     ClientDataSet *representative() const { return m_repr; }
-    DetailPages *details() const { return m_details; }
+    DetailPages *details() const { return m_details; } // nullptr on the short pages
+    QComboBox *groupBox() const { return m_group; }     // the short pages only
     QComboBox *typeBox() const { return m_type; }
     QLineEdit *edit(const QString &fieldName) const;
 
+protected:
+    // The short pages (no contractor, bank details, contacts or comments; a group instead).
+    TfReprProp(bool full, QWidget *parent);
+
 private:
     void writeControls();
+    void fillGroups(const QVariant &group);
+    bool saveRepresentative(ServerConnection &connection);
     void chooseContractor();
 
     ClientDataSet *m_repr = nullptr;
@@ -59,6 +68,8 @@ private:
     QPlainTextEdit *m_descr = nullptr;
     QCheckBox *m_needSend = nullptr;
     QCheckBox *m_disabled = nullptr;
+    QComboBox *m_group = nullptr;
+    bool m_full;
     QVariant m_id = -1;
     QVariant m_business;
 };

@@ -1,8 +1,11 @@
 #include "ClientDataSet.h"
 #include "ReprProp.h"
+#include "ReprPropVesk.h"
 #include "ShellFixture.h"
+#include "TfUnGroup.h"
 #include "VeskGrid.h"
 #include "fReprList.h"
+#include "fReprListVesk.h"
 #include "fReprProp.h"
 #include "uDM.h"
 
@@ -172,6 +175,47 @@ private Q_SLOTS:
         QCOMPARE(list.aProperty->isEnabled(), !selectionMode);
         QCOMPARE(list.aDelete->isEnabled(), !selectionMode);
         QVERIFY(list.aNew->isEnabled());
+    }
+
+    void shortDialogSavesIntoTheGroup_data()
+    {
+        QTest::addColumn<bool>("legal");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("legal person") << true << "Name" << "ООО \"Новый посредник\""
+                                      << "ООО \"Новый посредник\"";
+        QTest::newRow("natural person") << false << "LastName" << "Петров" << "Петров";
+    }
+    void shortDialogSavesIntoTheGroup()
+    {
+        QFETCH(bool, legal);
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QFETCH(QString, listed);
+        ScriptedDialogs dialogs;
+        QVariant preselected;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            auto &prop = static_cast<TReprPropVesk &>(dialog);
+            preselected = prop.frame()->groupBox()->currentData();
+            prop.frame()->typeBox()->setCurrentIndex(legal ? 0 : 1);
+            prop.frame()->edit(field)->setText(name);
+            prop.accept();
+            return prop.result();
+        });
+        TfReprListVesk list;
+        QAbstractItemModelTester tester(list.grid()->model());
+        list.OpenReprListVesk(QVariant(), false, true, false, 1);
+        list.groupTree()->SelectGroup(2);
+        list.aNew->trigger();
+        QCOMPARE(dialogs.dialogsRun, QStringList{"TReprPropVesk"});
+        QCOMPARE(preselected.toInt(), 2);
+        QCOMPARE(list.currentName().trimmed(), listed);
+        const QVariantMap stored =
+            storedRepr(list.currentId().toInt(), {"id_Repr_Group", "isJur", "id_ContrAgent"});
+        QCOMPARE(stored.value("id_Repr_Group").toInt(), 2);
+        QCOMPARE(stored.value("isJur").toBool(), legal);
+        QVERIFY(stored.value("id_ContrAgent").isNull());
     }
 
 private:
