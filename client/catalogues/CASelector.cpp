@@ -49,15 +49,15 @@ void TCASelector::contractorChanged()
                                         m_navigator->focusedContractorName());
 }
 
-bool SelectContractor(TSelectedObj &selected, const QVariant &business,
-                      const QVariant &funcCode, const QVariant &disabled, QWidget *parent)
+bool SelectContractor(TSelectedObj &selected, const QVariant &business, const QVariant &funcCode,
+                      const QVariant &disabled, QWidget *parent)
 {
     TCASelector dialog(parent);
     const bool located = !selected.ObjId.isNull() && selected.ObjId.toLongLong() > 0;
     const QVariant shown = business.isNull() ? QVariant(-13) : business;
     // Given an object, the server finds its business.
-    dialog.navigator()->OpenNavigator(selected.ObjId, located ? QVariant() : shown, false,
-                                      funcCode, true, false, QVariant(), disabled);
+    dialog.navigator()->OpenNavigator(selected.ObjId, located ? QVariant() : shown, false, funcCode,
+                                      true, false, QVariant(), disabled);
     if (Dialogs::exec(dialog) != QDialog::Accepted ||
         dialog.navigator()->focusedContractorId().isNull()) {
         return false;

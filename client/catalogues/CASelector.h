@@ -32,8 +32,7 @@ private:
 
 // Runs the contractor selection starting on the record's object; true on OK with ObjId,
 // ObjName, BsnId and Kind 5 set.
-bool SelectContractor(TSelectedObj &selected, const QVariant &business,
-                      const QVariant &funcCode, const QVariant &disabled,
-                      QWidget *parent = nullptr);
+bool SelectContractor(TSelectedObj &selected, const QVariant &business, const QVariant &funcCode,
+                      const QVariant &disabled, QWidget *parent = nullptr);
 
 } // namespace vesk

@@ -62,8 +62,9 @@ DetailPages::DetailPages(const QString &contactsProvider, const QString &comment
                                {QStringLiteral("Phone"), QStringLiteral("Телефон")},
                                {QStringLiteral("email"), QStringLiteral("e-mail")}});
     addPage(QStringLiteral("Контакты"), m_contactGrid,
-            toolBar(m_contacts, [this](bool create) { editContact(create); },
-                    QStringLiteral("Удалить контактную информацию?")));
+            toolBar(
+                m_contacts, [this](bool create) { editContact(create); },
+                QStringLiteral("Удалить контактную информацию?")));
 
     m_commentGrid = new VeskGrid(tabs);
     m_commentGrid->setObjectName(QStringLiteral("dbgComment"));
@@ -73,8 +74,9 @@ DetailPages::DetailPages(const QString &contactsProvider, const QString &comment
                               {{QStringLiteral("Comment"), QStringLiteral("Комментарий")}});
     m_commentGrid->setItemDelegate(new CommentColours(m_comments, m_commentGrid));
     addPage(QStringLiteral("Комментарии"), m_commentGrid,
-            toolBar(m_comments, [this](bool create) { editComment(create); },
-                    QStringLiteral("Удалить комментарий?")));
+            toolBar(
+                m_comments, [this](bool create) { editComment(create); },
+                QStringLiteral("Удалить комментарий?")));
 
     connect(m_contactGrid, &QAbstractItemView::doubleClicked, this,
             [this] { runGuarded([this] { editContact(false); }); });
@@ -164,8 +166,8 @@ void DetailPages::editComment(bool create)
     if (!create && m_comments->isEmpty())
         return;
     int type = create ? 0 : m_comments->fieldByName(QStringLiteral("CommentType"))->asInteger();
-    QString text = create ? QString()
-                          : m_comments->fieldByName(QStringLiteral("Comment"))->asString();
+    QString text =
+        create ? QString() : m_comments->fieldByName(QStringLiteral("Comment"))->asString();
     if (!EditComment(type, text, CommentLength, m_tabs))
         return;
     if (create)

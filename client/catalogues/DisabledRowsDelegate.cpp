@@ -4,8 +4,7 @@
 
 namespace vesk {
 
-DisabledRowsDelegate::DisabledRowsDelegate(ClientDataSet *rows, bool boldOwnRows,
-                                           QObject *parent)
+DisabledRowsDelegate::DisabledRowsDelegate(ClientDataSet *rows, bool boldOwnRows, QObject *parent)
     : QStyledItemDelegate(parent), m_rows(rows), m_boldOwnRows(boldOwnRows)
 {}
 

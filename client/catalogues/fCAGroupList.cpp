@@ -243,8 +243,8 @@ void TfCAGroupList::deleteGroup()
     if (!node || isSpecial(node->GroupId))
         return;
     const int group = node->GroupId;
-    const QString question = QStringLiteral("Удалить группу \"") + node->Name +
-                             QStringLiteral("\"?");
+    const QString question =
+        QStringLiteral("Удалить группу \"") + node->Name + QStringLiteral("\"?");
     if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question,
                            QMessageBox::Warning, QMessageBox::No)) {
         return;

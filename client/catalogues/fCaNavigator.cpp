@@ -48,8 +48,8 @@ TfCaNavigator::~TfCaNavigator() = default;
 
 void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &business,
                                   bool allRepresentativesNode, const QVariant &funcCode,
-                                  bool toolBarVisible, bool selectionMode,
-                                  const QVariant &isOwn, const QVariant &disabled)
+                                  bool toolBarVisible, bool selectionMode, const QVariant &isOwn,
+                                  const QVariant &disabled)
 {
     Q_UNUSED(funcCode)
     m_isOwn = isOwn;
@@ -82,8 +82,8 @@ void TfCaNavigator::groupChanged()
         m_reprBox->show();
         const QVariant contractor =
             id == TfCAGroupList::AllRepresentatives ? QVariant() : QVariant(id);
-        m_representatives->OpenReprList(QVariant(), contractor, m_toolBarVisible,
-                                        m_selectionMode, node->BsnId, m_disabled);
+        m_representatives->OpenReprList(QVariant(), contractor, m_toolBarVisible, m_selectionMode,
+                                        node->BsnId, m_disabled);
         return;
     }
     m_contractors->show();
@@ -97,8 +97,8 @@ void TfCaNavigator::contractorChanged()
     if (m_contractors->isHidden())
         return;
     const QVariant id = m_contractors->currentId();
-    m_representatives->OpenReprList(QVariant(), id.isNull() ? QVariant(-1) : id,
-                                    m_toolBarVisible, m_selectionMode, QVariant(), m_disabled);
+    m_representatives->OpenReprList(QVariant(), id.isNull() ? QVariant(-1) : id, m_toolBarVisible,
+                                    m_selectionMode, QVariant(), m_disabled);
 }
 
 void TfCaNavigator::LocateContractor(const QVariant &id)

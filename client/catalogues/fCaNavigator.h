@@ -22,9 +22,8 @@ public:
     ~TfCaNavigator() override;
 
     void OpenNavigator(const QVariant &objectId, const QVariant &business,
-                       bool allRepresentativesNode, const QVariant &funcCode,
-                       bool toolBarVisible, bool selectionMode, const QVariant &isOwn,
-                       const QVariant &disabled);
+                       bool allRepresentativesNode, const QVariant &funcCode, bool toolBarVisible,
+                       bool selectionMode, const QVariant &isOwn, const QVariant &disabled);
     void LocateContractor(const QVariant &id);
     void LocateRepresentative(const QVariant &id);
 

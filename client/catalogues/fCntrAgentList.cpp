@@ -1,8 +1,8 @@
 #include "fCntrAgentList.h"
 
 #include "CAGroupSelect.h"
-#include "CntrAgentProp.h"
 #include "ClientDataSet.h"
+#include "CntrAgentProp.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
 #include "ServerConnection.h"

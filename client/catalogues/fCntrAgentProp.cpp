@@ -187,10 +187,9 @@ bool TfCntrAgentProp::validate()
     if (isNew())
         return true;
     const QStringList list = changes();
-    return list.isEmpty() ||
-           Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
-                             QStringLiteral("Были изменены следующие данные:\n") +
-                                 list.join(QLatin1Char('\n')));
+    return list.isEmpty() || Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
+                                               QStringLiteral("Были изменены следующие данные:\n") +
+                                                   list.join(QLatin1Char('\n')));
 }
 
 bool TfCntrAgentProp::save()
@@ -204,22 +203,23 @@ bool TfCntrAgentProp::save()
     // The special nodes of the group tree are no group.
     const QVariant group =
         groupValue.isNull() || groupValue.toLongLong() < 0 ? QVariant() : groupValue;
+    const QVariant addr = blankToNull(m_addr->toPlainText());
+    const QVariant descr = blankToNull(m_descr->toPlainText());
     ServerConnection &connection = DM->connection();
     try {
         ServerBeginTrans(connection);
         bool saved = false;
         if (isNew()) {
             QVariantList args{m_name->text().trimmed(), business(), group, field("isOwn"),
-                              field("Id_Currency"), blankToNull(m_addr->toPlainText()), blankToNull(m_descr->toPlainText()),
-                              field("ShowInRoot")};
+                              field("Id_Currency"),     addr,       descr, field("ShowInRoot")};
             const QVariant id = connection.call(QStringLiteral("ContrAgentAdd"), args);
             saved = id.toLongLong() > 0;
             if (saved)
                 m_id = id;
         } else {
-            QVariantList args{m_id, m_name->text().trimmed(), business(), group, field("isOwn"),
-                              field("Disabled"), field("Id_Currency"), blankToNull(m_addr->toPlainText()),
-                              blankToNull(m_descr->toPlainText()), field("ShowInRoot")};
+            QVariantList args{m_id,           m_name->text().trimmed(), business(),           group,
+                              field("isOwn"), field("Disabled"),        field("Id_Currency"), addr,
+                              descr,          field("ShowInRoot")};
             saved = connection.call(QStringLiteral("ContrAgentEdit"), args).toInt() == 1;
         }
         saved = saved && m_details->apply(m_id.toLongLong());

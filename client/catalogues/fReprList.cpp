@@ -2,8 +2,8 @@
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"
-#include "ReprProp.h"
 #include "DisabledRowsDelegate.h"
+#include "ReprProp.h"
 #include "ServerConnection.h"
 #include "VeskApplication.h"
 #include "VeskGrid.h"
@@ -170,9 +170,9 @@ void TfReprList::deleteRows()
         ids.append(m_rows->valueAt(index.row(), idField->index()));
     if (ids.isEmpty())
         ids.append(currentId());
-    const QString question =
-        ids.size() > 1 ? QStringLiteral("Удалить %1 представителей?").arg(ids.size())
-                       : QStringLiteral("Удалить представителя?");
+    const QString question = ids.size() > 1
+                                 ? QStringLiteral("Удалить %1 представителей?").arg(ids.size())
+                                 : QStringLiteral("Удалить представителя?");
     if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question))
         return;
     for (const QVariant &id : std::as_const(ids)) {

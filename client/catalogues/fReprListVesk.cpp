@@ -181,9 +181,8 @@ void TfReprListVesk::editRepresentative(bool create)
 
 void TfReprListVesk::deleteRepresentative()
 {
-    if (!aDelete->isEnabled() ||
-        !Dialogs::question(this, QStringLiteral("Подтвердите удаление"),
-                           QStringLiteral("Удалить представителя?"))) {
+    if (!aDelete->isEnabled() || !Dialogs::question(this, QStringLiteral("Подтвердите удаление"),
+                                                    QStringLiteral("Удалить представителя?"))) {
         return;
     }
     QVariantList args{currentId()};
@@ -199,8 +198,8 @@ void TfReprListVesk::moveToGroup()
     QVariant group = -1;
     QString name;
     const GroupTreeTraits &traits = groupTreeTraits(GroupTreeKind::Representatives);
-    if (!SelectUnGroup(traits.selectorKind, node ? node->BsnId : QVariant(), group, -1, true,
-                       false, name, this)) {
+    if (!SelectUnGroup(traits.selectorKind, node ? node->BsnId : QVariant(), group, -1, true, false,
+                       name, this)) {
         return;
     }
     QList<QVariant> ids;

@@ -37,11 +37,16 @@ struct EditDef
 
 // The single-line edits of the properties page, in their order on the page.
 const EditDef editDefs[] = {
-    {"Name", "Название", 255, false},      {"FirstName", "Имя", 30, false},
-    {"MiddleName", "Отчество", 30, false}, {"LastName", "Фамилия", 30, false},
-    {"BIK", "БИК", 9, true},               {"Bank", "Банк", 255, false},
-    {"AccName", "Рас. счет", 255, true},   {"OKPO", "ОКПО", 50, true},
-    {"CorAccNAme", "Кор. счет", 255, true}, {"INN", "ИНН", 12, true},
+    {"Name", "Название", 255, false},
+    {"FirstName", "Имя", 30, false},
+    {"MiddleName", "Отчество", 30, false},
+    {"LastName", "Фамилия", 30, false},
+    {"BIK", "БИК", 9, true},
+    {"Bank", "Банк", 255, false},
+    {"AccName", "Рас. счет", 255, true},
+    {"OKPO", "ОКПО", 50, true},
+    {"CorAccNAme", "Кор. счет", 255, true},
+    {"INN", "ИНН", 12, true},
     {"KPP", "КПП", 10, true},
 };
 
@@ -106,9 +111,9 @@ TfReprProp::TfReprProp(bool full, QWidget *parent) : QWidget(parent), m_full(ful
     if (full) {
         form->addRow(m_needSend);
         form->addRow(m_disabled);
-        m_details = new DetailPages(QStringLiteral("dsReprContact"),
-                                    QStringLiteral("dsReprComment"), QStringLiteral("id_Repr"),
-                                    m_tabs);
+        m_details =
+            new DetailPages(QStringLiteral("dsReprContact"), QStringLiteral("dsReprComment"),
+                            QStringLiteral("id_Repr"), m_tabs);
     } else {
         m_needSend->hide();
         m_disabled->hide();
@@ -116,9 +121,8 @@ TfReprProp::TfReprProp(bool full, QWidget *parent) : QWidget(parent), m_full(ful
         m_group->setObjectName(QStringLiteral("cbGroup"));
         form->addRow(QStringLiteral("Группа"), m_group);
     }
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
-        setLegal(index == 0);
-    });
+    connect(m_type, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setLegal(index == 0); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
@@ -186,8 +190,9 @@ void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVar
     const bool legal = m_repr->fieldByName(QStringLiteral("isJur"))->asBoolean();
     m_type->setCurrentIndex(legal ? 0 : 1);
     setLegal(legal);
-    if (m_group)
+    if (m_group) {
         fillGroups(isNew() ? group : m_repr->fieldByName(QStringLiteral("id_Repr_Group"))->value());
+    }
 }
 
 void TfReprProp::fillGroups(const QVariant &group)
@@ -260,10 +265,10 @@ bool TfReprProp::validate()
     } else if (isLegal() && edit(QStringLiteral("Name"))->text().trimmed().isEmpty()) {
         missing = edit(QStringLiteral("Name"));
         text = QStringLiteral("Не введено наименование");
-    } else if (!isLegal() && std::all_of(naturalNames.begin(), naturalNames.end(),
-                                         [this](const QString &name) {
-                                             return edit(name)->text().trimmed().isEmpty();
-                                         })) {
+    } else if (!isLegal() &&
+               std::all_of(naturalNames.begin(), naturalNames.end(), [this](const QString &name) {
+                   return edit(name)->text().trimmed().isEmpty();
+               })) {
         missing = edit(QStringLiteral("LastName"));
         text = QStringLiteral("Не введены фамилия, имя и отчество. Заполните хотя бы одно из "
                               "этих полей.");
@@ -276,19 +281,19 @@ bool TfReprProp::validate()
     if (isNew())
         return true;
     QStringList list;
-    const std::pair<const char *, const char *> watched[] = {
-        {"Name", "Наименование"}, {"Disabled", "Заблокировать"}, {"Addr", "адрес"},
-        {"Descr", "описание"}};
+    const std::pair<const char *, const char *> watched[] = {{"Name", "Наименование"},
+                                                             {"Disabled", "Заблокировать"},
+                                                             {"Addr", "адрес"},
+                                                             {"Descr", "описание"}};
     for (const auto &[field, label] : watched) {
         ListFieldChange(*m_repr, QString::fromLatin1(field), QString::fromUtf8(label),
                         QStringLiteral("0.##"), QByteArray(field) == "Name", list);
     }
     if (m_details)
         m_details->listChanges(list);
-    return list.isEmpty() ||
-           Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
-                             QStringLiteral("Были изменены следующие данные:\n") +
-                                 list.join(QLatin1Char('\n')));
+    return list.isEmpty() || Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
+                                               QStringLiteral("Были изменены следующие данные:\n") +
+                                                   list.join(QLatin1Char('\n')));
 }
 
 bool TfReprProp::save()
@@ -348,7 +353,7 @@ bool TfReprProp::saveRepresentative(ServerConnection &connection)
         return true;
     }
     const QVariant contractor = value("id_ContrAgent");
-    const QVariantList tail{value("NeedSend"), value("BIK"),  value("Bank"), value("AccName"),
+    const QVariantList tail{value("NeedSend"),   value("BIK"),  value("Bank"), value("AccName"),
                             value("CorAccNAme"), value("OKPO"), value("INN"),  value("KPP")};
     if (isNew()) {
         QVariantList args = QVariantList{contractor} + person +

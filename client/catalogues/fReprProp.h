@@ -43,7 +43,7 @@ public:
 
     ClientDataSet *representative() const { return m_repr; }
     DetailPages *details() const { return m_details; } // nullptr on the short pages
-    QComboBox *groupBox() const { return m_group; }     // the short pages only
+    QComboBox *groupBox() const { return m_group; }    // the short pages only
     QComboBox *typeBox() const { return m_type; }
     QLineEdit *edit(const QString &fieldName) const;
 

@@ -86,10 +86,10 @@ private Q_SLOTS:
         QTest::newRow("a group") << 1 << false
                                  << QStringList{"АО \"КраскаСнаб\"", "ООО \"Бумпром\""};
         QTest::newRow("all representatives")
-            << -3 << true
-            << QStringList{"АО \"КраскаСнаб\"", "Кузнецов Игорь Николаевич", "ООО \"Бумпром\"",
-                           "ООО \"Разовый покупатель\"", "ООО \"Ромашка\"", "Орлова Мария",
-                           "Смирнов Алексей Петрович"};
+            << -3 << true << QStringList{"АО \"КраскаСнаб\"",       "Кузнецов Игорь Николаевич",
+                                         "ООО \"Бумпром\"",         "ООО \"Разовый покупатель\"",
+                                         "ООО \"Ромашка\"",         "Орлова Мария",
+                                         "Смирнов Алексей Петрович"};
         QTest::newRow("contractor not defined")
             << -13 << true << QStringList{"ООО \"Разовый покупатель\"", "Орлова Мария"};
     }
@@ -130,14 +130,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::newRow("all special nodes")
             << true << QVariant(-13)
-            << QStringList{"Без группы", "Покупатели (2)", "Поставщики (2)",
-                           "Полный список контрагентов", "Все представители",
-                           "Контрагент не определен"}
+            << QStringList{"Без группы",        "Покупатели (2)",
+                           "Поставщики (2)",    "Полный список контрагентов",
+                           "Все представители", "Контрагент не определен"}
             << "Контрагент не определен";
         QTest::newRow("groups and all representatives")
             << false << QVariant(2)
-            << QStringList{"Покупатели (2)", "Поставщики (2)", "Все представители"}
-            << "Покупатели";
+            << QStringList{"Покупатели (2)", "Поставщики (2)", "Все представители"} << "Покупатели";
     }
     void groupSelectorOffersTheFlaggedNodes()
     {
@@ -150,8 +149,7 @@ private Q_SLOTS:
         dialogs.dialogScripts.append([&shown](QDialog &dialog) {
             auto &select = static_cast<TCAGroupSelect &>(dialog);
             shown = nodeCaptions(*select.groupTree());
-            return select.okButton()->isEnabled() ? int(QDialog::Accepted)
-                                                  : int(QDialog::Rejected);
+            return select.okButton()->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         QVariant group = start;
         QString name;

@@ -1,20 +1,20 @@
 #include "CAGroupSelect.h"
-#include "CntrAgentProp.h"
-#include "fCAGroupList.h"
 #include "ClientDataSet.h"
-#include "ShellFixture.h"
-#include "ServerConnection.h"
-#include "VeskGrid.h"
-#include "fCntrAgentList.h"
+#include "CntrAgentProp.h"
 #include "DetailPages.h"
+#include "ServerConnection.h"
+#include "ShellFixture.h"
+#include "VeskGrid.h"
+#include "fCAGroupList.h"
+#include "fCntrAgentList.h"
 #include "fCntrAgentProp.h"
 #include "uDM.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -116,12 +116,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("full list, blocked too")
             << QVariant() << QVariant() << QString()
-            << QStringList{"АО \"КраскаСнаб\"", "ИП Кузнецов", "ООО \"Бумпром\"",
-                           "ООО \"Ромашка\"", "ООО \"Старый партнер\""};
+            << QStringList{"АО \"КраскаСнаб\"", "ИП Кузнецов", "ООО \"Бумпром\"", "ООО \"Ромашка\"",
+                           "ООО \"Старый партнер\""};
         QTest::newRow("without group, blocked hidden")
             << QVariant(-1) << QVariant(false) << QString() << QStringList{};
-        QTest::newRow("without group") << QVariant(-1) << QVariant() << QString()
-                                       << QStringList{"ООО \"Старый партнер\""};
+        QTest::newRow("without group")
+            << QVariant(-1) << QVariant() << QString() << QStringList{"ООО \"Старый партнер\""};
         QTest::newRow("one group") << QVariant(2) << QVariant(false) << QString()
                                    << QStringList{"ИП Кузнецов", "ООО \"Ромашка\""};
         QTest::newRow("name filter ignores case")

@@ -84,19 +84,23 @@ private Q_SLOTS:
         const QStringList names{"Name", "FirstName", "MiddleName", "LastName"};
         QTest::newRow("legal to natural, middle name only")
             << 5 << false << Names{{"MiddleName", "Ильич"}} << QString()
-            << QVariantMap{{"isJur", false}, {"Name", QVariant()}, {"FirstName", QVariant()},
-                           {"MiddleName", "Ильич"}, {"LastName", QVariant()}};
-        QTest::newRow("natural to legal")
-            << 6 << true << Names{{"Name", "ИП Орлова"}} << QString()
-            << QVariantMap{{"isJur", true}, {"Name", "ИП Орлова"}, {"FirstName", QVariant()},
-                           {"MiddleName", QVariant()}, {"LastName", QVariant()}};
+            << QVariantMap{{"isJur", false},
+                           {"Name", QVariant()},
+                           {"FirstName", QVariant()},
+                           {"MiddleName", "Ильич"},
+                           {"LastName", QVariant()}};
+        QTest::newRow("natural to legal") << 6 << true << Names{{"Name", "ИП Орлова"}} << QString()
+                                          << QVariantMap{{"isJur", true},
+                                                         {"Name", "ИП Орлова"},
+                                                         {"FirstName", QVariant()},
+                                                         {"MiddleName", QVariant()},
+                                                         {"LastName", QVariant()}};
         QTest::newRow("natural without names")
             << 5 << false << Names{{"FirstName", " "}, {"MiddleName", ""}, {"LastName", ""}}
             << "Не введены фамилия, имя и отчество. Заполните хотя бы одно из этих полей."
             << QVariantMap{};
         QTest::newRow("legal without name")
-            << 3 << true << Names{{"Name", "  "}} << "Не введено наименование"
-            << QVariantMap{};
+            << 3 << true << Names{{"Name", "  "}} << "Не введено наименование" << QVariantMap{};
     }
     void personKindIsSaved()
     {
@@ -105,8 +109,8 @@ private Q_SLOTS:
         QFETCH(Names, typed);
         QFETCH(QString, refusal);
         QFETCH(QVariantMap, stored);
-        const QVariantMap before = storedRepr(id, {"isJur", "Name", "FirstName", "MiddleName",
-                                                   "LastName"});
+        const QVariantMap before =
+            storedRepr(id, {"isJur", "Name", "FirstName", "MiddleName", "LastName"});
         ScriptedDialogs dialogs;
         bool keptOpen = false;
         dialogs.dialogScripts.append([&](QDialog &dialog) {
@@ -137,10 +141,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("beeps");
-        QTest::newRow("INN") << "INN" << "77a0-1" << "7701" << 2;
-        QTest::newRow("BIK") << "BIK" << "04 45" << "0445" << 1;
-        QTest::newRow("KPP limited") << "KPP" << "12345678901" << "1234567890" << 0;
-        QTest::newRow("bank takes letters") << "Bank" << "Bank 1" << "Bank 1" << 0;
+        QTest::newRow("INN") << "INN"
+                             << "77a0-1"
+                             << "7701" << 2;
+        QTest::newRow("BIK") << "BIK"
+                             << "04 45"
+                             << "0445" << 1;
+        QTest::newRow("KPP limited") << "KPP"
+                                     << "12345678901"
+                                     << "1234567890" << 0;
+        QTest::newRow("bank takes letters") << "Bank"
+                                            << "Bank 1"
+                                            << "Bank 1" << 0;
     }
     void bankFieldsTakeDigitsOnly()
     {
@@ -183,9 +195,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("listed");
-        QTest::newRow("legal person") << true << "Name" << "ООО \"Новый посредник\""
+        QTest::newRow("legal person") << true << "Name"
+                                      << "ООО \"Новый посредник\""
                                       << "ООО \"Новый посредник\"";
-        QTest::newRow("natural person") << false << "LastName" << "Петров" << "Петров";
+        QTest::newRow("natural person") << false << "LastName"
+                                        << "Петров"
+                                        << "Петров";
     }
     void shortDialogSavesIntoTheGroup()
     {
