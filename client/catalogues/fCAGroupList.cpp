@@ -6,9 +6,11 @@
 #include "TGroupNameBox.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
+#include "VeskGrid.h"
 #include "uDM.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -67,6 +69,8 @@ TfCAGroupList::TfCAGroupList(QWidget *parent) : QWidget(parent)
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &pos) {
         popup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
+    m_tree->setAcceptDrops(true);
+    m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
         updateActions();
         Q_EMIT nodeChanged();
@@ -175,6 +179,63 @@ QString TfCAGroupList::SelectedGroupName() const
 {
     const TNodeObj *node = selectedNode();
     return node ? node->Name : QString();
+}
+
+bool TfCAGroupList::canDropOn(const QTreeWidgetItem *item) const
+{
+    ClientDataSet *rows = m_linkedGrid ? m_linkedGrid->dataSet() : nullptr;
+    if (!item || !rows || !rows->isActive() || rows->isEmpty())
+        return false;
+    const TNodeObj &node = m_nodes.at(item->data(0, NodeRole).toInt());
+    // Only real groups and "Без группы" take contractors.
+    return (node.GroupId > 0 || node.GroupId == WithoutGroup) &&
+           rows->fieldByName(QStringLiteral("id_business"))->value().toLongLong() ==
+               node.BsnId.toLongLong();
+}
+
+bool TfCAGroupList::dropOn(const QTreeWidgetItem *item)
+{
+    if (!canDropOn(item))
+        return false;
+    const TNodeObj &node = m_nodes.at(item->data(0, NodeRole).toInt());
+    const QVariant contractor =
+        m_linkedGrid->dataSet()->fieldByName(QStringLiteral("id_ContrAgent"))->value();
+    const QVariant group = node.GroupId > 0 ? QVariant(node.GroupId) : QVariant();
+    if (callServer(QStringLiteral("ContrAgentSetGrp"), {contractor, group}).toInt() != 1)
+        return false;
+    Refresh();
+    Q_EMIT contractorMoved(contractor);
+    return true;
+}
+
+bool TfCAGroupList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_tree->viewport() || !m_linkedGrid)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->source() == m_linkedGrid &&
+            canDropOn(m_tree->itemAt(drag->position().toPoint()))) {
+            drag->acceptProposedAction();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->source() == m_linkedGrid) {
+            drop->acceptProposedAction();
+            QTreeWidgetItem *target = m_tree->itemAt(drop->position().toPoint());
+            runGuarded([this, target] { dropOn(target); });
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void TfCAGroupList::updateActions()

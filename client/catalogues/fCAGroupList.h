@@ -13,6 +13,8 @@ class QTreeWidgetItem;
 
 namespace vesk {
 
+class VeskGrid;
+
 // The contractor groups of one business with their contractor counts, the special nodes
 // (without group, full list, all representatives, contractor not defined) and the tools to
 // create, rename and delete groups.
@@ -44,6 +46,11 @@ public:
     void SelectGroup(const QVariant &groupId);
     // "Обновить": rebuilds the tree, keeping the selected node.
     void Refresh();
+    // The contractors grid whose rows may be dropped on the groups (not owned).
+    void setLinkedGrid(VeskGrid *grid) { m_linkedGrid = grid; }
+    // Moves the linked grid's current contractor into the node's group; true when moved.
+    bool dropOn(const QTreeWidgetItem *item);
+    QTreeWidgetItem *findNode(int groupId) const;
 
     // The selected node; nullptr when none.
     const TNodeObj *selectedNode() const;
@@ -62,11 +69,17 @@ public:
 Q_SIGNALS:
     // The selected node changed.
     void nodeChanged();
+    // A contractor was moved into another group by a drop (after the tree was rebuilt and
+    // nodeChanged sent).
+    void contractorMoved(const QVariant &contractorId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void addNode(const TNodeObj &node);
-    QTreeWidgetItem *findNode(int groupId) const;
+    bool canDropOn(const QTreeWidgetItem *item) const;
     void updateActions();
     void createGroup();
     void editGroup();
@@ -74,6 +87,7 @@ private:
     bool askGroup(QString &name, bool &showInRoot, int editedGroup);
 
     QTreeWidget *m_tree = nullptr;
+    VeskGrid *m_linkedGrid = nullptr; // not owned
     QToolBar *m_toolBar = nullptr;
     QList<TNodeObj> m_nodes;
     QVariant m_business;

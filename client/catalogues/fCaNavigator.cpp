@@ -38,6 +38,10 @@ TfCaNavigator::TfCaNavigator(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
+    m_groups->setLinkedGrid(m_contractors->grid());
+    // The rebuilt tree has reopened the list; the moved row stays focused.
+    connect(m_groups, &TfCAGroupList::contractorMoved, this,
+            [this](const QVariant &id) { LocateContractor(id); });
     connect(m_groups, &TfCAGroupList::nodeChanged, this,
             [this] { runGuarded([this] { groupChanged(); }); });
     connect(m_contractors, &TfCntrAgentList::dataChanged, this,

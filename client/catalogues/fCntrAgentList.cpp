@@ -12,10 +12,13 @@
 #include "uDM.h"
 
 #include <QAction>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -55,6 +58,7 @@ TfCntrAgentList::TfCntrAgentList(QWidget *parent) : QWidget(parent)
     m_grid->setDataSet(m_rows, {{QStringLiteral("Name"), QStringLiteral("Наименование")},
                                 {QStringLiteral("CAGroupName"), QStringLiteral("Группа")}});
     m_grid->setItemDelegate(new DisabledRowsDelegate(m_rows, false, m_grid));
+    m_grid->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(filterRow);
@@ -198,6 +202,22 @@ void TfCntrAgentList::editContractor()
     const bool isOwn = m_rows->fieldByName(QStringLiteral("isOwn"))->asBoolean();
     if (EditContractor(id, business, isOwn, m_group, this))
         reopen(id);
+}
+
+bool TfCntrAgentList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Rows are dragged onto the group tree with the left button, from below the title row.
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if ((move->buttons() & Qt::LeftButton) &&
+            m_grid->indexAt(move->position().toPoint()).isValid()) {
+            auto *drag = new QDrag(m_grid);
+            drag->setMimeData(new QMimeData);
+            drag->exec(Qt::MoveAction);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfCntrAgentList::moveToGroup()

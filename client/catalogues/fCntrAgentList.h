@@ -48,6 +48,9 @@ Q_SIGNALS:
     // The rows or the focused row changed.
     void dataChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void reopen(const QVariant &positionOn);
     void updateActions();

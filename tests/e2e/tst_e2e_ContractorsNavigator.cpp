@@ -177,6 +177,39 @@ private Q_SLOTS:
         QCOMPARE(int(selected.Kind), int(KindContractors));
     }
 
+    void droppedRowMovesToTheGroup_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QVariant>("group");
+        QTest::newRow("full list takes nothing") << -2 << false << QVariant(2);
+        QTest::newRow("all representatives takes nothing") << -3 << false << QVariant(2);
+        QTest::newRow("another group") << 1 << true << QVariant(1);
+        QTest::newRow("without group") << -1 << true << QVariant();
+    }
+    void droppedRowMovesToTheGroup()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, moved);
+        QFETCH(QVariant, group);
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        navigator.groupTree()->SelectGroup(TfCAGroupList::FullList);
+        navigator.LocateContractor(4);
+        TfCAGroupList *tree = navigator.groupTree();
+        QCOMPARE(tree->dropOn(tree->findNode(target)), moved);
+        QCOMPARE(navigator.currentGroupId(), int(TfCAGroupList::FullList));
+        QCOMPARE(navigator.focusedContractorId().toInt(), 4);
+        const Field *groupField = navigator.contractors()->dataSet()->fieldByName("id_CAGroup");
+        QCOMPARE(groupField->value().isNull(), group.isNull());
+        QCOMPARE(groupField->value().toInt(), group.toInt());
+        if (moved) { // back where it was, for the next row
+            tree->SelectGroup(TfCAGroupList::FullList);
+            navigator.LocateContractor(4);
+            QVERIFY(tree->dropOn(tree->findNode(2)));
+        }
+    }
+
 private:
     std::unique_ptr<ServerProcess> m_server;
     std::unique_ptr<ShellFixture> m_fixture;

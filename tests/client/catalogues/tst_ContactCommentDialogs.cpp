@@ -22,8 +22,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("focused");
-        QTest::newRow("no person") << QStringList{" ", "", "123", ""}
-                                   << "Не введено контактное лицо" << 0;
+        QTest::newRow("no person")
+            << QStringList{" ", "", "123", ""} << "Не введено контактное лицо" << 0;
         QTest::newRow("no phone or mail") << QStringList{"Иванов", "Директор", " ", ""}
                                           << "Не введена контактная информация" << 2;
         QTest::newRow("phone only") << QStringList{"Иванов", "", "123", ""} << QString() << -1;
