@@ -1,6 +1,8 @@
 #include "fCaNavigator.h"
 
 #include "ClientDataSet.h"
+#include "LayoutPersistence.h"
+#include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "VeskApplication.h"
 #include "fCAGroupList.h"
@@ -27,16 +29,16 @@ TfCaNavigator::TfCaNavigator(QWidget *parent) : QWidget(parent)
     auto *boxLayout = new QVBoxLayout(m_reprBox);
     boxLayout->addWidget(m_representatives);
 
-    auto *right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(m_contractors);
-    right->addWidget(m_reprBox);
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(m_groups);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
+    m_listSplitter = new QSplitter(Qt::Vertical, this);
+    m_listSplitter->addWidget(m_contractors);
+    m_listSplitter->addWidget(m_reprBox);
+    m_splitter = new QSplitter(this);
+    m_splitter->addWidget(m_groups);
+    m_splitter->addWidget(m_listSplitter);
+    m_splitter->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(m_splitter);
 
     m_groups->setLinkedGrid(m_contractors->grid());
     // The rebuilt tree has reopened the list; the moved row stays focused.
@@ -48,7 +50,53 @@ TfCaNavigator::TfCaNavigator(QWidget *parent) : QWidget(parent)
             [this] { runGuarded([this] { contractorChanged(); }); });
 }
 
-TfCaNavigator::~TfCaNavigator() = default;
+TfCaNavigator::~TfCaNavigator()
+{
+    // Sizes of a page never shown are no layout of the user's.
+    if (m_layoutRestored)
+        saveLayout();
+}
+
+namespace {
+
+QString layoutKey()
+{
+    return RegistryKey::root() + QStringLiteral("TfCaNavigator");
+}
+
+// Gives the first pane of the splitter its stored size, the rest to the second pane.
+void restoreFirstPane(QSplitter *splitter, const QString &valueName)
+{
+    const QVariant stored = ReadRegVariant(layoutKey(), valueName);
+    const QList<int> sizes = splitter->sizes();
+    if (!stored.isValid() || stored.toInt() <= 0 || sizes.size() < 2)
+        return;
+    const int total = sizes[0] + sizes[1];
+    splitter->setSizes({stored.toInt(), std::max(total - stored.toInt(), 0)});
+}
+
+} // namespace
+
+void TfCaNavigator::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_layoutRestored) {
+        m_layoutRestored = true;
+        restoreLayout();
+    }
+}
+
+void TfCaNavigator::restoreLayout()
+{
+    restoreFirstPane(m_splitter, QStringLiteral("fCAGroupList1Width"));
+    restoreFirstPane(m_listSplitter, QStringLiteral("fCntrAgentList1Height"));
+}
+
+void TfCaNavigator::saveLayout()
+{
+    WriteRegVariant(m_groups->width(), layoutKey(), QStringLiteral("fCAGroupList1Width"));
+    WriteRegVariant(m_contractors->height(), layoutKey(), QStringLiteral("fCntrAgentList1Height"));
+}
 
 void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &business,
                                   bool allRepresentativesNode, const QVariant &funcCode,

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QGroupBox;
+class QSplitter;
 
 namespace vesk {
 
@@ -39,7 +40,12 @@ public:
     TfCntrAgentList *contractors() const { return m_contractors; }
     TfReprList *representatives() const { return m_representatives; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void restoreLayout();
+    void saveLayout();
     void groupChanged();
     void contractorChanged();
 
@@ -47,6 +53,9 @@ private:
     TfCntrAgentList *m_contractors = nullptr;
     QGroupBox *m_reprBox = nullptr;
     TfReprList *m_representatives = nullptr;
+    QSplitter *m_splitter = nullptr;     // group tree | lists
+    QSplitter *m_listSplitter = nullptr; // contractors over representatives
+    bool m_layoutRestored = false;
     QVariant m_isOwn;
     QVariant m_disabled;
     bool m_toolBarVisible = true;

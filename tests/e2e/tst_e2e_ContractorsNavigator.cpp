@@ -1,6 +1,8 @@
 #include "CAGroupSelect.h"
 #include "CASelector.h"
 #include "ClientDataSet.h"
+#include "LayoutPersistence.h"
+#include "RegistryKey.h"
 #include "ShellFixture.h"
 #include "VeskGrid.h"
 #include "fCAGroupList.h"
@@ -11,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -175,6 +178,26 @@ private Q_SLOTS:
         QCOMPARE(selected.ObjName, QString("ООО \"Ромашка\""));
         QCOMPARE(selected.BsnId.toInt(), 1);
         QCOMPARE(int(selected.Kind), int(KindContractors));
+    }
+
+    void layoutIsRememberedBetweenPages()
+    {
+        const QString key = RegistryKey::root() + "TfCaNavigator";
+        WriteRegVariant(150, key, "fCAGroupList1Width");
+        WriteRegVariant(220, key, "fCntrAgentList1Height");
+        {
+            TfCaNavigator navigator;
+            navigator.resize(800, 600);
+            navigator.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+            QCOMPARE(navigator.groupTree()->width(), 150);
+            QCOMPARE(navigator.contractors()->height(), 220);
+            auto *splitter = qobject_cast<QSplitter *>(navigator.groupTree()->parentWidget());
+            QVERIFY(splitter);
+            splitter->setSizes({200, 590});
+        }
+        QCOMPARE(ReadRegVariant(key, "fCAGroupList1Width").toInt(), 200);
+        QCOMPARE(ReadRegVariant(key, "fCntrAgentList1Height").toInt(), 220);
     }
 
     void droppedRowMovesToTheGroup_data()
