@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TSelectedObj.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace vesk {
+
+class TfCaNavigator;
+
+// Chooses a contractor in a contractors navigator.
+class TCASelector : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TCASelector(QWidget *parent = nullptr);
+
+    TfCaNavigator *navigator() const { return m_navigator; }
+    QPushButton *okButton() const { return m_ok; }
+    QLabel *chosenLabel() const { return m_chosen; }
+
+private:
+    void contractorChanged();
+
+    TfCaNavigator *m_navigator = nullptr;
+    QPushButton *m_ok = nullptr;
+    QLabel *m_chosen = nullptr;
+};
+
+// Runs the contractor selection starting on the record's object; true on OK with ObjId,
+// ObjName, BsnId and Kind 5 set.
+bool SelectContractor(TSelectedObj &selected, const QVariant &business, const QVariant &funcCode,
+                      const QVariant &disabled, QWidget *parent = nullptr);
+
+} // namespace vesk

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "TNodeObj.h"
+
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vesk {
+
+class VeskGrid;
+
+// The contractor groups of one business with their contractor counts, the special nodes
+// (without group, full list, all representatives, contractor not defined) and the tools to
+// create, rename and delete groups.
+class TfCAGroupList : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int WithoutGroup = -1;
+    static constexpr int FullList = -2;
+    static constexpr int AllRepresentatives = -3;
+    static constexpr int NoContractor = -13;
+
+    // Which special nodes the tree shows.
+    struct SpecialNodes
+    {
+        bool withoutGroup = true;
+        bool fullList = true;
+        bool allRepresentatives = true;
+        bool noContractor = true;
+    };
+
+    explicit TfCAGroupList(QWidget *parent = nullptr);
+    ~TfCAGroupList() override;
+
+    // Builds the tree of the business; the counts follow the is-own filter (Null: all).
+    void OpenGroupTree(const QVariant &business, const SpecialNodes &nodes, bool toolBarVisible,
+                       bool selectionMode, const QVariant &isOwn, const QVariant &groupToSelect);
+    // Selects the node of the group or special node; Null stands for "Без группы".
+    void SelectGroup(const QVariant &groupId);
+    // "Обновить": rebuilds the tree, keeping the selected node.
+    void Refresh();
+    // The contractors grid whose rows may be dropped on the groups (not owned).
+    void setLinkedGrid(VeskGrid *grid) { m_linkedGrid = grid; }
+    // Moves the linked grid's current contractor into the node's group; true when moved.
+    bool dropOn(const QTreeWidgetItem *item);
+    QTreeWidgetItem *findNode(int groupId) const;
+
+    // The selected node; nullptr when none.
+    const TNodeObj *selectedNode() const;
+    // The selected node's group id; -13 when nothing is selected.
+    int SelectedGroupId() const;
+    QString SelectedGroupName() const;
+    QVariant business() const { return m_business; }
+    QTreeWidget *tree() const { return m_tree; }
+    QToolBar *toolBar() const { return m_toolBar; }
+
+    QAction *aCreate = nullptr;
+    QAction *aEdit = nullptr;
+    QAction *aDelete = nullptr;
+    QAction *aRefresh = nullptr;
+
+Q_SIGNALS:
+    // The selected node changed.
+    void nodeChanged();
+    // A contractor was moved into another group by a drop (after the tree was rebuilt and
+    // nodeChanged sent).
+    void contractorMoved(const QVariant &contractorId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void addNode(const TNodeObj &node);
+    bool canDropOn(const QTreeWidgetItem *item) const;
+    void updateActions();
+    void createGroup();
+    void editGroup();
+    void deleteGroup();
+    bool askGroup(QString &name, bool &showInRoot, int editedGroup);
+
+    QTreeWidget *m_tree = nullptr;
+    VeskGrid *m_linkedGrid = nullptr; // not owned
+    QToolBar *m_toolBar = nullptr;
+    QList<TNodeObj> m_nodes;
+    QVariant m_business;
+    QVariant m_isOwn;
+    SpecialNodes m_special;
+    bool m_selectionMode = false;
+};
+
+} // namespace vesk

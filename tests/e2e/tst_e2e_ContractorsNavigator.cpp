@@ -1,0 +1,243 @@
+#include "CAGroupSelect.h"
+#include "CASelector.h"
+#include "ClientDataSet.h"
+#include "LayoutPersistence.h"
+#include "RegistryKey.h"
+#include "ShellFixture.h"
+#include "VeskGrid.h"
+#include "fCAGroupList.h"
+#include "fCaNavigator.h"
+#include "fCntrAgentList.h"
+#include "fReprList.h"
+#include "uDM.h"
+
+#include <QAbstractItemModelTester>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+QStringList names(ClientDataSet *rows)
+{
+    QStringList result;
+    if (!rows->isActive())
+        return result;
+    for (rows->first(); !rows->eof(); rows->next())
+        result << rows->fieldByName("Name")->asString().trimmed();
+    result.sort();
+    return result;
+}
+
+QStringList nodeCaptions(const TfCAGroupList &tree)
+{
+    QStringList captions;
+    for (int i = 0; i < tree.tree()->topLevelItemCount(); ++i)
+        captions << tree.tree()->topLevelItem(i)->text(0);
+    return captions;
+}
+
+} // namespace
+
+// The contractors navigator against a real server.
+class TestContractorsNavigator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        m_server->start();
+        m_fixture = std::make_unique<ShellFixture>();
+        ShellFixture::writeServerIni(*m_server);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->startUp();
+        QVERIFY2(!m_dm->LoginFailed, qPrintable(dialogs.texts().join('|')));
+    }
+    void cleanupTestCase()
+    {
+        m_dm.reset();
+        m_fixture.reset();
+    }
+
+    void treeShowsGroupsThenSpecialNodes()
+    {
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        QCOMPARE(nodeCaptions(*navigator.groupTree()),
+                 (QStringList{"Без группы", "Покупатели (2)", "Поставщики (2)",
+                              "Полный список контрагентов", "Все представители",
+                              "Контрагент не определен"}));
+    }
+
+    void specialNodesChooseTheRows_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<bool>("representatives");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("full list hides blocked")
+            << -2 << false
+            << QStringList{"АО \"КраскаСнаб\"", "ИП Кузнецов", "ООО \"Бумпром\"",
+                           "ООО \"Ромашка\""};
+        QTest::newRow("without group") << -1 << false << QStringList{};
+        QTest::newRow("a group") << 1 << false
+                                 << QStringList{"АО \"КраскаСнаб\"", "ООО \"Бумпром\""};
+        QTest::newRow("all representatives")
+            << -3 << true << QStringList{"АО \"КраскаСнаб\"",       "Кузнецов Игорь Николаевич",
+                                         "ООО \"Бумпром\"",         "ООО \"Разовый покупатель\"",
+                                         "ООО \"Ромашка\"",         "Орлова Мария",
+                                         "Смирнов Алексей Петрович"};
+        QTest::newRow("contractor not defined")
+            << -13 << true << QStringList{"ООО \"Разовый покупатель\"", "Орлова Мария"};
+    }
+    void specialNodesChooseTheRows()
+    {
+        QFETCH(int, node);
+        QFETCH(bool, representatives);
+        QFETCH(QStringList, rows);
+        TfCaNavigator navigator;
+        QAbstractItemModelTester tester(navigator.contractors()->grid()->model());
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        navigator.groupTree()->SelectGroup(node);
+        QCOMPARE(navigator.currentGroupId(), node);
+        QCOMPARE(navigator.contractors()->isHidden(), representatives);
+        QCOMPARE(navigator.representativesShown(), true);
+        ClientDataSet *shown = representatives ? navigator.representatives()->dataSet()
+                                               : navigator.contractors()->dataSet();
+        QCOMPARE(names(shown), rows);
+        QCOMPARE(navigator.focusedContractorId().isNull(), representatives || rows.isEmpty());
+    }
+
+    void focusedContractorShowsItsRepresentatives()
+    {
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        navigator.groupTree()->SelectGroup(TfCAGroupList::FullList);
+        navigator.LocateContractor(1);
+        QCOMPARE(navigator.focusedContractorName(), QString("ООО \"Бумпром\""));
+        QCOMPARE(names(navigator.representatives()->dataSet()),
+                 (QStringList{"ООО \"Бумпром\"", "Смирнов Алексей Петрович"}));
+    }
+
+    void groupSelectorOffersTheFlaggedNodes_data()
+    {
+        QTest::addColumn<bool>("flags");
+        QTest::addColumn<QVariant>("start");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("all special nodes")
+            << true << QVariant(-13)
+            << QStringList{"Без группы",        "Покупатели (2)",
+                           "Поставщики (2)",    "Полный список контрагентов",
+                           "Все представители", "Контрагент не определен"}
+            << "Контрагент не определен";
+        QTest::newRow("groups and all representatives")
+            << false << QVariant(2)
+            << QStringList{"Покупатели (2)", "Поставщики (2)", "Все представители"} << "Покупатели";
+    }
+    void groupSelectorOffersTheFlaggedNodes()
+    {
+        QFETCH(bool, flags);
+        QFETCH(QVariant, start);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, chosen);
+        ScriptedDialogs dialogs;
+        QStringList shown;
+        dialogs.dialogScripts.append([&shown](QDialog &dialog) {
+            auto &select = static_cast<TCAGroupSelect &>(dialog);
+            shown = nodeCaptions(*select.groupTree());
+            return select.okButton()->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        QVariant group = start;
+        QString name;
+        QVERIFY(SelectCaGroup(1, group, name, flags, flags, flags));
+        QCOMPARE(shown, captions);
+        QCOMPARE(group, start);
+        QCOMPARE(name, chosen);
+    }
+
+    void contractorSelectorStartsOnTheObject()
+    {
+        ScriptedDialogs dialogs;
+        bool okEnabled = false;
+        dialogs.dialogScripts.append([&okEnabled](QDialog &dialog) {
+            okEnabled = static_cast<TCASelector &>(dialog).okButton()->isEnabled();
+            return int(QDialog::Accepted);
+        });
+        TSelectedObj selected;
+        selected.ObjId = 3;
+        QVERIFY(SelectContractor(selected, QVariant(), -1, false));
+        QVERIFY(okEnabled);
+        QCOMPARE(selected.ObjId.toInt(), 3);
+        QCOMPARE(selected.ObjName, QString("ООО \"Ромашка\""));
+        QCOMPARE(selected.BsnId.toInt(), 1);
+        QCOMPARE(int(selected.Kind), int(KindContractors));
+    }
+
+    void layoutIsRememberedBetweenPages()
+    {
+        const QString key = RegistryKey::root() + "TfCaNavigator";
+        WriteRegVariant(150, key, "fCAGroupList1Width");
+        WriteRegVariant(220, key, "fCntrAgentList1Height");
+        {
+            TfCaNavigator navigator;
+            navigator.resize(800, 600);
+            navigator.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+            QCOMPARE(navigator.groupTree()->width(), 150);
+            QCOMPARE(navigator.contractors()->height(), 220);
+            auto *splitter = qobject_cast<QSplitter *>(navigator.groupTree()->parentWidget());
+            QVERIFY(splitter);
+            splitter->setSizes({200, 590});
+        }
+        QCOMPARE(ReadRegVariant(key, "fCAGroupList1Width").toInt(), 200);
+        QCOMPARE(ReadRegVariant(key, "fCntrAgentList1Height").toInt(), 220);
+    }
+
+    void droppedRowMovesToTheGroup_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QVariant>("group");
+        QTest::newRow("full list takes nothing") << -2 << false << QVariant(2);
+        QTest::newRow("all representatives takes nothing") << -3 << false << QVariant(2);
+        QTest::newRow("another group") << 1 << true << QVariant(1);
+        QTest::newRow("without group") << -1 << true << QVariant();
+    }
+    void droppedRowMovesToTheGroup()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, moved);
+        QFETCH(QVariant, group);
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        navigator.groupTree()->SelectGroup(TfCAGroupList::FullList);
+        navigator.LocateContractor(4);
+        TfCAGroupList *tree = navigator.groupTree();
+        QCOMPARE(tree->dropOn(tree->findNode(target)), moved);
+        QCOMPARE(navigator.currentGroupId(), int(TfCAGroupList::FullList));
+        QCOMPARE(navigator.focusedContractorId().toInt(), 4);
+        const Field *groupField = navigator.contractors()->dataSet()->fieldByName("id_CAGroup");
+        QCOMPARE(groupField->value().isNull(), group.isNull());
+        QCOMPARE(groupField->value().toInt(), group.toInt());
+        if (moved) { // back where it was, for the next row
+            tree->SelectGroup(TfCAGroupList::FullList);
+            navigator.LocateContractor(4);
+            QVERIFY(tree->dropOn(tree->findNode(2)));
+        }
+    }
+
+private:
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<TDM> m_dm;
+};
+
+QTEST_MAIN(TestContractorsNavigator)
+#include "tst_e2e_ContractorsNavigator.moc"

@@ -1,0 +1,282 @@
+#include "CAGroupSelect.h"
+#include "ClientDataSet.h"
+#include "CntrAgentProp.h"
+#include "DetailPages.h"
+#include "ServerConnection.h"
+#include "ShellFixture.h"
+#include "VeskGrid.h"
+#include "fCAGroupList.h"
+#include "fCntrAgentList.h"
+#include "fCntrAgentProp.h"
+#include "uDM.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+// Runs in place of the user: edits the open contractor dialog, then presses OK.
+using Edit = std::function<void(TfCntrAgentProp &)>;
+
+ScriptedDialogs::DialogScript pressOk(Edit edit)
+{
+    return [edit](QDialog &dialog) {
+        auto &prop = static_cast<TCntrAgentProp &>(dialog);
+        edit(*prop.frame());
+        prop.accept();
+        return prop.result();
+    };
+}
+
+void setName(TfCntrAgentProp &frame, const QString &name)
+{
+    frame.nameEdit()->setText(name);
+}
+
+void addComment(ClientDataSet &comments, int type, const QString &text)
+{
+    comments.append();
+    comments.fieldByName("CommentType")->setValue(type);
+    comments.fieldByName("Comment")->setValue(text);
+    comments.fieldByName("id_User")->setValue(DM->id_User);
+    comments.post();
+}
+
+// The stored name and group of a contractor; an empty name when it does not exist.
+std::pair<QString, QVariant> stored(const QVariant &id)
+{
+    QVariantList args{id, QVariant(), QVariant(), QVariant(), QVariant()};
+    if (DM->connection().call("CA_CAGetProp", args).toInt() != 1)
+        return {};
+    return {args.value(1).toString(), args.value(3)};
+}
+
+QStringList commentsOf(const QVariant &id)
+{
+    ClientDataSet rows;
+    rows.setConnection(&DM->connection());
+    rows.setProviderName("dsCAComment");
+    rows.addParam("@id_ContrAgent", FieldType::Integer, id);
+    rows.open();
+    QStringList texts;
+    for (rows.first(); !rows.eof(); rows.next())
+        texts << rows.fieldByName("Comment")->asString();
+    texts.sort();
+    return texts;
+}
+
+QStringList listed(TfCntrAgentList &list)
+{
+    QStringList names;
+    ClientDataSet *rows = list.dataSet();
+    for (rows->first(); !rows->eof(); rows->next())
+        names << rows->fieldByName("Name")->asString();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// The contractors list and dialog against a real server.
+class TestContractorsProp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        m_server->start();
+        m_fixture = std::make_unique<ShellFixture>();
+        ShellFixture::writeServerIni(*m_server);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->startUp();
+        QVERIFY2(!m_dm->LoginFailed, qPrintable(dialogs.texts().join('|')));
+    }
+    void cleanupTestCase()
+    {
+        m_dm.reset();
+        m_fixture.reset();
+    }
+
+    void listFollowsGroupAndFilters_data()
+    {
+        QTest::addColumn<QVariant>("group");
+        QTest::addColumn<QVariant>("disabled");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("full list, blocked too")
+            << QVariant() << QVariant() << QString()
+            << QStringList{"АО \"КраскаСнаб\"", "ИП Кузнецов", "ООО \"Бумпром\"", "ООО \"Ромашка\"",
+                           "ООО \"Старый партнер\""};
+        QTest::newRow("without group, blocked hidden")
+            << QVariant(-1) << QVariant(false) << QString() << QStringList{};
+        QTest::newRow("without group")
+            << QVariant(-1) << QVariant() << QString() << QStringList{"ООО \"Старый партнер\""};
+        QTest::newRow("one group") << QVariant(2) << QVariant(false) << QString()
+                                   << QStringList{"ИП Кузнецов", "ООО \"Ромашка\""};
+        QTest::newRow("name filter ignores case")
+            << QVariant() << QVariant(false) << QString("  ром ")
+            << QStringList{"ООО \"Бумпром\"", "ООО \"Ромашка\""};
+    }
+    void listFollowsGroupAndFilters()
+    {
+        QFETCH(QVariant, group);
+        QFETCH(QVariant, disabled);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, names);
+        TfCntrAgentList list;
+        QAbstractItemModelTester tester(list.grid()->model());
+        list.OpenCaList(QVariant(), 1, true, false, group, QVariant(), disabled);
+        list.filterEdit()->setText(filter);
+        QCOMPARE(listed(list), names);
+    }
+
+    void selectionModeHidesEditing_data()
+    {
+        QTest::addColumn<bool>("selectionMode");
+        QTest::newRow("browsing") << false;
+        QTest::newRow("selecting") << true;
+    }
+    void selectionModeHidesEditing()
+    {
+        QFETCH(bool, selectionMode);
+        TfCntrAgentList list;
+        list.OpenCaList(3, 1, true, selectionMode, QVariant(), QVariant(), false);
+        QCOMPARE(list.currentId().toInt(), 3);
+        QCOMPARE(list.aProperty->isEnabled(), !selectionMode);
+        QCOMPARE(list.aSetGrp->isEnabled(), !selectionMode);
+        QVERIFY(list.aNew->isEnabled());
+    }
+
+    void newContractorWithoutGroupHasNoGroup()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(pressOk([](TfCntrAgentProp &frame) {
+            QVERIFY(frame.isNew());
+            setName(frame, "ООО \"Новый клиент\"");
+        }));
+        TfCntrAgentList list;
+        list.OpenCaList(QVariant(), 1, true, false, -1, QVariant(), false);
+        list.aNew->trigger();
+        QCOMPARE(dialogs.dialogsRun, QStringList{"TCntrAgentProp"});
+        QCOMPARE(listed(list), QStringList{"ООО \"Новый клиент\""});
+        const auto [name, group] = stored(list.currentId());
+        QCOMPARE(name, QString("ООО \"Новый клиент\""));
+        QVERIFY(group.isNull());
+    }
+
+    void nameCheck_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another contractor's name") << "АО \"КраскаСнаб\"" << true;
+        QTest::newRow("own name") << "ООО \"Бумпром\"" << false;
+    }
+    void nameCheck()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        ScriptedDialogs dialogs;
+        bool keptOpen = false;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            auto &prop = static_cast<TCntrAgentProp &>(dialog);
+            setName(*prop.frame(), name);
+            prop.accept();
+            keptOpen = prop.result() != QDialog::Accepted;
+            return int(QDialog::Rejected);
+        });
+        QVariant id = 1;
+        QVariant business = 1;
+        QVERIFY(!EditContractor(id, business, false, QVariant()));
+        QCOMPARE(keptOpen, refused);
+        const QStringList expected =
+            refused ? QStringList{"Контрагент с таким названием уже существует. Измените его"}
+                    : QStringList{};
+        QCOMPARE(dialogs.texts(), expected);
+    }
+
+    void commentOnlyChangeIsConfirmed()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(pressOk([](TfCntrAgentProp &frame) {
+            ClientDataSet *comments = frame.details()->comments();
+            QVERIFY(comments->locate("Comment", "Скидка 3% при оплате вперед"));
+            comments->edit();
+            comments->fieldByName("Comment")->setValue("Скидка 5% при оплате вперед");
+            comments->post();
+        }));
+        QVariant id = 1;
+        QVariant business = 1;
+        QVERIFY(EditContractor(id, business, false, QVariant()));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].caption, QString("Подтвердите изменения"));
+        QCOMPARE(dialogs.messages[0].text,
+                 QString("Были изменены следующие данные:\nизменены комментарии"));
+        QCOMPARE(commentsOf(1),
+                 (QStringList{"Поставки всегда в срок", "Скидка 5% при оплате вперед"}));
+    }
+
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("existing contractor") << 4 << "ИП Кузнецов А.";
+        QTest::newRow("new contractor") << -1 << "ООО \"Неудачный\"";
+    }
+    void failedSaveLeavesNothing()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        const auto before = stored(id);
+        ScriptedDialogs dialogs;
+        // The comment's unknown type makes the server refuse it after the contractor was saved.
+        dialogs.dialogScripts.append(pressOk([name](TfCntrAgentProp &frame) {
+            setName(frame, name);
+            addComment(*frame.details()->comments(), 7, "Не сохранится");
+        }));
+        QVariant contractor = id;
+        QVariant business = 1;
+        QVERIFY(!EditContractor(contractor, business, false, -1));
+        QCOMPARE(contractor.toInt(), id);
+        QVERIFY(stored(id) == before);
+        TfCntrAgentList list;
+        list.OpenCaList(QVariant(), 1, true, false, QVariant(), QVariant(), QVariant());
+        QVERIFY(!listed(list).contains(name));
+        QVERIFY(!commentsOf(id).contains("Не сохранится"));
+    }
+
+    void selectedRowsMoveToTheChosenGroup()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append([](QDialog &dialog) {
+            static_cast<TCAGroupSelect &>(dialog).groupTree()->SelectGroup(2);
+            return int(QDialog::Accepted);
+        });
+        TfCntrAgentList list;
+        list.OpenCaList(QVariant(), 1, true, false, 1, QVariant(), false);
+        QCOMPARE(listed(list), (QStringList{"АО \"КраскаСнаб\"", "ООО \"Бумпром\""}));
+        list.grid()->selectAll();
+        list.aSetGrp->trigger();
+        QCOMPARE(listed(list), QStringList{});
+        QCOMPARE(stored(1).second.toInt(), 2);
+        QCOMPARE(stored(2).second.toInt(), 2);
+    }
+
+private:
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<TDM> m_dm;
+};
+
+QTEST_MAIN(TestContractorsProp)
+#include "tst_e2e_ContractorsProp.moc"

@@ -1,0 +1,243 @@
+#include "ClientDataSet.h"
+#include "ReprProp.h"
+#include "ReprPropVesk.h"
+#include "ShellFixture.h"
+#include "TfUnGroup.h"
+#include "VeskGrid.h"
+#include "fReprList.h"
+#include "fReprListVesk.h"
+#include "fReprProp.h"
+#include "uDM.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+using Names = QMap<QString, QString>; // field -> text typed into its edit
+
+// The stored values of a representative's fields.
+QVariantMap storedRepr(int id, const QStringList &fields)
+{
+    ClientDataSet row;
+    row.setConnection(&DM->connection());
+    row.setProviderName("dsReprProp");
+    row.addParam("@id_Repr", FieldType::Integer, id);
+    row.open();
+    QVariantMap values;
+    for (const QString &field : fields)
+        values[field] = row.fieldByName(field)->value();
+    return values;
+}
+
+} // namespace
+
+// The representative windows against a real server.
+class TestContractorsRepr : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        m_server->start();
+        m_fixture = std::make_unique<ShellFixture>();
+        ShellFixture::writeServerIni(*m_server);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->startUp();
+        QVERIFY2(!m_dm->LoginFailed, qPrintable(dialogs.texts().join('|')));
+    }
+    void cleanupTestCase()
+    {
+        m_dm.reset();
+        m_fixture.reset();
+    }
+
+    void typeSwitchEnablesTheNames()
+    {
+        TfReprProp frame;
+        frame.load(1, QVariant(), QVariant());
+        QVERIFY(frame.isLegal());
+        for (bool legal : {false, true}) {
+            frame.typeBox()->setCurrentIndex(legal ? 0 : 1);
+            QCOMPARE(frame.edit("Name")->isEnabled(), legal);
+            for (const char *name : {"FirstName", "MiddleName", "LastName"})
+                QCOMPARE(frame.edit(name)->isEnabled(), !legal);
+        }
+    }
+
+    void personKindIsSaved_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("legal");
+        QTest::addColumn<Names>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QVariantMap>("stored");
+        const QStringList names{"Name", "FirstName", "MiddleName", "LastName"};
+        QTest::newRow("legal to natural, middle name only")
+            << 5 << false << Names{{"MiddleName", "Ильич"}} << QString()
+            << QVariantMap{{"isJur", false},
+                           {"Name", QVariant()},
+                           {"FirstName", QVariant()},
+                           {"MiddleName", "Ильич"},
+                           {"LastName", QVariant()}};
+        QTest::newRow("natural to legal") << 6 << true << Names{{"Name", "ИП Орлова"}} << QString()
+                                          << QVariantMap{{"isJur", true},
+                                                         {"Name", "ИП Орлова"},
+                                                         {"FirstName", QVariant()},
+                                                         {"MiddleName", QVariant()},
+                                                         {"LastName", QVariant()}};
+        QTest::newRow("natural without names")
+            << 5 << false << Names{{"FirstName", " "}, {"MiddleName", ""}, {"LastName", ""}}
+            << "Не введены фамилия, имя и отчество. Заполните хотя бы одно из этих полей."
+            << QVariantMap{};
+        QTest::newRow("legal without name")
+            << 3 << true << Names{{"Name", "  "}} << "Не введено наименование" << QVariantMap{};
+    }
+    void personKindIsSaved()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, legal);
+        QFETCH(Names, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QVariantMap, stored);
+        const QVariantMap before =
+            storedRepr(id, {"isJur", "Name", "FirstName", "MiddleName", "LastName"});
+        ScriptedDialogs dialogs;
+        bool keptOpen = false;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            auto &prop = static_cast<TReprProp &>(dialog);
+            prop.frame()->typeBox()->setCurrentIndex(legal ? 0 : 1);
+            for (auto it = typed.begin(); it != typed.end(); ++it)
+                prop.frame()->edit(it.key())->setText(it.value());
+            prop.accept();
+            keptOpen = prop.result() != QDialog::Accepted;
+            return keptOpen ? int(QDialog::Rejected) : prop.result();
+        });
+        QVariant repr = id;
+        QVariant contractor;
+        const bool saved = EditRepresentative(repr, contractor, 1);
+        QCOMPARE(saved, refusal.isEmpty());
+        QCOMPARE(keptOpen, !refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(dialogs.texts(), QStringList{refusal});
+            QCOMPARE(storedRepr(id, before.keys()), before);
+            return;
+        }
+        QCOMPARE(storedRepr(id, stored.keys()), stored);
+    }
+
+    void bankFieldsTakeDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("INN") << "INN"
+                             << "77a0-1"
+                             << "7701" << 2;
+        QTest::newRow("BIK") << "BIK"
+                             << "04 45"
+                             << "0445" << 1;
+        QTest::newRow("KPP limited") << "KPP"
+                                     << "12345678901"
+                                     << "1234567890" << 0;
+        QTest::newRow("bank takes letters") << "Bank"
+                                            << "Bank 1"
+                                            << "Bank 1" << 0;
+    }
+    void bankFieldsTakeDigitsOnly()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(int, beeps);
+        ScriptedDialogs dialogs;
+        TfReprProp frame;
+        frame.load(-1, QVariant(), 1);
+        QLineEdit *edit = frame.edit(field);
+        QTest::keyClicks(edit, keys);
+        QCOMPARE(edit->text(), text);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), text.chopped(1));
+        QCOMPARE(dialogs.beeps, beeps);
+    }
+
+    void selectionModeHidesEditAndDelete_data()
+    {
+        QTest::addColumn<bool>("selectionMode");
+        QTest::newRow("browsing") << false;
+        QTest::newRow("selecting") << true;
+    }
+    void selectionModeHidesEditAndDelete()
+    {
+        QFETCH(bool, selectionMode);
+        TfReprList list;
+        QAbstractItemModelTester tester(list.grid()->model());
+        list.OpenReprList(QVariant(), 1, true, selectionMode, QVariant(), false);
+        QVERIFY(!list.dataSet()->isEmpty());
+        QCOMPARE(list.aProperty->isEnabled(), !selectionMode);
+        QCOMPARE(list.aDelete->isEnabled(), !selectionMode);
+        QVERIFY(list.aNew->isEnabled());
+    }
+
+    void shortDialogSavesIntoTheGroup_data()
+    {
+        QTest::addColumn<bool>("legal");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("legal person") << true << "Name"
+                                      << "ООО \"Новый посредник\""
+                                      << "ООО \"Новый посредник\"";
+        QTest::newRow("natural person") << false << "LastName"
+                                        << "Петров"
+                                        << "Петров";
+    }
+    void shortDialogSavesIntoTheGroup()
+    {
+        QFETCH(bool, legal);
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QFETCH(QString, listed);
+        ScriptedDialogs dialogs;
+        QVariant preselected;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            auto &prop = static_cast<TReprPropVesk &>(dialog);
+            preselected = prop.frame()->groupBox()->currentData();
+            prop.frame()->typeBox()->setCurrentIndex(legal ? 0 : 1);
+            prop.frame()->edit(field)->setText(name);
+            prop.accept();
+            return prop.result();
+        });
+        TfReprListVesk list;
+        QAbstractItemModelTester tester(list.grid()->model());
+        list.OpenReprListVesk(QVariant(), false, true, false, 1);
+        list.groupTree()->SelectGroup(2);
+        list.aNew->trigger();
+        QCOMPARE(dialogs.dialogsRun, QStringList{"TReprPropVesk"});
+        QCOMPARE(preselected.toInt(), 2);
+        QCOMPARE(list.currentName().trimmed(), listed);
+        const QVariantMap stored =
+            storedRepr(list.currentId().toInt(), {"id_Repr_Group", "isJur", "id_ContrAgent"});
+        QCOMPARE(stored.value("id_Repr_Group").toInt(), 2);
+        QCOMPARE(stored.value("isJur").toBool(), legal);
+        QVERIFY(stored.value("id_ContrAgent").isNull());
+    }
+
+private:
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<TDM> m_dm;
+};
+
+QTEST_MAIN(TestContractorsRepr)
+#include "tst_e2e_ContractorsRepr.moc"
