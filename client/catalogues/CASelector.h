@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSelectedObj.h"
+#include "SelectedObj.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "ServerConnection.h"
-#include "TGroupNameBox.h"
+#include "GroupNameBox.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TNodeObj.h"
+#include "NodeObj.h"
 
 #include <QVariant>
 #include <QWidget>

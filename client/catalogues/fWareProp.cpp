@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "PropChanges.h"
 #include "ServerConnection.h"
-#include "TMeasureSelector.h"
+#include "MeasureSelector.h"
 #include "VeskApplication.h"
 #include "WaitCursor.h"
 #include "WareCtgSelector.h"

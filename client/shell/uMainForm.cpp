@@ -3,8 +3,8 @@
 #include "Dialogs.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
-#include "TVeskEnt.h"
-#include "TfVeskEntFrame.h"
+#include "VeskEnt.h"
+#include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
 

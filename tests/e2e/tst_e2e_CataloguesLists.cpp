@@ -1,9 +1,9 @@
 #include "ClientDataSet.h"
 #include "ShellFixture.h"
-#include "TfAccList.h"
-#include "TfManufactList.h"
-#include "TfUnGroup.h"
-#include "TfWHList.h"
+#include "fAccList.h"
+#include "fManufactList.h"
+#include "fUnGroup.h"
+#include "fWHList.h"
 #include "VeskGrid.h"
 #include "uDM.h"
 

@@ -2,7 +2,7 @@
 #include "ReprProp.h"
 #include "ReprPropVesk.h"
 #include "ShellFixture.h"
-#include "TfUnGroup.h"
+#include "fUnGroup.h"
 #include "VeskGrid.h"
 #include "fReprList.h"
 #include "fReprListVesk.h"

@@ -1,7 +1,7 @@
-#include "TUnGroupSelect.h"
+#include "UnGroupSelect.h"
 
 #include "Dialogs.h"
-#include "TfUnGroup.h"
+#include "fUnGroup.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TfUnGroup.h"
+#include "fUnGroup.h"
 
 namespace vesk {
 

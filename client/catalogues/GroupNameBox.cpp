@@ -1,7 +1,7 @@
-#include "TGroupNameBox.h"
+#include "GroupNameBox.h"
 
 #include "Dialogs.h"
-#include "TUnGroupSelect.h"
+#include "UnGroupSelect.h"
 #include "VeskApplication.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TGridSelector.h"
+#include "GridSelector.h"
 
 namespace vesk {
 

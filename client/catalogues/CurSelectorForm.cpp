@@ -1,4 +1,4 @@
-#include "TCurSelectorForm.h"
+#include "CurSelectorForm.h"
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"

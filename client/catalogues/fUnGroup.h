@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GroupTreeKind.h"
-#include "TNodeObj.h"
+#include "NodeObj.h"
 
 #include <QSet>
 #include <QVariant>

@@ -1,9 +1,9 @@
-#include "TfUnGroup.h"
+#include "fUnGroup.h"
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "ServerConnection.h"
-#include "TGroupNameBox.h"
+#include "GroupNameBox.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"

@@ -1,4 +1,4 @@
-#include "TMeasureSelector.h"
+#include "MeasureSelector.h"
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"

@@ -1,4 +1,4 @@
-#include "TFrmInputBox_VeskObj.h"
+#include "FrmInputBox_VeskObj.h"
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"

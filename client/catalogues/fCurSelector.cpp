@@ -1,8 +1,8 @@
-#include "TfCurSelector.h"
+#include "fCurSelector.h"
 
 #include "ClientDataSet.h"
 #include "ServerConnection.h"
-#include "TCurSelectorForm.h"
+#include "CurSelectorForm.h"
 #include "VeskApplication.h"
 #include "uDM.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TfObjList.h"
+#include "fObjList.h"
 
 namespace vesk {
 

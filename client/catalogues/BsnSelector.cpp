@@ -1,4 +1,4 @@
-#include "TBsnSelector.h"
+#include "BsnSelector.h"
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"

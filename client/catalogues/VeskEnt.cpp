@@ -1,6 +1,6 @@
-#include "TVeskEnt.h"
+#include "VeskEnt.h"
 
-#include "TfVeskEntFrame.h"
+#include "frVeskEntFrame.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
-#include "TVeskSelectorUn.h"
+#include "VeskSelectorUn.h"
 
 #include "Dialogs.h"
-#include "TfObjList.h"
-#include "TfVeskEntFrame.h"
+#include "fObjList.h"
+#include "frVeskEntFrame.h"
 #include "VeskGrid.h"
 
 #include <QComboBox>

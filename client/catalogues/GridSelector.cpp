@@ -1,4 +1,4 @@
-#include "TGridSelector.h"
+#include "GridSelector.h"
 
 #include "ClientDataSet.h"
 #include "VeskGrid.h"

@@ -1,6 +1,6 @@
-#include "TfBsnSelector.h"
+#include "fBsnSelector.h"
 
-#include "TBsnSelector.h"
+#include "BsnSelector.h"
 #include "VeskApplication.h"
 #include "uDM.h"
 

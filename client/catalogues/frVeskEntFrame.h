@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DBObj.h"
-#include "TEObj.h"
-#include "TSelectedObj.h"
+#include "EObj.h"
+#include "SelectedObj.h"
 
 #include <QWidget>
 
