@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "RegistryKey.h"
 #include "ServerProcess.h"
+#include "uDM.h"
 #include "client/common/ScriptedDialogs.h"
 
 #include <QDialog>
@@ -59,6 +60,37 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// A real server with the demo data and the workstation's data module logged in to it as one
+// demo user: how every window test against the server begins.
+class LoggedInSession
+{
+public:
+    // Starts the server and logs in; false, with the texts of the boxes shown, on failure.
+    bool start(const QString &login = QStringLiteral("manager"))
+    {
+        m_server = std::make_unique<ServerProcess>();
+        m_server->start();
+        m_fixture = std::make_unique<ShellFixture>();
+        ShellFixture::writeServerIni(*m_server);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login(login, m_server->password()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->startUp();
+        m_failure = dialogs.texts().join(QLatin1Char('|'));
+        return !m_dm->LoginFailed;
+    }
+    ServerProcess &server() { return *m_server; }
+    TDM &dm() { return *m_dm; }
+    const QString &failure() const { return m_failure; }
+
+private:
+    // Declared so that the data module goes first and the server last.
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<TDM> m_dm;
+    QString m_failure;
 };
 
 } // namespace vesk::test

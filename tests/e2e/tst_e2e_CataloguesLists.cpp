@@ -53,23 +53,7 @@ class TestCataloguesLists : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<ServerProcess>();
-        m_server->start();
-        m_fixture = std::make_unique<ShellFixture>();
-        ShellFixture::writeServerIni(*m_server);
-        ScriptedDialogs dialogs;
-        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
-        m_dm = std::make_unique<TDM>();
-        m_dm->startUp();
-        QVERIFY2(!m_dm->LoginFailed, qPrintable(dialogs.texts().join('|')));
-    }
-    void cleanupTestCase()
-    {
-        m_dm.reset();
-        m_fixture.reset();
-    }
+    void initTestCase() { QVERIFY2(m_session.start(), qPrintable(m_session.failure())); }
 
     void groupsChooseTheRows_data()
     {
@@ -134,9 +118,9 @@ private Q_SLOTS:
         TfAccList list;
         list.OpenObjectList(1, false, true, false);
         ScriptedDialogs dialogs;
-        m_dm->isPPP = true;
+        m_session.dm().isPPP = true;
         list.aAdd->trigger();
-        m_dm->isPPP = false;
+        m_session.dm().isPPP = false;
         QCOMPARE(dialogs.texts(),
                  QStringList{"Вы можете создавать счета только в доступных вам группах."});
         QVERIFY(dialogs.dialogsRun.isEmpty());
@@ -210,9 +194,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<ShellFixture> m_fixture;
-    std::unique_ptr<TDM> m_dm;
+    LoggedInSession m_session;
 };
 
 QTEST_MAIN(TestCataloguesLists)

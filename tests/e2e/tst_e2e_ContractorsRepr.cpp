@@ -43,23 +43,7 @@ class TestContractorsRepr : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<ServerProcess>();
-        m_server->start();
-        m_fixture = std::make_unique<ShellFixture>();
-        ShellFixture::writeServerIni(*m_server);
-        ScriptedDialogs dialogs;
-        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
-        m_dm = std::make_unique<TDM>();
-        m_dm->startUp();
-        QVERIFY2(!m_dm->LoginFailed, qPrintable(dialogs.texts().join('|')));
-    }
-    void cleanupTestCase()
-    {
-        m_dm.reset();
-        m_fixture.reset();
-    }
+    void initTestCase() { QVERIFY2(m_session.start(), qPrintable(m_session.failure())); }
 
     void typeSwitchEnablesTheNames()
     {
@@ -234,9 +218,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<ShellFixture> m_fixture;
-    std::unique_ptr<TDM> m_dm;
+    LoggedInSession m_session;
 };
 
 QTEST_MAIN(TestContractorsRepr)
