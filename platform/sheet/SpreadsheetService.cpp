@@ -23,7 +23,7 @@ constexpr const char *kOpenSetting = "Workbooks/OpenAfterSave";
 bool s_openingEnabled = true;
 
 #ifndef Q_OS_WIN
-// Looks for an xlsx default in the mimeapps.list files of the desktop specification.
+// Looks for an xlsx default in the desktop's mimeapps.list files (user, then system).
 bool mimeListsName()
 {
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ConfigLocation);

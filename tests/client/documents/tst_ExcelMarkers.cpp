@@ -13,7 +13,7 @@
 using namespace vesk;
 using namespace vesk::sheet;
 using vesk::testkit::TemplateCell;
-using vesk::testkit::TemplateSpec;
+using vesk::testkit::TemplateLayout;
 
 namespace {
 
@@ -35,10 +35,10 @@ std::unique_ptr<ClientDataSet> dataSet(const QList<FieldDef> &fields,
     return ds;
 }
 
-TemplateWorkbook opened(const TemplateSpec &spec)
+TemplateWorkbook opened(const TemplateLayout &layout)
 {
     TemplateWorkbook book;
-    book.openData(testkit::makeWorkbook(spec), QStringLiteral("test.xltx"));
+    book.openData(testkit::makeWorkbook(layout), QStringLiteral("test.xltx"));
     return book;
 }
 
@@ -53,18 +53,18 @@ QString rowText(const TemplateWorkbook &book, int row, int columns)
 // The document of the table tests: a header line, the column titles, the anchor row with a
 // merged name cell and the header's VAT, and a totals line below. The table row ends at the
 // first empty cell, so the marker after the gap in column 6 is not part of it.
-TemplateSpec documentTemplate()
+TemplateLayout documentTemplate()
 {
-    TemplateSpec spec;
-    spec.cells = {{1, 1, QStringLiteral("Счет №")},    {1, 2, QStringLiteral("^Doc_Num")},
+    TemplateLayout layout;
+    layout.cells = {{1, 1, QStringLiteral("Счет №")},    {1, 2, QStringLiteral("^Doc_Num")},
                   {2, 1, QStringLiteral("№")},         {2, 2, QStringLiteral("Товар")},
                   {2, 4, QStringLiteral("НДС")},       {3, 1, QStringLiteral("^Numb")},
                   {3, 2, QStringLiteral("^WareName")}, {3, 4, QStringLiteral("^VAT")},
                   {3, 6, QStringLiteral("^WareName")}, {4, 1, QStringLiteral("Итого")},
                   {4, 4, QStringLiteral("^Total")}};
-    spec.merges = {{3, 2, 3, 3}};
-    spec.columnWidths = {{2, 10}, {3, 10}};
-    return spec;
+    layout.merges = {{3, 2, 3, 3}};
+    layout.columnWidths = {{2, 10}, {3, 10}};
+    return layout;
 }
 
 } // namespace
@@ -114,10 +114,10 @@ void TestExcelMarkers::numberedMarkerForms()
     QFETCH(QStringList, markers);
     QFETCH(QStringList, after);
 
-    TemplateSpec spec;
+    TemplateLayout layout;
     for (int i = 0; i < markers.size(); ++i)
-        spec.cells << TemplateCell{i + 1, 2, markers[i]};
-    TemplateWorkbook book = opened(spec);
+        layout.cells << TemplateCell{i + 1, 2, markers[i]};
+    TemplateWorkbook book = opened(layout);
     const auto header =
         dataSet({{QStringLiteral("Name"), FieldType::String, 50}}, {{QStringLiteral("Иванов")}});
     ExcelFillRecord(*header, book, std::nullopt);
@@ -174,9 +174,9 @@ void TestExcelMarkers::fieldValues()
     QFETCH(QVariant, value);
     QFETCH(QVariant, cell);
 
-    TemplateSpec spec;
-    spec.cells = {{1, 1, QLatin1Char('^') + name}};
-    TemplateWorkbook book = opened(spec);
+    TemplateLayout layout;
+    layout.cells = {{1, 1, QLatin1Char('^') + name}};
+    TemplateWorkbook book = opened(layout);
     const auto header = dataSet({{name, FieldType(type), 50}}, {{value}});
     if (name == QLatin1String("OKPO"))
         header->field(0)->setDisplayFormat(QStringLiteral("00000000"));
@@ -255,13 +255,13 @@ void TestExcelMarkers::rowsGrowOnly()
     QFETCH(bool, merged);
     QFETCH(QString, result);
 
-    TemplateSpec spec;
-    spec.cells = {{2, 1, QStringLiteral("^WareName")}};
-    spec.rowHeights = {{2, height}};
-    spec.columnWidths = {{1, 12}, {2, 12}};
+    TemplateLayout layout;
+    layout.cells = {{2, 1, QStringLiteral("^WareName")}};
+    layout.rowHeights = {{2, height}};
+    layout.columnWidths = {{1, 12}, {2, 12}};
     if (merged)
-        spec.merges = {{2, 1, 2, 2}};
-    TemplateWorkbook book = opened(spec);
+        layout.merges = {{2, 1, 2, 2}};
+    TemplateWorkbook book = opened(layout);
     const MarkerCanvas canvas;
     QVERIFY(canvas.isValid());
     QVERIFY(ExcelPutMarker(book, std::nullopt, QStringLiteral("^WareName"),
@@ -308,14 +308,14 @@ void TestExcelMarkers::continuationSheets()
     QFETCH(int, rows);
     QFETCH(QString, text);
 
-    TemplateSpec spec;
-    spec.cells = {{1, 1, QStringLiteral("^PageCount")}};
+    TemplateLayout layout;
+    layout.cells = {{1, 1, QStringLiteral("^PageCount")}};
     for (int r = 2; r <= rows; ++r) {
-        spec.cells << TemplateCell{r, 1, QStringLiteral("строка")};
-        spec.rowHeights[r] = 15;
+        layout.cells << TemplateCell{r, 1, QStringLiteral("строка")};
+        layout.rowHeights[r] = 15;
     }
-    spec.rowHeights[1] = 15;
-    TemplateWorkbook book = opened(spec);
+    layout.rowHeights[1] = 15;
+    TemplateWorkbook book = opened(layout);
     ContinuationSheets(book);
     QCOMPARE(book.cellText({1, 1}), text);
 }
@@ -347,9 +347,9 @@ void TestExcelMarkers::fillRunStoresOrFails()
     QTemporaryDir documents;
     QFile file(QDir(templates.path()).filePath(QStringLiteral("DAcc.xltx")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    TemplateSpec spec = documentTemplate();
-    spec.asTemplate = true;
-    file.write(testkit::makeWorkbook(spec));
+    TemplateLayout layout = documentTemplate();
+    layout.asTemplate = true;
+    file.write(testkit::makeWorkbook(layout));
     file.close();
     qputenv("VESK_TEMPLATES_DIR", templates.path().toUtf8());
     qputenv("VESK_DOCUMENTS_DIR", documents.path().toUtf8());
@@ -388,9 +388,9 @@ void TestExcelMarkers::otherProgramsReadFilledDocument()
     const QString python = testkit::openpyxlPython();
     if (python.isEmpty())
         QSKIP("python3 with openpyxl is not installed");
-    TemplateSpec spec = documentTemplate();
-    spec.asTemplate = true;
-    TemplateWorkbook book = opened(spec);
+    TemplateLayout layout = documentTemplate();
+    layout.asTemplate = true;
+    TemplateWorkbook book = opened(layout);
     const auto header = dataSet({{QStringLiteral("Doc_Num"), FieldType::String, 50},
                                  {QStringLiteral("VAT"), FieldType::Integer}},
                                 {{QStringLiteral("15"), 20}});

@@ -48,43 +48,43 @@ QByteArray replaceEntry(const QByteArray &package, const char *name,
 
 } // namespace
 
-QByteArray makeWorkbook(const TemplateSpec &spec)
+QByteArray makeWorkbook(const TemplateLayout &layout)
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("t.xlsx")));
     lxw_workbook_options options{};
-    options.constant_memory = spec.inlineStrings ? 1 : 0;
+    options.constant_memory = layout.inlineStrings ? 1 : 0;
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Лист1");
-    const QByteArray fontName = spec.fontName.toUtf8();
+    const QByteArray fontName = layout.fontName.toUtf8();
     const auto makeFormat = [&](bool bold) {
         lxw_format *format = workbook_add_format(book);
         format_set_font_name(format, fontName.constData());
-        format_set_font_size(format, spec.fontSize);
+        format_set_font_size(format, layout.fontSize);
         if (bold)
             format_set_bold(format);
         return format;
     };
     lxw_format *plain = makeFormat(false);
     lxw_format *bold = makeFormat(true);
-    for (auto it = spec.columnWidths.begin(); it != spec.columnWidths.end(); ++it)
+    for (auto it = layout.columnWidths.begin(); it != layout.columnWidths.end(); ++it)
         worksheet_set_column(sheet, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(),
                              nullptr);
     // Merged areas first: merging blanks the covered cells, and the cells written after it
     // keep their texts.
-    for (const auto &merge : spec.merges) {
+    for (const auto &merge : layout.merges) {
         worksheet_merge_range(sheet, lxw_row_t(merge.top - 1), lxw_col_t(merge.left - 1),
                               lxw_row_t(merge.bottom - 1), lxw_col_t(merge.right - 1), "", plain);
     }
-    QList<TemplateCell> cells = spec.cells;
+    QList<TemplateCell> cells = layout.cells;
     std::sort(cells.begin(), cells.end(), [](const TemplateCell &a, const TemplateCell &b) {
         return std::pair(a.row, a.column) < std::pair(b.row, b.column);
     });
     int lastRow = 0;
     const auto rowsUpTo = [&](int row) {
         for (; lastRow < row; ++lastRow) {
-            if (spec.rowHeights.contains(lastRow + 1))
-                worksheet_set_row(sheet, lxw_row_t(lastRow), spec.rowHeights[lastRow + 1],
+            if (layout.rowHeights.contains(lastRow + 1))
+                worksheet_set_row(sheet, lxw_row_t(lastRow), layout.rowHeights[lastRow + 1],
                                   nullptr);
         }
     };
@@ -101,19 +101,19 @@ QByteArray makeWorkbook(const TemplateSpec &spec)
         else
             worksheet_write_blank(sheet, r, c, format);
     }
-    rowsUpTo(spec.rowHeights.isEmpty() ? 0 : spec.rowHeights.lastKey());
-    if (spec.printArea.top > 0) {
+    rowsUpTo(layout.rowHeights.isEmpty() ? 0 : layout.rowHeights.lastKey());
+    if (layout.printArea.top > 0) {
         worksheet_print_area(
-            sheet, lxw_row_t(spec.printArea.top - 1), lxw_col_t(spec.printArea.left - 1),
-            lxw_row_t(spec.printArea.bottom - 1), lxw_col_t(spec.printArea.right - 1));
+            sheet, lxw_row_t(layout.printArea.top - 1), lxw_col_t(layout.printArea.left - 1),
+            lxw_row_t(layout.printArea.bottom - 1), lxw_col_t(layout.printArea.right - 1));
     }
-    worksheet_set_paper(sheet, uint8_t(spec.paper));
-    if (spec.scale != 100)
-        worksheet_set_print_scale(sheet, uint16_t(spec.scale));
-    if (spec.fitToHeight >= 0)
-        worksheet_fit_to_pages(sheet, 1, uint16_t(spec.fitToHeight));
+    worksheet_set_paper(sheet, uint8_t(layout.paper));
+    if (layout.scale != 100)
+        worksheet_set_print_scale(sheet, uint16_t(layout.scale));
+    if (layout.fitToHeight >= 0)
+        worksheet_fit_to_pages(sheet, 1, uint16_t(layout.fitToHeight));
     std::vector<lxw_row_t> breaks;
-    for (int row : spec.pageBreaks)
+    for (int row : layout.pageBreaks)
         breaks.push_back(lxw_row_t(row - 1));
     breaks.push_back(0);
     if (breaks.size() > 1)
@@ -123,7 +123,7 @@ QByteArray makeWorkbook(const TemplateSpec &spec)
     QFile file(QFile::decodeName(path));
     file.open(QIODevice::ReadOnly);
     QByteArray package = file.readAll();
-    if (spec.asTemplate) {
+    if (layout.asTemplate) {
         package = replaceEntry(package, "[Content_Types].xml", [](std::string types) {
             const std::string from = "spreadsheetml.sheet.main+xml";
             const size_t at = types.find(from);

@@ -20,7 +20,7 @@ struct TemplateCell
     bool bold = false;
 };
 
-struct TemplateSpec
+struct TemplateLayout
 {
     QList<TemplateCell> cells;
     QList<sheet::CellRange> merges;
@@ -37,7 +37,7 @@ struct TemplateSpec
     QList<int> pageBreaks; // rows (1-based) that start a new page
 };
 
-QByteArray makeWorkbook(const TemplateSpec &spec);
+QByteArray makeWorkbook(const TemplateLayout &layout);
 
 // A zip package of the given parts (name, content), for foreign and broken files.
 QByteArray makePackage(const QList<std::pair<QString, QByteArray>> &parts);

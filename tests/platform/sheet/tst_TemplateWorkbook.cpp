@@ -8,16 +8,16 @@
 using namespace vesk;
 using namespace vesk::sheet;
 using vesk::testkit::TemplateCell;
-using vesk::testkit::TemplateSpec;
+using vesk::testkit::TemplateLayout;
 
-Q_DECLARE_METATYPE(vesk::testkit::TemplateSpec)
+Q_DECLARE_METATYPE(vesk::testkit::TemplateLayout)
 
 namespace {
 
-TemplateWorkbook opened(const TemplateSpec &spec)
+TemplateWorkbook opened(const TemplateLayout &layout)
 {
     TemplateWorkbook book;
-    book.openData(testkit::makeWorkbook(spec), QStringLiteral("test.xlsx"));
+    book.openData(testkit::makeWorkbook(layout), QStringLiteral("test.xlsx"));
     return book;
 }
 
@@ -37,14 +37,14 @@ QString rangesText(const QList<CellRange> &ranges)
 }
 
 // A sheet of `rows` rows of text, each `height` points high.
-TemplateSpec tallSheet(int rows, double height)
+TemplateLayout tallSheet(int rows, double height)
 {
-    TemplateSpec spec;
+    TemplateLayout layout;
     for (int r = 1; r <= rows; ++r) {
-        spec.cells << TemplateCell{r, 1, QStringLiteral("r%1").arg(r)};
-        spec.rowHeights[r] = height;
+        layout.cells << TemplateCell{r, 1, QStringLiteral("r%1").arg(r)};
+        layout.rowHeights[r] = height;
     }
-    return spec;
+    return layout;
 }
 
 } // namespace
@@ -97,14 +97,14 @@ void TestTemplateWorkbook::findsWholeCells()
     QFETCH(QString, marker);
     QFETCH(QString, expected);
 
-    TemplateSpec spec;
-    spec.inlineStrings = inlineStrings;
-    spec.cells = {{1, 1, QStringLiteral("Адрес: ^Addr")},
+    TemplateLayout layout;
+    layout.inlineStrings = inlineStrings;
+    layout.cells = {{1, 1, QStringLiteral("Адрес: ^Addr")},
                   {2, 3, QStringLiteral("^Name")},
                   {3, 1, QStringLiteral("^Sum")},
                   {4, 1, QStringLiteral("^Sum")},
                   {5, 2, 42.0}};
-    const TemplateWorkbook book = opened(spec);
+    const TemplateWorkbook book = opened(layout);
     const auto found = book.findCell(marker);
     QCOMPARE(found ? QStringLiteral("%1,%2").arg(found->row).arg(found->column)
                    : QStringLiteral("-"),
@@ -136,9 +136,9 @@ void TestTemplateWorkbook::putsValues()
     QFETCH(QVariant, value);
     QFETCH(QVariant, readBack);
 
-    TemplateSpec spec;
-    spec.cells = {{2, 2, QStringLiteral("^X")}};
-    TemplateWorkbook book = opened(spec);
+    TemplateLayout layout;
+    layout.cells = {{2, 2, QStringLiteral("^X")}};
+    TemplateWorkbook book = opened(layout);
     book.setValue({2, 2}, value);
     reopen(book);
     QCOMPARE(book.cellValue({2, 2}), readBack);
@@ -147,11 +147,11 @@ void TestTemplateWorkbook::putsValues()
 
 void TestTemplateWorkbook::keepsStyleOfFilledCells()
 {
-    TemplateSpec spec;
-    spec.fontName = QStringLiteral("DejaVu Serif");
-    spec.fontSize = 14;
-    spec.cells = {{1, 1, QStringLiteral("^Date"), true}, {1, 2, QStringLiteral("^Text"), false}};
-    TemplateWorkbook book = opened(spec);
+    TemplateLayout layout;
+    layout.fontName = QStringLiteral("DejaVu Serif");
+    layout.fontSize = 14;
+    layout.cells = {{1, 1, QStringLiteral("^Date"), true}, {1, 2, QStringLiteral("^Text"), false}};
+    TemplateWorkbook book = opened(layout);
     book.setDate({1, 1}, QDateTime(QDate(2026, 1, 31), QTime(0, 0)));
     book.setText({1, 2}, QStringLiteral("'long text"));
     reopen(book);
@@ -164,16 +164,16 @@ void TestTemplateWorkbook::keepsStyleOfFilledCells()
 
 void TestTemplateWorkbook::insertsRowCopies()
 {
-    TemplateSpec spec;
-    spec.cells = {{1, 1, QStringLiteral("Шапка")},
+    TemplateLayout layout;
+    layout.cells = {{1, 1, QStringLiteral("Шапка")},
                   {3, 1, QStringLiteral("^Numb")},
                   {3, 2, QStringLiteral("^Name")},
                   {5, 1, QStringLiteral("Итого")}};
-    spec.merges = {{3, 2, 3, 4}, {5, 1, 5, 3}, {1, 5, 4, 5}};
-    spec.rowHeights = {{3, 30}, {5, 20}};
-    spec.printArea = {1, 1, 6, 4};
-    spec.pageBreaks = {5};
-    TemplateWorkbook book = opened(spec);
+    layout.merges = {{3, 2, 3, 4}, {5, 1, 5, 3}, {1, 5, 4, 5}};
+    layout.rowHeights = {{3, 30}, {5, 20}};
+    layout.printArea = {1, 1, 6, 4};
+    layout.pageBreaks = {5};
+    TemplateWorkbook book = opened(layout);
     book.insertRowCopy(3);
     book.insertRowCopy(3);
     book.setText({3, 1}, QStringLiteral("первая"));
@@ -197,9 +197,9 @@ void TestTemplateWorkbook::pageBreaksMoveWithRows()
     // A manual break above row 10 of 40 rows: two pages. Thirty rows inserted above it move
     // it to row 40, and the 39 rows before it still fit the first page; a break left behind
     // would leave 61 rows for the second page, which would need a third.
-    TemplateSpec spec = tallSheet(40, 15);
-    spec.pageBreaks = {10};
-    TemplateWorkbook book = opened(spec);
+    TemplateLayout layout = tallSheet(40, 15);
+    layout.pageBreaks = {10};
+    TemplateWorkbook book = opened(layout);
     for (int i = 0; i < 30; ++i)
         book.insertRowCopy(5);
     reopen(book);
@@ -209,11 +209,11 @@ void TestTemplateWorkbook::pageBreaksMoveWithRows()
 
 void TestTemplateWorkbook::readsCellGeometry()
 {
-    TemplateSpec spec;
-    spec.cells = {{1, 1, QStringLiteral("a")}};
-    spec.columnWidths = {{1, 20}, {2, 8.43}};
-    spec.merges = {{2, 1, 3, 2}};
-    const TemplateWorkbook book = opened(spec);
+    TemplateLayout layout;
+    layout.cells = {{1, 1, QStringLiteral("a")}};
+    layout.columnWidths = {{1, 20}, {2, 8.43}};
+    layout.merges = {{2, 1, 3, 2}};
+    const TemplateWorkbook book = opened(layout);
     // 20 characters of the standard font are 145 pixels, 8.43 characters 64 pixels.
     QCOMPARE(book.columnWidth(1), 145 * 0.75);
     QCOMPARE(book.columnWidth(2), 64 * 0.75);
@@ -225,44 +225,44 @@ void TestTemplateWorkbook::readsCellGeometry()
 
 void TestTemplateWorkbook::countsPageBreaks_data()
 {
-    QTest::addColumn<TemplateSpec>("spec");
+    QTest::addColumn<TemplateLayout>("layout");
     QTest::addColumn<int>("breaks");
 
     // A4 portrait with 0.75" margins leaves 733.9 points: 48 rows of 15 points a page.
     QTest::newRow("one page") << tallSheet(48, 15) << 0;
     QTest::newRow("one row more") << tallSheet(49, 15) << 1;
     QTest::newRow("three pages") << tallSheet(100, 15) << 2;
-    TemplateSpec tall = tallSheet(100, 30);
+    TemplateLayout tall = tallSheet(100, 30);
     QTest::newRow("taller rows") << tall << 4;
-    TemplateSpec half = tallSheet(100, 15);
+    TemplateLayout half = tallSheet(100, 15);
     half.scale = 50;
     QTest::newRow("scaled to half") << half << 1;
-    TemplateSpec fit = tallSheet(100, 15);
+    TemplateLayout fit = tallSheet(100, 15);
     fit.fitToHeight = 1;
     QTest::newRow("fit to one page") << fit << 0;
-    TemplateSpec manual = tallSheet(20, 15);
+    TemplateLayout manual = tallSheet(20, 15);
     manual.pageBreaks = {10};
     QTest::newRow("manual break") << manual << 1;
-    TemplateSpec landscape = tallSheet(40, 15);
+    TemplateLayout landscape = tallSheet(40, 15);
     landscape.paper = 9;
-    TemplateSpec area = tallSheet(100, 15);
+    TemplateLayout area = tallSheet(100, 15);
     area.printArea = {1, 1, 30, 1};
     QTest::newRow("print area") << area << 0;
 }
 
 void TestTemplateWorkbook::countsPageBreaks()
 {
-    QFETCH(TemplateSpec, spec);
+    QFETCH(TemplateLayout, layout);
     QFETCH(int, breaks);
-    QCOMPARE(opened(spec).horizontalPageBreaks(), breaks);
+    QCOMPARE(opened(layout).horizontalPageBreaks(), breaks);
 }
 
 void TestTemplateWorkbook::templateBecomesWorkbook()
 {
-    TemplateSpec spec;
-    spec.asTemplate = true;
-    spec.cells = {{1, 1, QStringLiteral("^A")}};
-    const QByteArray package = testkit::makeWorkbook(spec);
+    TemplateLayout layout;
+    layout.asTemplate = true;
+    layout.cells = {{1, 1, QStringLiteral("^A")}};
+    const QByteArray package = testkit::makeWorkbook(layout);
     QVERIFY(testkit::workbookContentType(package).contains(QLatin1String("template.main")));
     TemplateWorkbook book;
     book.openData(package, QStringLiteral("t.xltx"));
@@ -276,9 +276,9 @@ void TestTemplateWorkbook::refusesBadFiles_data()
 {
     QTest::addColumn<QByteArray>("data");
 
-    TemplateSpec spec;
-    spec.cells = {{1, 1, QStringLiteral("^A")}};
-    const QByteArray good = testkit::makeWorkbook(spec);
+    TemplateLayout layout;
+    layout.cells = {{1, 1, QStringLiteral("^A")}};
+    const QByteArray good = testkit::makeWorkbook(layout);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not a zip") << QByteArray("PK\x03\x04 not really a zip file");
     QTest::newRow("truncated") << good.left(good.size() / 2);
@@ -327,15 +327,15 @@ void TestTemplateWorkbook::otherProgramsReadFilledWorkbook()
     const QString python = testkit::openpyxlPython();
     if (python.isEmpty())
         QSKIP("python3 with openpyxl is not installed");
-    TemplateSpec spec;
-    spec.asTemplate = true;
-    spec.cells = {{1, 1, QStringLiteral("^Name")},
+    TemplateLayout layout;
+    layout.asTemplate = true;
+    layout.cells = {{1, 1, QStringLiteral("^Name")},
                   {2, 1, QStringLiteral("^Numb")},
                   {2, 2, QStringLiteral("^Sum")},
                   {3, 1, QStringLiteral("Итого")}};
-    spec.merges = {{2, 2, 2, 3}};
-    spec.printArea = {1, 1, 3, 3};
-    TemplateWorkbook book = opened(spec);
+    layout.merges = {{2, 2, 2, 3}};
+    layout.printArea = {1, 1, 3, 3};
+    TemplateWorkbook book = opened(layout);
     book.setValue({1, 1}, QStringLiteral("'Накладная №1"));
     for (int i = 0; i < 2; ++i)
         book.insertRowCopy(2);
