@@ -3,6 +3,7 @@
 #include "CAGroupSelect.h"
 #include "ClientDataSet.h"
 #include "CntrAgentProp.h"
+#include "DataSetTools.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
 #include "ServerConnection.h"
@@ -141,16 +142,12 @@ void TfCntrAgentList::LocateContractor(const QVariant &id)
 
 QVariant TfCntrAgentList::currentId() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QVariant();
-    return m_rows->fieldByName(QStringLiteral("id_ContrAgent"))->value();
+    return CurrentFieldValue(*m_rows, QStringLiteral("id_ContrAgent"));
 }
 
 QString TfCntrAgentList::currentName() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QString();
-    return m_rows->fieldByName(QStringLiteral("Name"))->asString();
+    return CurrentFieldValue(*m_rows, QStringLiteral("Name")).toString();
 }
 
 void TfCntrAgentList::reopen(const QVariant &positionOn)

@@ -1,6 +1,7 @@
 #include "fObjList.h"
 
 #include "ClientDataSet.h"
+#include "DataSetTools.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "FrmInputBox_VeskObj.h"
@@ -256,16 +257,12 @@ void TfObjList::reopen(const QVariant &positionOn)
 
 QVariant TfObjList::currentId() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QVariant();
-    return m_rows->fieldByName(QString::fromLatin1(traits().idField))->value();
+    return CurrentFieldValue(*m_rows, QString::fromLatin1(traits().idField));
 }
 
 QString TfObjList::currentName() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QString();
-    return m_rows->fieldByName(QStringLiteral("Name"))->asString();
+    return CurrentFieldValue(*m_rows, QStringLiteral("Name")).toString();
 }
 
 void TfObjList::updateActions()

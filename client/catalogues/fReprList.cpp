@@ -1,6 +1,7 @@
 #include "fReprList.h"
 
 #include "ClientDataSet.h"
+#include "DataSetTools.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
 #include "ReprProp.h"
@@ -118,16 +119,12 @@ void TfReprList::LocateRepresentative(const QVariant &id)
 
 QVariant TfReprList::currentId() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QVariant();
-    return m_rows->fieldByName(QStringLiteral("id_Repr"))->value();
+    return CurrentFieldValue(*m_rows, QStringLiteral("id_Repr"));
 }
 
 QString TfReprList::currentName() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QString();
-    return m_rows->fieldByName(QStringLiteral("Name"))->asString();
+    return CurrentFieldValue(*m_rows, QStringLiteral("Name")).toString();
 }
 
 void TfReprList::reopen(const QVariant &positionOn)

@@ -1,6 +1,7 @@
 #include "fReprListVesk.h"
 
 #include "ClientDataSet.h"
+#include "DataSetTools.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
 #include "ReprPropVesk.h"
@@ -145,16 +146,12 @@ void TfReprListVesk::reopen(const QVariant &positionOn)
 
 QVariant TfReprListVesk::currentId() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QVariant();
-    return m_rows->fieldByName(QStringLiteral("id_Repr"))->value();
+    return CurrentFieldValue(*m_rows, QStringLiteral("id_Repr"));
 }
 
 QString TfReprListVesk::currentName() const
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
-        return QString();
-    return m_rows->fieldByName(QStringLiteral("Name"))->asString();
+    return CurrentFieldValue(*m_rows, QStringLiteral("Name")).toString();
 }
 
 void TfReprListVesk::updateActions()

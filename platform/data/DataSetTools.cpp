@@ -223,6 +223,13 @@ void ListFieldChange(ClientDataSet &dataSet, const QString &fieldName, const QSt
     ListValueChange(field->oldValue(), field->value(), label, numberFormat, detailed, list);
 }
 
+QVariant CurrentFieldValue(const ClientDataSet &dataSet, const QString &fieldName)
+{
+    if (!dataSet.isActive() || dataSet.isEmpty())
+        return QVariant();
+    return dataSet.fieldByName(fieldName)->value();
+}
+
 void ServerBeginTrans(ServerConnection &connection)
 {
     callServer(connection, "BeginTruns");

@@ -33,6 +33,9 @@ int SortStateOfField(const Field *field);
 void ListFieldChange(ClientDataSet &dataSet, const QString &fieldName, const QString &label,
                      const QString &numberFormat, bool detailed, QStringList &list);
 
+// The value of a field in the current row; Null when the dataset is closed or has no rows.
+QVariant CurrentFieldValue(const ClientDataSet &dataSet, const QString &fieldName);
+
 void ServerBeginTrans(ServerConnection &connection);
 void ServerCommitTrans(ServerConnection &connection);
 void ServerRollbackTrans(ServerConnection &connection);

@@ -70,6 +70,17 @@ private Q_SLOTS:
         QCOMPARE(m_server.applyCount, 0); // forced, but the delta is empty
     }
 
+    void currentFieldValueIsNullWithoutARow()
+    {
+        m_ds->last();
+        QCOMPARE(CurrentFieldValue(*m_ds, QStringLiteral("WareName")).toString(), "Шайба");
+        m_ds->setFilter(QStringLiteral("id_Goods=999"));
+        m_ds->setFiltered(true);
+        QVERIFY(CurrentFieldValue(*m_ds, QStringLiteral("WareName")).isNull());
+        m_ds->close();
+        QVERIFY(CurrentFieldValue(*m_ds, QStringLiteral("WareName")).isNull());
+    }
+
     void applyWritesTheLinkIntoEveryRow()
     {
         m_ds->setFilter(QStringLiteral("id_Goods=100"));
