@@ -36,10 +36,9 @@ TVeskSelectorUn::TVeskSelectorUn(KindSet kinds, QWidget *parent) : QDialog(paren
     layout->addWidget(m_lower);
     layout->addWidget(buttons);
     connect(m_frame, &TfVeskEntFrame::currentChanged, this, &TVeskSelectorUn::updateState);
-    for (quint8 kind : {KindAccounts, KindWarehouses, KindManufacts}) {
-        // A double-click in a list's grid chooses its object.
-        m_frame->list(kind)->grid()->viewport()->installEventFilter(this);
-    }
+    // A double-click in the grid of the current kind chooses its object.
+    for (VeskGrid *grid : m_frame->objectGrids())
+        grid->viewport()->installEventFilter(this);
     updateState();
 }
 
@@ -109,6 +108,10 @@ void TVeskSelectorUn::fill(TSelectedObj &selected) const
     const QVariant business = m_frame->CurrentBsnId();
     selected.BsnId = business.toInt() == -1 ? QVariant() : business;
     selected.BsnName = m_frame->CurrentBsnName();
+    if (selected.Kind == KindRepresentative) {
+        selected.ParentName = m_frame->CurrentParentName();
+        selected.ParentId = m_frame->CurrentParentId();
+    }
     if (selected.ParentName.toString().isEmpty())
         selected.ParentName = QVariant();
 }
@@ -116,8 +119,8 @@ void TVeskSelectorUn::fill(TSelectedObj &selected) const
 bool TVeskSelectorUn::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
-        TfObjList *objects = m_frame->currentList();
-        if (objects && watched == objects->grid()->viewport() && m_frame->CanAccept()) {
+        VeskGrid *grid = m_frame->currentGrid();
+        if (grid && watched == grid->viewport() && m_frame->CanAccept()) {
             accept();
             return true;
         }

@@ -5,11 +5,13 @@
 #include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "VeskApplication.h"
+#include "VeskGrid.h"
 #include "fCAGroupList.h"
 #include "fCntrAgentList.h"
 #include "fReprList.h"
 #include "uDM.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -48,6 +50,15 @@ TfCaNavigator::TfCaNavigator(QWidget *parent) : QWidget(parent)
             [this] { runGuarded([this] { groupChanged(); }); });
     connect(m_contractors, &TfCntrAgentList::dataChanged, this,
             [this] { runGuarded([this] { contractorChanged(); }); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || !isAncestorOf(now))
+            return;
+        const bool representatives = m_reprBox->isAncestorOf(now);
+        if (representatives != m_representativesFocused) {
+            m_representativesFocused = representatives;
+            Q_EMIT focusedListChanged();
+        }
+    });
 }
 
 TfCaNavigator::~TfCaNavigator()
@@ -186,6 +197,20 @@ QString TfCaNavigator::focusedRepresentativeName() const
 bool TfCaNavigator::representativesShown() const
 {
     return !m_reprBox->isHidden();
+}
+
+bool TfCaNavigator::representativesFocused() const
+{
+    return representativesShown() && (m_contractors->isHidden() || m_representativesFocused);
+}
+
+void TfCaNavigator::focusRepresentatives()
+{
+    m_representatives->grid()->setFocus();
+    if (!m_representativesFocused) {
+        m_representativesFocused = true;
+        Q_EMIT focusedListChanged();
+    }
 }
 
 int TfCaNavigator::currentGroupId() const

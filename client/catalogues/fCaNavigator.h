@@ -34,11 +34,20 @@ public:
     QVariant focusedRepresentativeId() const;
     QString focusedRepresentativeName() const;
     bool representativesShown() const;
+    // Whether the representatives are what the user works with: alone on the page, or their
+    // list holds the focus (or held it last).
+    bool representativesFocused() const;
+    // Makes the representatives the list the user works with (a representative was asked for).
+    void focusRepresentatives();
     int currentGroupId() const;
 
     TfCAGroupList *groupTree() const { return m_groups; }
     TfCntrAgentList *contractors() const { return m_contractors; }
     TfReprList *representatives() const { return m_representatives; }
+
+Q_SIGNALS:
+    // The focus moved between the contractors and the representatives.
+    void focusedListChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,6 +69,7 @@ private:
     QVariant m_disabled;
     bool m_toolBarVisible = true;
     bool m_selectionMode = false;
+    bool m_representativesFocused = false;
 };
 
 } // namespace vesk

@@ -3,10 +3,18 @@
 #include "ClientDataSet.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
+#include "DataSetTools.h"
 #include "fAccList.h"
+#include "fCAGroupList.h"
+#include "fCaNavigator.h"
+#include "fCntrAgentList.h"
 #include "fManufactList.h"
+#include "fReprList.h"
+#include "fReprListVesk.h"
 #include "fUnGroup.h"
 #include "fWHList.h"
+#include "fWare.h"
+#include "GridLayout.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
@@ -30,23 +38,25 @@ namespace {
 constexpr int ObjectRole = Qt::UserRole + 1;
 const char *const TagProperty = "tag";
 
-// The kinds that have a page here, in the order of their nodes, with their rights (any one
-// suffices) and the method that finds an object's business and group.
+// The kinds that have a node here, in the order of their nodes, with their rights (any one
+// suffices).
 struct KindInfo
 {
     quint8 kind;
     const char *caption;
     QStyle::StandardPixmap icon;
     QList<int> rights;
-    const char *locateMethod;
 };
 
 const QList<KindInfo> &kindInfos()
 {
     static const QList<KindInfo> infos{
-        {KindAccounts, "Счета", QStyle::SP_DriveHDIcon, {2}, "UNSel_AccBsn"},
-        {KindWarehouses, "Склады", QStyle::SP_DirIcon, {1, 1001}, "UNSel_WHBsn"},
-        {KindManufacts, "Производство", QStyle::SP_ComputerIcon, {1}, "UNSel_ManufBsn"},
+        {KindAccounts, "Счета", QStyle::SP_DriveHDIcon, {2}},
+        {KindWarehouses, "Склады", QStyle::SP_DirIcon, {1, 1001}},
+        {KindManufacts, "Производство", QStyle::SP_ComputerIcon, {1}},
+        {KindContractors, "Контрагенты", QStyle::SP_DirLinkIcon, {1, 2, 3}},
+        {KindRepresentatives, "Представители", QStyle::SP_DirLinkIcon, {1, 2, 3}},
+        {KindGoods, "Товар", QStyle::SP_FileIcon, {1, 1001}},
     };
     return infos;
 }
@@ -58,6 +68,19 @@ const KindInfo *kindInfo(int kind)
             return &info;
     }
     return nullptr;
+}
+
+// Whether the kind set asks for the node of the kind; the contractors node also serves a
+// request for their representatives.
+bool nodeWanted(KindSet kinds, quint8 kind)
+{
+    return hasKind(kinds, kind) ||
+           (kind == KindContractors && hasKind(kinds, KindRepresentative));
+}
+
+bool isEmptyValue(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() || value.toString().isEmpty();
 }
 
 QWidget *centredText(const QStringList &lines, QWidget *parent)
@@ -105,20 +128,28 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     m_warehouses->setObjectName(QStringLiteral("fWHList1"));
     m_manufacts = new TfManufactList(m_pages);
     m_manufacts->setObjectName(QStringLiteral("fManufactList1"));
+    m_navigator = new TfCaNavigator(m_pages);
+    m_navigator->setObjectName(QStringLiteral("fCaNavigator1"));
+    m_representatives = new TfReprListVesk(m_pages);
+    m_representatives->setObjectName(QStringLiteral("fReprListVesk1"));
+    m_goods = new TfWare(m_pages);
+    m_goods->setObjectName(QStringLiteral("fWareGoods"));
     tsFin = m_accounts;
     tsWH = m_warehouses;
     tsManuf = m_manufacts;
+    tsCA = m_navigator;
+    tsRepr = m_representatives;
+    tsGoods = m_goods;
     tsNoRights =
         centredText({QStringLiteral("У вас нет прав на просмотр данного раздела")}, m_pages);
-    const QList<std::pair<QWidget *, const char *>> pages{
-        {tsEmpty, "tsEmpty"}, {tsBsn, "tsBsn"},     {tsFin, "tsFin"},
-        {tsWH, "tsWH"},       {tsManuf, "tsManuf"}, {tsNoRights, "tsNoRights"}};
-    for (const auto &[page, name] : pages) {
-        if (page == tsEmpty || page == tsBsn || page == tsNoRights)
-            page->setObjectName(QString::fromLatin1(name));
+    for (QWidget *page : {tsEmpty, tsBsn, tsFin, tsWH, tsManuf, tsCA, tsRepr, tsGoods,
+                          tsNoRights}) {
         page->setProperty(TagProperty, NeverLoaded);
         m_pages->addWidget(page);
     }
+    tsEmpty->setObjectName(QStringLiteral("tsEmpty"));
+    tsBsn->setObjectName(QStringLiteral("tsBsn"));
+    tsNoRights->setObjectName(QStringLiteral("tsNoRights"));
     m_pages->setCurrentWidget(tsEmpty);
 
     auto *splitter = new QSplitter(this);
@@ -134,6 +165,7 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
         // A damaged value keeps the default width.
     }
     splitter->setSizes({treeWidth, 600});
+    RestoreGridLayout(m_goods->goodsGrid(), goodsGridKey());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBar);
@@ -178,11 +210,29 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
         if (business && row >= 0 && row < business->childCount())
             selectNode(business->child(row));
     });
-    for (TfObjList *list : {m_accounts, m_warehouses, m_manufacts}) {
-        connect(list->dataSet(), &ClientDataSet::currentRowChanged, this,
-                &TfVeskEntFrame::currentChanged);
-        connect(list->dataSet(), &ClientDataSet::reset, this, &TfVeskEntFrame::currentChanged);
+    const QList<ClientDataSet *> objectRows{
+        m_accounts->dataSet(),
+        m_warehouses->dataSet(),
+        m_manufacts->dataSet(),
+        m_navigator->contractors()->dataSet(),
+        m_navigator->representatives()->dataSet(),
+        m_representatives->dataSet(),
+        m_goods->goods()};
+    for (ClientDataSet *rows : objectRows) {
+        connect(rows, &ClientDataSet::currentRowChanged, this, &TfVeskEntFrame::currentChanged);
+        connect(rows, &ClientDataSet::reset, this, &TfVeskEntFrame::currentChanged);
     }
+    connect(m_navigator, &TfCaNavigator::focusedListChanged, this,
+            &TfVeskEntFrame::currentChanged);
+}
+
+QString TfVeskEntFrame::goodsGridKey()
+{
+    // The goods grid's key is joined to the root without a separator; kept as stored.
+    QString root = RegistryKey::root();
+    if (root.endsWith(QLatin1Char('\\')))
+        root.chop(1);
+    return root + QStringLiteral("fWareGoods\\grdList");
 }
 
 QString TfVeskEntFrame::registryPath()
@@ -199,6 +249,7 @@ TfVeskEntFrame::~TfVeskEntFrame()
             key->writeInteger(QStringLiteral("ID_Bsn"), CurrentBsnId().toInt());
             key->writeInteger(QStringLiteral("ObjType"), CurrentKind());
         }
+        SaveGridLayout(m_goods->goodsGrid(), goodsGridKey());
     } catch (const VeskError &) {
         // The settings store being unwritable must not stop the window from closing.
     }
@@ -264,7 +315,9 @@ void TfVeskEntFrame::BuildObjectTree(const TSelectedObj &preselect, const QVaria
     for (; *count; ++count)
         ++nodes;
     if (nodes == 1) {
-        selectNode(m_tree->topLevelItem(0));
+        // A node the preselection chose keeps the page it positioned.
+        if (m_tree->currentItem() != m_tree->topLevelItem(0))
+            selectNode(m_tree->topLevelItem(0));
         aNewBsn->setEnabled(false);
         aBsnProp->setEnabled(false);
         m_tree->hide();
@@ -275,7 +328,7 @@ void TfVeskEntFrame::BuildObjectTree(const TSelectedObj &preselect, const QVaria
 void TfVeskEntFrame::addKindNodes(QTreeWidgetItem *parent, const QVariant &business)
 {
     for (const KindInfo &info : kindInfos()) {
-        if (hasKind(m_kinds, info.kind))
+        if (nodeWanted(m_kinds, info.kind))
             addNode(parent, {info.kind, business, QString::fromUtf8(info.caption)});
     }
 }
@@ -327,7 +380,16 @@ bool TfVeskEntFrame::allowed(const TEObj &object) const
 
 QWidget *TfVeskEntFrame::pageOf(quint8 kind) const
 {
-    return list(kind);
+    switch (kind) {
+    case KindContractors:
+        return tsCA;
+    case KindRepresentatives:
+        return tsRepr;
+    case KindGoods:
+        return tsGoods;
+    default:
+        return list(kind);
+    }
 }
 
 TfObjList *TfVeskEntFrame::list(quint8 kind) const
@@ -344,57 +406,127 @@ TfObjList *TfVeskEntFrame::list(quint8 kind) const
     }
 }
 
+void TfVeskEntFrame::openPage(quint8 kind, const QVariant &business)
+{
+    switch (kind) {
+    case KindContractors:
+        m_navigator->OpenNavigator(QVariant(), business, true, -1, true, false, QVariant(), false);
+        break;
+    case KindRepresentatives:
+        m_representatives->OpenReprListVesk(QVariant(), false, true, false, business);
+        break;
+    case KindGoods:
+        if (m_warehouse.isNull())
+            m_goods->OpenGoods(m_preselect.ObjId, business, m_goodsBlocked);
+        else
+            m_goods->OpenGoodsForWarehouse(m_preselect.ObjId, business, m_goodsBlocked,
+                                           m_warehouse);
+        break;
+    default:
+        list(kind)->OpenObjectList(business, false, !m_selectionMode, m_selectionMode);
+        break;
+    }
+}
+
 void TfVeskEntFrame::nodeChanged(QTreeWidgetItem *node)
 {
     const TEObj *object = nodeObject(node);
     aBsnProp->setEnabled(false);
     if (!object)
         return;
-    if (!allowed(*object)) {
+    QWidget *page = object->Kind == KindBusiness ? tsBsn : pageOf(object->Kind);
+    if (!page || !allowed(*object)) {
         m_pages->setCurrentWidget(tsNoRights);
         Q_EMIT currentChanged();
         return;
     }
     m_lbBsn->setText(object->Caption);
-    QWidget *page = nullptr;
     if (object->Kind == KindBusiness) {
-        page = tsBsn;
         m_bsnChildren->clear();
         for (int i = 0; i < node->childCount(); ++i)
             new QListWidgetItem(node->child(i)->icon(0), node->child(i)->text(0), m_bsnChildren);
-    } else if (TfObjList *objects = list(object->Kind)) {
-        page = objects;
-        const int loaded = page->property(TagProperty).toInt();
-        if (object->BsnId.isNull() || loaded != object->BsnId.toInt()) {
-            objects->OpenObjectList(object->BsnId, false, !m_selectionMode, m_selectionMode);
-        }
     } else {
-        m_pages->setCurrentWidget(tsNoRights);
-        Q_EMIT currentChanged();
-        return;
+        // The contractors and representatives pages follow changes made elsewhere, so they
+        // are read again on every visit; the others only for another business.
+        const bool everyTime =
+            object->Kind == KindContractors || object->Kind == KindRepresentatives;
+        const int loaded = page->property(TagProperty).toInt();
+        if (everyTime || object->BsnId.isNull() || loaded != object->BsnId.toInt())
+            openPage(object->Kind, object->BsnId);
     }
     m_pages->setCurrentWidget(page);
-    const bool known =
-        !object->BsnId.isNull() && object->BsnId.isValid() && !object->BsnId.toString().isEmpty();
-    page->setProperty(TagProperty, known ? object->BsnId.toInt() : -1);
+    page->setProperty(TagProperty, isEmptyValue(object->BsnId) ? -1 : object->BsnId.toInt());
     aBsnProp->setEnabled(object->Kind == KindBusiness);
     Q_EMIT currentChanged();
 }
 
 void TfVeskEntFrame::PreselectObject(const TSelectedObj &preselect)
 {
-    const KindInfo *info = kindInfo(preselect.Kind);
-    if (!info || preselect.ObjId.isNull() || !preselect.ObjId.isValid())
+    const QVariant id = preselect.ObjId;
+    if (isEmptyValue(id))
         return;
-    QVariantList args{preselect.ObjId, QVariant(), QVariant()};
-    if (DM->connection().call(QString::fromLatin1(info->locateMethod), args).toInt() != 1)
+    auto &server = DM->connection();
+    switch (preselect.Kind) {
+    case KindAccounts:
+    case KindWarehouses:
+    case KindManufacts: {
+        static const QHash<int, QString> methods{{KindAccounts, QStringLiteral("UNSel_AccBsn")},
+                                                 {KindWarehouses, QStringLiteral("UNSel_WHBsn")},
+                                                 {KindManufacts, QStringLiteral("UNSel_ManufBsn")}};
+        QVariantList args{id, QVariant(), QVariant()};
+        if (server.call(methods.value(preselect.Kind), args).toInt() != 1)
+            return;
+        const QVariant business = args.value(1);
+        if (!SelectKindNode(business, preselect.Kind))
+            return;
+        TfObjList *objects = list(preselect.Kind);
+        objects->OpenObjectList(business, false, false, false, id);
+        objects->setProperty(TagProperty, business.toInt());
         return;
-    const QVariant business = args.value(1);
-    if (!SelectKindNode(business, info->kind))
+    }
+    case KindContractors: {
+        QVariant business = m_business;
+        if (id.toInt() != -1) {
+            QVariantList args{id, QVariant(), QVariant()};
+            business = server.call(QStringLiteral("UNSel_CABsn"), args);
+        }
+        if (business.toInt() != -1 && SelectKindNode(business, KindContractors)) {
+            m_navigator->OpenNavigator(id, business, true, -1, true, false, QVariant(), false);
+        }
         return;
-    TfObjList *objects = list(info->kind);
-    objects->OpenObjectList(business, false, false, false, preselect.ObjId);
-    objects->setProperty(TagProperty, business.toInt());
+    }
+    case KindRepresentative: {
+        QVariantList args{id, QVariant(), QVariant(), QVariant()};
+        const QVariant business = server.call(QStringLiteral("UNSel_ReprBsn"), args);
+        if (business.toInt() == -1 || !SelectKindNode(business, KindContractors))
+            return;
+        const QVariant contractor = isEmptyValue(args.value(3)) ? QVariant() : args.value(3);
+        if (contractor.isNull()) {
+            m_navigator->groupTree()->SelectGroup(TfCAGroupList::NoContractor);
+        } else {
+            m_navigator->OpenNavigator(contractor, business, true, -1, true, false, QVariant(),
+                                       false);
+        }
+        m_navigator->LocateRepresentative(id);
+        m_navigator->focusRepresentatives();
+        return;
+    }
+    case KindGoods: {
+        QVariantList args{id};
+        const QVariant business = server.call(QStringLiteral("UNSel_PL_GoodsInf"), args);
+        SelectKindNode(business, KindGoods);
+        return;
+    }
+    case KindRepresentatives: {
+        QVariantList args{id, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+        if (server.call(QStringLiteral("UNSel_ReprBsn_v2"), args).toInt() == 1 &&
+            SelectKindNode(args.value(5), KindRepresentatives))
+            m_representatives->LocateRepresentative(id);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 bool TfVeskEntFrame::SelectKindNode(const QVariant &business, quint8 kind)
@@ -437,7 +569,12 @@ QString TfVeskEntFrame::CurrentBsnName() const
 quint8 TfVeskEntFrame::CurrentKind() const
 {
     const TEObj *object = nodeObject(m_tree->currentItem());
-    return object ? object->Kind : 0;
+    if (!object)
+        return 0;
+    if (object->Kind == KindContractors && hasKind(m_kinds, KindRepresentative) &&
+        m_navigator->representativesFocused())
+        return KindRepresentative;
+    return object->Kind;
 }
 
 TfObjList *TfVeskEntFrame::currentList() const
@@ -446,16 +583,87 @@ TfObjList *TfVeskEntFrame::currentList() const
     return objects && m_pages->currentWidget() == objects ? objects : nullptr;
 }
 
+VeskGrid *TfVeskEntFrame::currentGrid() const
+{
+    const quint8 kind = CurrentKind();
+    if (m_pages->currentWidget() != pageOf(kind == KindRepresentative ? KindContractors : kind))
+        return nullptr;
+    switch (kind) {
+    case KindContractors:
+        return m_navigator->contractors()->grid();
+    case KindRepresentative:
+        return m_navigator->representatives()->grid();
+    case KindRepresentatives:
+        return m_representatives->grid();
+    case KindGoods:
+        return m_goods->goodsGrid();
+    default:
+        return list(kind) ? list(kind)->grid() : nullptr;
+    }
+}
+
+QList<VeskGrid *> TfVeskEntFrame::objectGrids() const
+{
+    return {m_accounts->grid(),
+            m_warehouses->grid(),
+            m_manufacts->grid(),
+            m_navigator->contractors()->grid(),
+            m_navigator->representatives()->grid(),
+            m_representatives->grid(),
+            m_goods->goodsGrid()};
+}
+
 QVariant TfVeskEntFrame::CurrentObjId() const
 {
-    TfObjList *objects = currentList();
-    return objects ? objects->currentId() : QVariant();
+    if (!currentGrid())
+        return {};
+    switch (CurrentKind()) {
+    case KindContractors:
+        return m_navigator->focusedContractorId();
+    case KindRepresentative:
+        return m_navigator->focusedRepresentativeId();
+    case KindRepresentatives:
+        return m_representatives->currentId();
+    case KindGoods:
+        return m_goods->focusedGoodsId();
+    default:
+        return currentList() ? currentList()->currentId() : QVariant();
+    }
 }
 
 QString TfVeskEntFrame::CurrentObjName() const
 {
-    TfObjList *objects = currentList();
-    return objects ? objects->currentName() : QString();
+    if (!currentGrid())
+        return {};
+    switch (CurrentKind()) {
+    case KindContractors:
+        return m_navigator->focusedContractorName();
+    case KindRepresentative:
+        return m_navigator->focusedRepresentativeName();
+    case KindRepresentatives:
+        return m_representatives->currentName();
+    case KindGoods:
+        return m_goods->focusedGoodsName();
+    default:
+        return currentList() ? currentList()->currentName() : QString();
+    }
+}
+
+QVariant TfVeskEntFrame::CurrentParentId() const
+{
+    if (CurrentKind() != KindRepresentative)
+        return {};
+    return CurrentFieldValue(*m_navigator->representatives()->dataSet(),
+                             QStringLiteral("id_ContrAgent"));
+}
+
+QString TfVeskEntFrame::CurrentParentName() const
+{
+    if (CurrentKind() != KindRepresentative)
+        return {};
+    return CurrentFieldValue(*m_navigator->representatives()->dataSet(),
+                             QStringLiteral("CAName"))
+        .toString();
 }
 
 bool TfVeskEntFrame::CanAccept() const

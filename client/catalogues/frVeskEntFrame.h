@@ -16,7 +16,11 @@ class QTreeWidgetItem;
 
 namespace vesk {
 
+class TfCaNavigator;
 class TfObjList;
+class TfReprListVesk;
+class TfWare;
+class VeskGrid;
 
 // The system objects browser: the businesses open to the user with a node per kind of their
 // objects, and on the right the list of the selected kind for that business, loaded when its
@@ -48,8 +52,16 @@ public:
     QVariant CurrentObjId() const;
     QString CurrentObjName() const;
     bool CanAccept() const;
+    // The contractor of the focused representative while the current kind is 7; Null / empty
+    // otherwise.
+    QVariant CurrentParentId() const;
+    QString CurrentParentName() const;
     // The list of the current kind; nullptr for a kind without a list.
     TfObjList *currentList() const;
+    // The grid whose row is the current object; nullptr when the shown page has none.
+    VeskGrid *currentGrid() const;
+    // Every grid that can hold the current object, for callers that watch them.
+    QList<VeskGrid *> objectGrids() const;
 
     QTreeWidget *tree() const { return m_tree; }
     QStackedWidget *pages() const { return m_pages; }
@@ -57,14 +69,22 @@ public:
     QLabel *bsnLabel() const { return m_lbBsn; }
     QListWidget *bsnChildren() const { return m_bsnChildren; }
     TfObjList *list(quint8 kind) const;
+    TfCaNavigator *navigator() const { return m_navigator; }
+    TfReprListVesk *representatives() const { return m_representatives; }
+    TfWare *goods() const { return m_goods; }
     // The settings key of the browser's tree width and last position.
     static QString registryPath();
+    // The settings key of the goods page's grid layout.
+    static QString goodsGridKey();
 
     QWidget *tsEmpty = nullptr;
     QWidget *tsBsn = nullptr;
     QWidget *tsFin = nullptr;
     QWidget *tsWH = nullptr;
     QWidget *tsManuf = nullptr;
+    QWidget *tsCA = nullptr;
+    QWidget *tsRepr = nullptr;
+    QWidget *tsGoods = nullptr;
     QWidget *tsNoRights = nullptr;
 
     QAction *aNewBsn = nullptr;
@@ -82,6 +102,8 @@ private:
     void nodeChanged(QTreeWidgetItem *node);
     bool allowed(const TEObj &object) const;
     QWidget *pageOf(quint8 kind) const;
+    void openPage(quint8 kind, const QVariant &business);
+    bool representativeFocused() const;
     void PreselectObject(const TSelectedObj &preselect);
     bool SelectKindNode(const QVariant &business, quint8 kind);
     void selectNode(QTreeWidgetItem *node);
@@ -94,6 +116,9 @@ private:
     TfObjList *m_accounts = nullptr;
     TfObjList *m_warehouses = nullptr;
     TfObjList *m_manufacts = nullptr;
+    TfCaNavigator *m_navigator = nullptr;
+    TfReprListVesk *m_representatives = nullptr;
+    TfWare *m_goods = nullptr;
 
     QList<TBsnObj> m_businesses;
     QVariant m_business;

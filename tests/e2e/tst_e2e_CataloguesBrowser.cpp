@@ -6,6 +6,7 @@
 #include "MeasureSelector.h"
 #include "VeskEnt.h"
 #include "VeskSelectorUn.h"
+#include "fCaNavigator.h"
 #include "fBsnSelector.h"
 #include "fCurSelector.h"
 #include "fObjList.h"
@@ -90,7 +91,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QStringList>("nodes");
-        const QStringList kinds{"Счета", "Склады", "Производство"};
+        const QStringList kinds{"Счета", "Склады", "Производство", "Представители", "Товар"};
         QStringList several;
         for (const QString business : {"ООО \"Север\"", "ТОО \"Восток\""}) {
             several << "Бизнес: " + business;
@@ -120,6 +121,10 @@ private Q_SLOTS:
                                                << "tsNoRights";
         QTest::newRow("warehouses") << "Склады"
                                     << "fWHList1";
+        QTest::newRow("representatives") << "Представители"
+                                         << "fReprListVesk1";
+        QTest::newRow("goods") << "Товар"
+                               << "fWareGoods";
     }
     void rightsPerNode()
     {
@@ -206,15 +211,34 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("preselect");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("parentId");
+        const QVariant none;
         QTest::newRow("account without group")
-            << int(KindAccounts) << QVariant() << "Выбран счет Подотчетные суммы"
-            << "Подотчетные суммы";
+            << int(KindAccounts) << none << "Выбран счет Подотчетные суммы"
+            << "Подотчетные суммы" << none;
         QTest::newRow("preselected account")
             << int(KindAccounts) << QVariant(2) << "Выбран счет Касса офиса"
-            << "Касса офиса";
+            << "Касса офиса" << none;
         QTest::newRow("manufacturing unit")
-            << int(KindManufacts) << QVariant() << "Выбрано производство Участок резки"
-            << "Участок резки";
+            << int(KindManufacts) << none << "Выбрано производство Участок резки"
+            << "Участок резки" << none;
+        QTest::newRow("preselected contractor")
+            << int(KindContractors) << QVariant(3) << "Выбран контрагент ООО \"Ромашка\""
+            << "ООО \"Ромашка\"" << none;
+        QTest::newRow("preselected goods")
+            << int(KindGoods) << QVariant(2) << "Выбран товар Бумага мелованная 150 г/м2"
+            << "Бумага мелованная 150 г/м2" << none;
+        QTest::newRow("preselected representative")
+            << int(KindRepresentatives) << QVariant(6) << "Выбран представитель Орлова Мария"
+            << "Орлова Мария" << none;
+        QTest::newRow("contractor's representative")
+            << int(KindRepresentative) << QVariant(2)
+            << "Выбран представитель Смирнов Алексей Петрович"
+            << "Смирнов Алексей Петрович" << QVariant(1);
+        QTest::newRow("representative without a contractor")
+            << int(KindRepresentative) << QVariant(5)
+            << "Выбран представитель ООО \"Разовый покупатель\""
+            << "ООО \"Разовый покупатель\"" << none;
     }
     void selectorLabelsAndResult()
     {
@@ -222,6 +246,7 @@ private Q_SLOTS:
         QFETCH(QVariant, preselect);
         QFETCH(QString, label);
         QFETCH(QString, name);
+        QFETCH(QVariant, parentId);
         logIn("manager");
         ScriptedDialogs dialogs;
         QString shown;
@@ -242,7 +267,57 @@ private Q_SLOTS:
         QCOMPARE(selected.Kind, quint8(kind));
         QCOMPARE(selected.BsnId.toInt(), 1);
         QCOMPARE(selected.BsnName, QStringLiteral("ООО \"Север\""));
-        QVERIFY(selected.ParentName.isNull());
+        QCOMPARE(selected.ParentId, parentId);
+        QCOMPARE(selected.ParentName.isNull(), parentId.isNull());
+        if (!parentId.isNull())
+            QCOMPARE(selected.ParentName.toString(), QStringLiteral("ООО \"Бумпром\""));
+    }
+
+    void contractorsNodeFollowsKindSet_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("catalogue window") << int(TVeskEnt::WindowKinds) << false;
+        QTest::newRow("contractors") << int(bits({KindAccounts, KindContractors})) << true;
+        QTest::newRow("their representatives")
+            << int(bits({KindAccounts, KindRepresentative})) << true;
+    }
+    void contractorsNodeFollowsKindSet()
+    {
+        QFETCH(int, kinds);
+        QFETCH(bool, shown);
+        logIn("manager");
+        TfVeskEntFrame frame;
+        frame.OpenForBsn({}, 1, 0, KindSet(kinds), false);
+        QCOMPARE(treeText(frame.tree()).contains("Контрагенты"), shown);
+    }
+
+    // The contractors node reports a representative only while the representatives are the
+    // list in use and the kind set asks for representatives.
+    void representativeKindNeedsFocusAndKindSet_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("asked for") << int(bits({KindContractors, KindRepresentative}))
+                                   << int(KindRepresentative);
+        QTest::newRow("not asked for") << int(bits({KindContractors, KindAccounts}))
+                                       << int(KindContractors);
+    }
+    void representativeKindNeedsFocusAndKindSet()
+    {
+        QFETCH(int, kinds);
+        QFETCH(int, kind);
+        logIn("manager");
+        TfVeskEntFrame frame;
+        frame.OpenForBsn({}, 1, 0, KindSet(kinds), false);
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Контрагенты"));
+        QCOMPARE(frame.pages()->currentWidget(), frame.tsCA);
+        frame.navigator()->LocateContractor(1);
+        QCOMPARE(frame.CurrentKind(), quint8(KindContractors));
+        QCOMPARE(frame.CurrentObjName(), QStringLiteral("ООО \"Бумпром\""));
+        frame.navigator()->focusRepresentatives();
+        QCOMPARE(frame.CurrentKind(), quint8(kind));
+        QVERIFY(!frame.CurrentObjId().isNull());
     }
 
     void nothingChosenKeepsOkOff()
