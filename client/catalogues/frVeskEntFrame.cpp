@@ -4,6 +4,7 @@
 #include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "DataSetTools.h"
+#include "Dialogs.h"
 #include "fAccList.h"
 #include "fCAGroupList.h"
 #include "fCaNavigator.h"
@@ -183,6 +184,20 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     connect(aShowTree, &QAction::triggered, this, [this] {
         m_tree->setVisible(!m_tree->isVisibleTo(this));
         aShowTree->setChecked(m_tree->isVisibleTo(this));
+    });
+    // Businesses and their rights are kept by the application server's administrator (its
+    // admin commands); the workstation only says so.
+    connect(aNewBsn, &QAction::triggered, this, [this] {
+        Dialogs::information(this, QStringLiteral("Создать бизнес"),
+                             QStringLiteral("Новый бизнес заводит администратор сервера "
+                                            "приложений."));
+    });
+    connect(aBsnProp, &QAction::triggered, this, [this] {
+        Dialogs::information(this, QStringLiteral("Редактировать бизнес"),
+                             CurrentBsnName() + QStringLiteral(" (код ") +
+                                 CurrentBsnId().toString() +
+                                 QStringLiteral(")\nСвойства бизнеса меняет администратор "
+                                                "сервера приложений."));
     });
     m_toolBar->addAction(aNewBsn);
     m_toolBar->addAction(aBsnProp);

@@ -147,6 +147,12 @@ private Q_SLOTS:
         QCOMPARE(frame.pages()->currentWidget(), frame.tsBsn);
         QCOMPARE(frame.bsnLabel()->text(), QStringLiteral("Бизнес: ООО \"Север\""));
         QVERIFY(frame.aBsnProp->isEnabled());
+        {
+            ScriptedDialogs dialogs;
+            frame.aBsnProp->trigger();
+            QCOMPARE(dialogs.texts().size(), 1);
+            QVERIFY(dialogs.texts().first().startsWith("ООО \"Север\" (код 1)"));
+        }
 
         tree->setCurrentItem(nodeAt(tree, "Бизнес: ООО \"Север\"/Счета"));
         TfObjList *accounts = frame.list(KindAccounts);
