@@ -64,6 +64,13 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
             .toUpper()
             .contains(m_nameFilter->text().toUpper());
     });
+    // The code column: the bar code as stored, kept apart so its display can change alone.
+    m_goods->addCalculatedField(QStringLiteral("BC"), FieldType::String, 20);
+    m_goods->setOnCalcFields([](ClientDataSet &rows) {
+        const QString barCode = rows.fieldByName(QStringLiteral("BarCode"))->asString();
+        rows.fieldByName(QStringLiteral("BC"))
+            ->setValue(barCode.isEmpty() ? QVariant() : QVariant(barCode));
+    });
     m_remainders = new ClientDataSet(this);
     m_remainders->setObjectName(QStringLiteral("cdsPriceList"));
     m_remainders->setProviderName(QStringLiteral("dsPriceList_G"));

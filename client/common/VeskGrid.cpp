@@ -7,6 +7,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace vesk {
 
 VeskGrid::VeskGrid(QWidget *parent) : QTableView(parent)
@@ -38,7 +40,47 @@ void VeskGrid::setDataSet(ClientDataSet *dataSet, const QList<DataSetColumn> &co
             &VeskGrid::followGridRow);
     for (int column = 0; column < m_model->columnCount(); ++column)
         setColumnHidden(column, !m_model->column(column).visible);
+    connect(dataSet, &ClientDataSet::reset, this, &VeskGrid::sizeUnsizedColumns);
+    sizeUnsizedColumns();
     followDataSetRow(dataSet->currentRow());
+}
+
+void VeskGrid::sizeUnsizedColumns()
+{
+    ClientDataSet *data = dataSet();
+    QHeaderView *header = horizontalHeader();
+    const int charWidth = fontMetrics().averageCharWidth();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        // A width other than the default was set by a stored layout or by the user.
+        if (header->sectionSize(column) != header->defaultSectionSize())
+            continue;
+        const Field *field = data->findField(m_model->column(column).fieldName);
+        if (!field)
+            continue;
+        int chars = 12;
+        switch (field->dataType()) {
+        case FieldType::String:
+        case FieldType::FixedString:
+        case FieldType::Memo:
+            chars = std::clamp(field->size(), 8, 35);
+            break;
+        case FieldType::Boolean:
+            chars = 6;
+            break;
+        case FieldType::DateTime:
+            chars = 11;
+            break;
+        default:
+            break;
+        }
+        const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+        const int titleWidth = header->fontMetrics().horizontalAdvance(title) + 16;
+        // One pixel off the default keeps a column sized here from being sized again.
+        int width = std::max(chars * charWidth + 8, titleWidth);
+        if (width == header->defaultSectionSize())
+            ++width;
+        setColumnWidth(column, width);
+    }
 }
 
 ClientDataSet *VeskGrid::dataSet() const

@@ -41,6 +41,8 @@ protected:
 
 private:
     void followDataSetRow(int visibleRow);
+    // Columns nobody has sized get a width that fits their field, once the fields are known.
+    void sizeUnsizedColumns();
     void followGridRow(const QModelIndex &current);
 
     DataSetModel *m_model = nullptr; // child

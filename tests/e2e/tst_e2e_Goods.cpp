@@ -69,8 +69,14 @@ private Q_SLOTS:
         QCOMPARE(frame.goodsPageShown(), goodsShown);
         QCOMPARE(frame.goods()->isActive(), goodsShown);
         QCOMPARE(frame.aNewWare->isEnabled(), goodsShown);
-        if (goodsShown)
+        if (goodsShown) {
             QCOMPARE(frame.goods()->recordCount(), goodsCount);
+            // The code column shows the stored bar code.
+            const QModelIndex code = frame.goodsGrid()->model()->index(0, 1);
+            QCOMPARE(code.data().toString(),
+                     frame.goods()->fieldByName("BarCode")->asString());
+            QVERIFY(!code.data().toString().isEmpty());
+        }
         QStringList shown;
         for (int i = 0; i < frame.subCategories()->count(); ++i)
             shown << frame.subCategories()->item(i)->text();
