@@ -64,9 +64,8 @@ public:
 
     ExportProgress callback()
     {
-        return [this](const QString &text, int position, int count) {
-            show(text, position, count);
-        };
+        return
+            [this](const QString &text, int position, int count) { show(text, position, count); };
     }
 
 private:
@@ -139,8 +138,8 @@ void publishSheet(const GridSheet &grid, const QString &title)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
-        throw VeskError(QStringLiteral("Не удалось создать временную папку: %1")
-                            .arg(scratch.errorString()));
+        throw VeskError(
+            QStringLiteral("Не удалось создать временную папку: %1").arg(scratch.errorString()));
     const QString path = scratch.filePath(QStringLiteral("export.xlsx"));
     sheet::GridWorkbookWriter::write(grid, path);
     const QString base = title.trimmed();
@@ -174,8 +173,7 @@ struct FieldSource
 
 bool shownAsText(FieldType type)
 {
-    return type == FieldType::String || type == FieldType::FixedString ||
-           type == FieldType::Memo;
+    return type == FieldType::String || type == FieldType::FixedString || type == FieldType::Memo;
 }
 
 // The common part of both data grids: shown columns and every row of the dataset, read from
@@ -294,7 +292,7 @@ int depthOf(const QTreeWidgetItem *node)
 
 // The nodes to export with their depth, parents before children as the tree shows them.
 std::vector<std::pair<const QTreeWidgetItem *, int>> nodesOf(const VeskTreeList &tree,
-                                                            const QTreeWidgetItem *branch)
+                                                             const QTreeWidgetItem *branch)
 {
     std::vector<std::pair<const QTreeWidgetItem *, int>> pending;
     if (branch) {
@@ -404,8 +402,8 @@ GridSheet sheetOfGridEh(const VeskGridEh &grid, const QString &title,
                         const ExportProgress &progress)
 {
     GridSheet result = sheetOfDataGrid(
-        grid, GridKind::Enhanced, title,
-        [&grid](int column) { return grid.titleCaption(column); }, progress);
+        grid, GridKind::Enhanced, title, [&grid](int column) { return grid.titleCaption(column); },
+        progress);
     const DataSetModel *model = grid.dataModel();
     if (!model || !grid.footerVisible())
         return result;

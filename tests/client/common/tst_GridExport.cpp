@@ -192,15 +192,18 @@ void TestGridExport::exportsEnhancedGrid_data()
         << "*Сумма||*Дата/*Цена|*Сумма|/1.26|10|2026-12-12 00:00:00/|20.5|2026-12-13 00:00:00"
         << "A1:B1 C1:C2";
     QTest::newRow("title puts the header in row 3, line breaks joined")
-        << QStringList{"Code=Код", "Note=Примечание"} << "" << -1 << "" << "Архив операций"
+        << QStringList{"Code=Код", "Note=Примечание"} << "" << -1 << ""
+        << "Архив операций"
         << "*Архив операций|/|/*Код|*Примечание/A1|first; second/b2|x"
         << "";
     QTest::newRow("hidden and moved columns")
-        << QStringList{"Code=Код", "Price=Цена", "Flag=Флаг"} << "Price" << 2 << "" << ""
+        << QStringList{"Code=Код", "Price=Цена", "Flag=Флаг"} << "Price" << 2 << ""
+        << ""
         << "*Флаг|*Код/Да|A1/Нет|b2"
         << "";
     QTest::newRow("one footer row gives totals")
-        << QStringList{"Code=Код", "Summ=Сумма"} << "" << -1 << "Summ" << ""
+        << QStringList{"Code=Код", "Summ=Сумма"} << "" << -1 << "Summ"
+        << ""
         << "*Код|*Сумма/A1|10/b2|20.5/*Итого|*30.5"
         << "";
 }
@@ -250,8 +253,8 @@ void TestGridExport::exportsPlainGridWithDisplayFormats()
         QSKIP("python3 with openpyxl is not installed");
     m_data->fieldByName(QStringLiteral("Price"))->setDisplayFormat(QStringLiteral("0.0"));
     VeskGrid grid;
-    grid.setDataSet(m_data.get(), columnsOf({"Code=Код", "Price=Цена", "Summ=Сумма", "Flag=Флаг"},
-                                            QString()));
+    grid.setDataSet(m_data.get(),
+                    columnsOf({"Code=Код", "Price=Цена", "Summ=Сумма", "Flag=Флаг"}, QString()));
     ExportGridToExcel(&grid, QStringLiteral("Контрагенты"));
     const QStringList files = published();
     QCOMPARE(files.size(), 1);
@@ -381,8 +384,8 @@ void TestGridExport::failuresLeaveNoWorkbook()
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
 
     QCOMPARE(aborted, programMissing);
-    QCOMPARE(dialogs.texts(), programMissing ? QStringList{QStringLiteral("Excel не установлен!")}
-                                             : QStringList{});
+    QCOMPARE(dialogs.texts(),
+             programMissing ? QStringList{QStringLiteral("Excel не установлен!")} : QStringList{});
     QVERIFY2(error.isEmpty() ? raised.isEmpty() : raised.startsWith(error), qPrintable(raised));
     QCOMPARE(published(), QStringList{});
     QVERIFY(!m_data->controlsDisabled());
