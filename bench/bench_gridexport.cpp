@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     timer.restart();
     ExportGridEhToExcel(&grid, QStringLiteral("Архив операций"));
     const double total = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%d rows: reading the grid %.0f ms, whole export %.0f ms\n", int(sheet.rows.size()),
-                read, total);
+    const int rows = int(sheet.rows.size());
+    std::printf("%d rows: reading the grid %.0f ms, whole export %.0f ms\n", rows, read, total);
     return 0;
 }
