@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
