@@ -103,6 +103,7 @@ private Q_SLOTS:
     void init();
     void exportsEnhancedGrid_data();
     void exportsEnhancedGrid();
+    void reportsProgressOfColumnsThenRows();
     void exportsPlainGridWithDisplayFormats();
     void exportsTreeList_data();
     void exportsTreeList();
@@ -245,6 +246,18 @@ void TestGridExport::exportsEnhancedGrid()
     QVERIFY(!m_data->controlsDisabled());
     QVERIFY(!ProgressWindow());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestGridExport::reportsProgressOfColumnsThenRows()
+{
+    VeskGridEh grid;
+    grid.setDataSet(m_data.get(), columnsOf({"Code=Код", "Summ=Сумма"}, QString()));
+    QStringList steps;
+    sheetOfGridEh(grid, QString(), [&steps](const QString &text, int position, int count) {
+        steps << QStringLiteral("%1 %2/%3").arg(text).arg(position).arg(count);
+    });
+    QCOMPARE(steps.join(u','), QStringLiteral("Создание таблицы 1/2,Создание таблицы 2/2,"
+                                              "Экспорт в Excel 1/2,Экспорт в Excel 2/2"));
 }
 
 void TestGridExport::exportsPlainGridWithDisplayFormats()
