@@ -1,0 +1,410 @@
+#include "ClientDataSet.h"
+#include "DBObj.h"
+#include "GridExport.h"
+#include "InputBoxes.h"
+#include "ScriptedDialogs.h"
+#include "TemplateMaker.h"
+#include "VeskError.h"
+#include "VeskGridEh.h"
+#include "VeskStringGrid.h"
+#include "VeskTreeList.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesk;
+using test::ScriptedDialogs;
+
+namespace {
+
+enum Kind { Enhanced, Plain, Tree, Strings };
+
+// Code, price, sum, date, note, flag; the second row has no price.
+std::unique_ptr<ClientDataSet> operations()
+{
+    auto data = std::make_unique<ClientDataSet>();
+    data->addField({QStringLiteral("Code"), FieldType::String, 10});
+    data->addField({QStringLiteral("Price"), FieldType::Float});
+    data->addField({QStringLiteral("Summ"), FieldType::Float});
+    data->addField({QStringLiteral("Dt"), FieldType::DateTime});
+    data->addField({QStringLiteral("Note"), FieldType::Memo});
+    data->addField({QStringLiteral("Flag"), FieldType::Boolean});
+    data->createDataSet();
+    const QDateTime day(QDate(2026, 12, 12), QTime(0, 0));
+    const QList<QVariantList> rows = {
+        {QStringLiteral("A1"), 1.256, 10.0, day, QStringLiteral("first\r\nsecond"), true},
+        {QStringLiteral("b2"), QVariant(), 20.5, day.addDays(1), QStringLiteral("x"), false}};
+    for (const QVariantList &row : rows) {
+        data->append();
+        for (int i = 0; i < row.size(); ++i)
+            data->field(i)->setValue(row[i]);
+        data->post();
+    }
+    data->mergeChangeLog();
+    data->first();
+    return data;
+}
+
+// "Field=Title" specs to grid columns; the footer field sums.
+QList<DataSetColumn> columnsOf(const QStringList &specs, const QString &footerField)
+{
+    QList<DataSetColumn> columns;
+    for (const QString &spec : specs) {
+        DataSetColumn column;
+        column.fieldName = spec.section(u'=', 0, 0);
+        column.title = spec.section(u'=', 1);
+        if (column.fieldName == footerField)
+            column.footer = DataSetColumn::Footer::Sum;
+        columns << column;
+    }
+    return columns;
+}
+
+// Two groups of goods; the screw is drawn bold.
+void fillTree(VeskTreeList &tree)
+{
+    tree.setHeaderLabels({QStringLiteral("Товар"), QStringLiteral("Кол-во")});
+    const auto add = [&tree](QTreeWidgetItem *parent, const QString &name, const QVariant &n) {
+        QTreeWidgetItem *node = tree.addNode(parent, {name});
+        node->setData(1, Qt::DisplayRole, n);
+        return node;
+    };
+    QTreeWidgetItem *fasteners = add(nullptr, QStringLiteral("Крепёж"), 12.5);
+    add(fasteners, QStringLiteral("Болт"), 2.5);
+    QTreeWidgetItem *screw = add(fasteners, QStringLiteral("Винт"), QString());
+    QFont bold = screw->font(0);
+    bold.setBold(true);
+    screw->setFont(0, bold);
+    QTreeWidgetItem *paint = add(nullptr, QStringLiteral("Краска"), 3.0);
+    add(paint, QStringLiteral("Эмаль"), 1.0);
+}
+
+// A cost table whose first title spans two columns.
+void fillStringGrid(VeskStringGrid &grid)
+{
+    grid.setCell(0, 0, QStringLiteral("Затраты"));
+    grid.setCell(2, 0, QStringLiteral("Итог"));
+    grid.setCell(0, 1, QStringLiteral("1,5"));
+    grid.setCell(1, 1, QStringLiteral(" 2.256 "));
+    grid.setCell(2, 1, QStringLiteral("abc\rdef"));
+    grid.setSpan(0, 0, 1, 2);
+    grid.setRowHeight(0, 40);
+}
+
+} // namespace
+
+class TestGridExport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void exportsEnhancedGrid_data();
+    void exportsEnhancedGrid();
+    void reportsProgressOfColumnsThenRows();
+    void exportsPlainGridWithDisplayFormats();
+    void exportsTreeList_data();
+    void exportsTreeList();
+    void exportsStringGridWithSpans();
+    void failuresLeaveNoWorkbook_data();
+    void failuresLeaveNoWorkbook();
+
+private:
+    void runExport(Kind kind, const QString &title);
+    QStringList published() const;
+    // The sheet's rows as "a|b/c|d" ('*' before bold, '#' before filled cells) and its
+    // merged ranges.
+    QStringList dump(const QString &path, const QString &extra = {}) const;
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_empty;
+    std::unique_ptr<QTemporaryDir> m_documents;
+    QString m_python;
+    std::unique_ptr<ClientDataSet> m_data;
+};
+
+void TestGridExport::initTestCase()
+{
+    m_python = testkit::openpyxlPython();
+    QFile list(QDir(m_config.path()).filePath(QStringLiteral("mimeapps.list")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\napplication/vnd.openxmlformats-officedocument."
+               "spreadsheetml.sheet=libreoffice-calc.desktop\n");
+    list.close();
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", m_empty.path().toUtf8());
+    qputenv("XDG_DATA_HOME", m_empty.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", m_empty.path().toUtf8());
+    qputenv("VESK_NO_OPEN", "1");
+}
+
+void TestGridExport::init()
+{
+    m_documents = std::make_unique<QTemporaryDir>();
+    qputenv("VESK_DOCUMENTS_DIR", m_documents->path().toUtf8());
+    m_data = operations();
+}
+
+QStringList TestGridExport::published() const
+{
+    return QDir(m_documents->path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+}
+
+QStringList TestGridExport::dump(const QString &path, const QString &extra) const
+{
+    const QString out = testkit::openpyxlRun(
+        m_python, path,
+        QStringLiteral("from openpyxl.cell.cell import MergedCell\n"
+                       "rows = []\n"
+                       "for r in book.iter_rows():\n"
+                       "    cells = []\n"
+                       "    for c in r:\n"
+                       "        if isinstance(c, MergedCell):\n"
+                       "            cells.append(''); continue\n"
+                       "        s = '' if c.value is None else str(c.value)\n"
+                       "        if c.fill.fill_type == 'solid': s = '#' + s\n"
+                       "        if c.font.b: s = '*' + s\n"
+                       "        cells.append(s)\n"
+                       "    rows.append('|'.join(cells))\n"
+                       "print('/'.join(rows))\n"
+                       "print(' '.join(sorted(str(m) for m in book.merged_cells.ranges)))\n") +
+            extra);
+    QStringList lines = out.split(u'\n');
+    while (lines.size() < 3)
+        lines << QString();
+    return lines;
+}
+
+void TestGridExport::exportsEnhancedGrid_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("hidden");
+    QTest::addColumn<int>("moveToFront"); // visual index moved to the front; -1: none
+    QTest::addColumn<QString>("footerField");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("merges");
+
+    QTest::newRow("group caption merged, single line merged down, no title")
+        << QStringList{"Price=Сумма|Цена", "Summ=Сумма|Сумма", "Dt=Дата"} << "" << -1 << ""
+        << ""
+        << "*Сумма||*Дата/*Цена|*Сумма|/1.26|10|2026-12-12 00:00:00/|20.5|2026-12-13 00:00:00"
+        << "A1:B1 C1:C2";
+    QTest::newRow("title puts the header in row 3, line breaks joined")
+        << QStringList{"Code=Код", "Note=Примечание"} << "" << -1 << ""
+        << "Архив операций"
+        << "*Архив операций|/|/*Код|*Примечание/A1|first; second/b2|x"
+        << "";
+    QTest::newRow("hidden and moved columns")
+        << QStringList{"Code=Код", "Price=Цена", "Flag=Флаг"} << "Price" << 2 << ""
+        << ""
+        << "*Флаг|*Код/Да|A1/Нет|b2"
+        << "";
+    QTest::newRow("one footer row gives totals")
+        << QStringList{"Code=Код", "Summ=Сумма"} << "" << -1 << "Summ"
+        << ""
+        << "*Код|*Сумма/A1|10/b2|20.5/*Итого|*30.5"
+        << "";
+}
+
+void TestGridExport::exportsEnhancedGrid()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QString, hidden);
+    QFETCH(int, moveToFront);
+    QFETCH(QString, footerField);
+    QFETCH(QString, title);
+    QFETCH(QString, rows);
+    QFETCH(QString, merges);
+    if (m_python.isEmpty())
+        QSKIP("python3 with openpyxl is not installed");
+
+    VeskGridEh grid;
+    grid.setDataSet(m_data.get(), columnsOf(columns, footerField));
+    if (!hidden.isEmpty())
+        grid.setColumnHidden(grid.dataModel()->columnOfField(hidden), true);
+    if (moveToFront >= 0)
+        grid.horizontalHeader()->moveSection(moveToFront, 0);
+    grid.setFooterVisible(!footerField.isEmpty());
+    grid.show();
+    m_data->last();
+
+    ExportGridEhToExcel(&grid, title);
+
+    const QStringList files = published();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files[0].startsWith(title.isEmpty() ? QStringLiteral("Экспорт ") : title),
+             qPrintable(files[0]));
+    const QStringList sheet = dump(QDir(m_documents->path()).filePath(files[0]));
+    QCOMPARE(sheet[0], rows);
+    QCOMPARE(sheet[1], merges);
+    // Everything the export touched is back as it was.
+    QCOMPARE(m_data->recNo(), 2);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QVERIFY(!m_data->controlsDisabled());
+    QVERIFY(!ProgressWindow());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestGridExport::reportsProgressOfColumnsThenRows()
+{
+    VeskGridEh grid;
+    grid.setDataSet(m_data.get(), columnsOf({"Code=Код", "Summ=Сумма"}, QString()));
+    QStringList steps;
+    sheetOfGridEh(grid, QString(), [&steps](const QString &text, int position, int count) {
+        steps << QStringLiteral("%1 %2/%3").arg(text).arg(position).arg(count);
+    });
+    QCOMPARE(steps.join(u','), QStringLiteral("Создание таблицы 1/2,Создание таблицы 2/2,"
+                                              "Экспорт в Excel 1/2,Экспорт в Excel 2/2"));
+}
+
+void TestGridExport::exportsPlainGridWithDisplayFormats()
+{
+    if (m_python.isEmpty())
+        QSKIP("python3 with openpyxl is not installed");
+    m_data->fieldByName(QStringLiteral("Price"))->setDisplayFormat(QStringLiteral("0.0"));
+    VeskGrid grid;
+    grid.setDataSet(m_data.get(),
+                    columnsOf({"Code=Код", "Price=Цена", "Summ=Сумма", "Flag=Флаг"}, QString()));
+    ExportGridToExcel(&grid, QStringLiteral("Контрагенты"));
+    const QStringList files = published();
+    QCOMPARE(files.size(), 1);
+    const QStringList sheet = dump(QDir(m_documents->path()).filePath(files[0]));
+    QCOMPARE(sheet[0], QStringLiteral("*Контрагенты|||/|||/*Код|*Цена|*Сумма|*Флаг/"
+                                      "A1|1.3|10|Да/b2||20.5|Нет"));
+}
+
+void TestGridExport::exportsTreeList_data()
+{
+    QTest::addColumn<bool>("onlyBranch");
+    QTest::addColumn<QString>("rows");
+
+    const QString fasteners = QStringLiteral("*Товар|*Кол-во/*#Крепёж|*#12.5/Болт|2.5/*Винт|");
+    QTest::newRow("the given node's branch") << true << fasteners;
+    QTest::newRow("whole tree") << false << fasteners + QStringLiteral("/*#Краска|*#3/Эмаль|1");
+}
+
+void TestGridExport::exportsTreeList()
+{
+    QFETCH(bool, onlyBranch);
+    QFETCH(QString, rows);
+    if (m_python.isEmpty())
+        QSKIP("python3 with openpyxl is not installed");
+
+    VeskTreeList tree;
+    fillTree(tree);
+    ExportTreeListToExcel(&tree, QString(), tree.topLevelItem(0), onlyBranch);
+    const QStringList files = published();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(dump(QDir(m_documents->path()).filePath(files[0]))[0], rows);
+    QVERIFY(!ProgressWindow());
+}
+
+void TestGridExport::exportsStringGridWithSpans()
+{
+    if (m_python.isEmpty())
+        QSKIP("python3 with openpyxl is not installed");
+    VeskStringGrid grid;
+    fillStringGrid(grid);
+    ExportStringGridToExcel(&grid, QStringLiteral("Заказ №5"), QStringLiteral("0.##"));
+    const QStringList files = published();
+    QCOMPARE(files.size(), 1);
+    const QStringList sheet = dump(QDir(m_documents->path()).filePath(files[0]),
+                                   QStringLiteral("print(book.row_dimensions[3].height)\n"));
+    QCOMPARE(sheet[0], QStringLiteral("*Заказ №5||/||/Затраты||Итог/1.5|2.26|abc def"));
+    QCOMPARE(sheet[1], QStringLiteral("A3:B3"));
+    QCOMPARE(sheet[2].toDouble(), 40 * 72.0 / grid.logicalDpiY());
+}
+
+void TestGridExport::runExport(Kind kind, const QString &title)
+{
+    switch (kind) {
+    case Enhanced: {
+        VeskGridEh grid;
+        grid.setDataSet(m_data.get());
+        ExportGridEhToExcel(&grid, title);
+        break;
+    }
+    case Plain: {
+        VeskGrid grid;
+        grid.setDataSet(m_data.get());
+        ExportGridToExcel(&grid, title);
+        break;
+    }
+    case Tree: {
+        VeskTreeList tree;
+        fillTree(tree);
+        ExportTreeListToExcel(&tree, title, nullptr, false);
+        break;
+    }
+    case Strings: {
+        VeskStringGrid grid;
+        fillStringGrid(grid);
+        ExportStringGridToExcel(&grid, title, QStringLiteral("0.##"));
+        break;
+    }
+    }
+}
+
+void TestGridExport::failuresLeaveNoWorkbook_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("programMissing");
+    QTest::addColumn<QString>("error"); // start of the error raised; empty: none
+
+    const QString failed = QStringLiteral("Произошла ошибка при выгрузке данных в Excel\r\n"
+                                          "Не удалось создать папку");
+    const QList<std::pair<const char *, Kind>> kinds = {
+        {"enhanced", Enhanced}, {"plain", Plain}, {"tree", Tree}, {"string grid", Strings}};
+    for (const auto &[name, kind] : kinds) {
+        QTest::addRow("%s, no program", name) << int(kind) << true << QString();
+        QTest::addRow("%s, folder not made", name)
+            << int(kind) << false << (kind == Plain ? QString() : failed);
+    }
+}
+
+void TestGridExport::failuresLeaveNoWorkbook()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, programMissing);
+    QFETCH(QString, error);
+
+    // A plain file where the output folder should go: the folder cannot be made.
+    QFile blocker(QDir(m_documents->path()).filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    if (!programMissing)
+        qputenv("VESK_DOCUMENTS_DIR", (blocker.fileName() + QStringLiteral("/out")).toUtf8());
+    const QByteArray path = qgetenv("PATH");
+    if (programMissing) {
+        qputenv("XDG_CONFIG_HOME", m_empty.path().toUtf8());
+        qputenv("PATH", m_empty.path().toUtf8()); // hides the system's xdg-mime
+    }
+
+    ScriptedDialogs dialogs;
+    bool aborted = false;
+    QString raised;
+    try {
+        runExport(Kind(kind), QStringLiteral("Отчет"));
+    } catch (const SilentAbort &) {
+        aborted = true;
+    } catch (const VeskError &e) {
+        raised = e.message();
+    }
+    qputenv("PATH", path);
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+
+    QCOMPARE(aborted, programMissing);
+    QCOMPARE(dialogs.texts(),
+             programMissing ? QStringList{QStringLiteral("Excel не установлен!")} : QStringList{});
+    QVERIFY2(error.isEmpty() ? raised.isEmpty() : raised.startsWith(error), qPrintable(raised));
+    QCOMPARE(published(), QStringList{});
+    QVERIFY(!m_data->controlsDisabled());
+    QVERIFY(!ProgressWindow());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+QTEST_MAIN(TestGridExport)
+#include "tst_GridExport.moc"
