@@ -628,40 +628,32 @@ QList<VeskGrid *> TfVeskEntFrame::objectGrids() const
             m_goods->goodsGrid()};
 }
 
-QVariant TfVeskEntFrame::CurrentObjId() const
+TfVeskEntFrame::FocusedObject TfVeskEntFrame::currentObject() const
 {
     if (!currentGrid())
         return {};
     switch (CurrentKind()) {
     case KindContractors:
-        return m_navigator->focusedContractorId();
+        return {m_navigator->focusedContractorId(), m_navigator->focusedContractorName()};
     case KindRepresentative:
-        return m_navigator->focusedRepresentativeId();
+        return {m_navigator->focusedRepresentativeId(), m_navigator->focusedRepresentativeName()};
     case KindRepresentatives:
-        return m_representatives->currentId();
+        return {m_representatives->currentId(), m_representatives->currentName()};
     case KindGoods:
-        return m_goods->focusedGoodsId();
+        return {m_goods->focusedGoodsId(), m_goods->focusedGoodsName()};
     default:
-        return currentList() ? currentList()->currentId() : QVariant();
+        return {currentList()->currentId(), currentList()->currentName()};
     }
+}
+
+QVariant TfVeskEntFrame::CurrentObjId() const
+{
+    return currentObject().id;
 }
 
 QString TfVeskEntFrame::CurrentObjName() const
 {
-    if (!currentGrid())
-        return {};
-    switch (CurrentKind()) {
-    case KindContractors:
-        return m_navigator->focusedContractorName();
-    case KindRepresentative:
-        return m_navigator->focusedRepresentativeName();
-    case KindRepresentatives:
-        return m_representatives->currentName();
-    case KindGoods:
-        return m_goods->focusedGoodsName();
-    default:
-        return currentList() ? currentList()->currentName() : QString();
-    }
+    return currentObject().name;
 }
 
 QVariant TfVeskEntFrame::CurrentParentId() const

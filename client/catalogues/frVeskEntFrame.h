@@ -96,6 +96,12 @@ Q_SIGNALS:
     void currentChanged();
 
 private:
+    struct FocusedObject
+    {
+        QVariant id;
+        QString name;
+    };
+    FocusedObject currentObject() const;
     void addKindNodes(QTreeWidgetItem *parent, const QVariant &business);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const TEObj &object);
     const TEObj *nodeObject(const QTreeWidgetItem *item) const;

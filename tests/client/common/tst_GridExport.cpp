@@ -1,3 +1,4 @@
+#include "DataSetRows.h"
 #include "ClientDataSet.h"
 #include "DBObj.h"
 #include "GridExport.h"
@@ -36,14 +37,7 @@ std::unique_ptr<ClientDataSet> operations()
     const QList<QVariantList> rows = {
         {QStringLiteral("A1"), 1.256, 10.0, day, QStringLiteral("first\r\nsecond"), true},
         {QStringLiteral("b2"), QVariant(), 20.5, day.addDays(1), QStringLiteral("x"), false}};
-    for (const QVariantList &row : rows) {
-        data->append();
-        for (int i = 0; i < row.size(); ++i)
-            data->field(i)->setValue(row[i]);
-        data->post();
-    }
-    data->mergeChangeLog();
-    data->first();
+    vesk::test::appendOriginalRows(*data, rows);
     return data;
 }
 

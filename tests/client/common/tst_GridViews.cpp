@@ -1,3 +1,4 @@
+#include "DataSetRows.h"
 #include "ClientDataSet.h"
 #include "DBObj.h"
 #include "DataSetTools.h"
@@ -31,14 +32,7 @@ std::unique_ptr<ClientDataSet> goodsLines()
     const QList<QVariantList> rows = {{1, QStringLiteral("Болт"), 10.0, 25.0},
                                       {2, QStringLiteral("анкер"), 3.0, 90.0},
                                       {3, QStringLiteral("Винт"), 7.0, 14.0}};
-    for (const QVariantList &row : rows) {
-        data->append();
-        for (int i = 0; i < row.size(); ++i)
-            data->field(i)->setValue(row[i]);
-        data->post();
-    }
-    data->mergeChangeLog();
-    data->first();
+    vesk::test::appendOriginalRows(*data, rows);
     return data;
 }
 
