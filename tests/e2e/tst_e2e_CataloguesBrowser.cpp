@@ -7,6 +7,8 @@
 #include "VeskEnt.h"
 #include "VeskSelectorUn.h"
 #include "fCaNavigator.h"
+#include "fWare.h"
+#include "VeskGrid.h"
 #include "fBsnSelector.h"
 #include "fCurSelector.h"
 #include "fObjList.h"
@@ -473,6 +475,8 @@ private Q_SLOTS:
         {
             TfVeskEntFrame frame;
             frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
+            frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Бизнес: ТОО \"Восток\"/Товар"));
+            frame.goods()->goodsGrid()->setColumnWidth(0, 321);
             frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Бизнес: ТОО \"Восток\"/Склады"));
         }
         const auto key = RegistryKey::open(TfVeskEntFrame::registryPath(), false);
@@ -481,6 +485,11 @@ private Q_SLOTS:
         QCOMPARE(key->readInteger("ObjType"), int(KindWarehouses));
         QVERIFY(key->readBool("TreeView1Visible"));
         QVERIFY(key->valueExists("TreeView1Width"));
+        // The goods grid of the page comes back as it was left.
+        QCOMPARE(TfVeskEntFrame::goodsGridKey(),
+                 QStringLiteral("\\SOFTWARE\\Norvel\\VeskMngfWareGoods\\grdList"));
+        TfVeskEntFrame again;
+        QCOMPARE(again.goods()->goodsGrid()->columnWidth(0), 321);
     }
 
     void mainWindowOpensOneCatalogue()
