@@ -207,18 +207,16 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     m_tree->addAction(aBsnProp);
     m_tree->addAction(aNewBsn);
 
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
-        // Focus alone makes the first node current without choosing it; the start page stays
-        // until the user (or the opener) picks a node.
-        if (node && !node->isSelected())
-            return;
-        runGuarded([this, node] { nodeChanged(node); });
-    });
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+    // A click makes a node current before selecting it, the keyboard and the opener select
+    // it together: a node is shown once it is both, whichever signal comes last. Focus alone
+    // makes the first node current without choosing it; the start page stays until then.
+    const auto showChosenNode = [this] {
         QTreeWidgetItem *node = m_tree->currentItem();
-        if (node && node->isSelected() && m_pages->currentWidget() == tsEmpty)
-            runGuarded([this, node] { nodeChanged(node); });
-    });
+        if (node && node->isSelected() && node != m_shownNode)
+            selectNode(node);
+    };
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, showChosenNode);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, showChosenNode);
     connect(m_bsnChildren, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         QTreeWidgetItem *business = m_tree->currentItem();
         const int row = m_bsnChildren->row(item);
@@ -373,10 +371,12 @@ const TEObj *TfVeskEntFrame::nodeObject(const QTreeWidgetItem *item) const
 
 void TfVeskEntFrame::selectNode(QTreeWidgetItem *node)
 {
-    if (m_tree->currentItem() == node)
+    if (m_tree->currentItem() == node) {
+        m_shownNode = node;
         runGuarded([this, node] { nodeChanged(node); });
-    else
+    } else {
         m_tree->setCurrentItem(node);
+    }
 }
 
 bool TfVeskEntFrame::allowed(const TEObj &object) const

@@ -133,6 +133,7 @@ private:
     bool m_selectionMode = false;
     QVariant m_warehouse;
     TSelectedObj m_preselect;
+    const QTreeWidgetItem *m_shownNode = nullptr; // compared only, never used
 };
 
 } // namespace vesk

@@ -169,6 +169,29 @@ private Q_SLOTS:
         QCOMPARE(accounts->groupTree()->SelectedGroupId(), -1);
     }
 
+    void mouseClicksSwitchPages()
+    {
+        logIn("manager");
+        TfVeskEntFrame frame;
+        frame.resize(900, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
+        QTreeWidget *tree = frame.tree();
+        const auto click = [tree](const QString &path) {
+            QTreeWidgetItem *node = nodeAt(tree, path);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(node).center());
+        };
+        click("Бизнес: ООО \"Север\"/Товар");
+        QCOMPARE(frame.pages()->currentWidget(), frame.tsGoods);
+        click("Бизнес: ООО \"Север\"/Представители");
+        QCOMPARE(frame.pages()->currentWidget(), frame.tsRepr);
+        click("Бизнес: ТОО \"Восток\"/Склады");
+        QCOMPARE(frame.pages()->currentWidget(), frame.tsWH);
+        QCOMPARE(frame.list(KindWarehouses)->business().toInt(), 2);
+    }
+
     void oneNodeIsShownWithoutTheTree()
     {
         logIn("manager");
