@@ -1,11 +1,15 @@
 #include "VeskApplication.h"
 
 #include "Dialogs.h"
+#include "StandardTexts.h"
 #include "VeskError.h"
 
 namespace vesk {
 
-VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installTranslator(new StandardTexts(this));
+}
 
 bool VeskApplication::notify(QObject *receiver, QEvent *event)
 {

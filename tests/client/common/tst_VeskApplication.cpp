@@ -2,6 +2,8 @@
 #include "VeskApplication.h"
 #include "VeskError.h"
 
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,6 +21,17 @@ class TestVeskApplication : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void standardButtonsSpeakRussian()
+    {
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+        QMessageBox box(QMessageBox::Question, "Вопрос", "Удалить?",
+                        QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+    }
+
     void errorsReachingTheEventLoop_data()
     {
         QTest::addColumn<int>("kind"); // 0 VeskError, 1 SilentAbort, 2 nothing thrown
