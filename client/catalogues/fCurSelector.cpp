@@ -35,6 +35,13 @@ TfCurSelector::TfCurSelector(QWidget *parent) : QWidget(parent)
     connect(m_list, &QComboBox::activated, this,
             [this](int index) { runGuarded([this, index] { onActivated(index); }); });
     connect(m_list, &QComboBox::currentIndexChanged, this, &TfCurSelector::currencyChanged);
+    // The list moves onto "Выбрать..." before it reports the choice; the currency chosen
+    // until then is what the dialog starts on and what stays when it is cancelled.
+    connect(m_list, &QComboBox::currentIndexChanged, this, [this] {
+        const int item = m_list->currentData().toInt();
+        if (item != ChooseItem && item != SeparatorItem)
+            m_chosenId = CurrencyId();
+    });
 }
 
 void TfCurSelector::FillCurrencies(const QVariant &business, bool shortNames, bool fullList)
@@ -131,11 +138,15 @@ void TfCurSelector::onActivated(int index)
     }
     if (m_list->itemData(index).toInt() != ChooseItem)
         return;
-    QVariant id = CurrencyId();
+    QVariant id = m_chosenId;
     QString name;
-    m_list->setCurrentIndex(-1);
+    const QVariant before = m_chosenId;
     if (SelectCurrency(id, name, m_shortNames, m_business, this))
         SetCurrency(id);
+    else if (before.isNull())
+        m_list->setCurrentIndex(-1);
+    else
+        SetCurrency(before);
 }
 
 bool TfCurSelector::eventFilter(QObject *watched, QEvent *event)

@@ -39,6 +39,7 @@ private:
 
     QComboBox *m_list = nullptr;
     QVariant m_business;
+    QVariant m_chosenId; // the currency chosen before "Выбрать..."
     bool m_filled = false;
     bool m_shortNames = false;
 };

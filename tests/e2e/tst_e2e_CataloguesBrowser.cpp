@@ -476,6 +476,36 @@ private Q_SLOTS:
         QCOMPARE(field.CurrencyText().toString(), QStringLiteral("Евро"));
     }
 
+    // "Выбрать..." opens the dialog on the currency chosen so far; cancelling keeps it.
+    void chooseItemStartsOnTheCurrentCurrency_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void chooseItemStartsOnTheCurrentCurrency()
+    {
+        QFETCH(bool, accept);
+        logIn("manager");
+        TfCurSelector field;
+        field.FillCurrencies(1, false, false);
+        field.SetCurrency(4);
+        ScriptedDialogs dialogs;
+        QVariant shownId;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            auto &selector = static_cast<TCurSelectorForm &>(dialog);
+            shownId = selector.dataSet()->fieldByName("Id_Currency")->value();
+            if (accept)
+                selector.okButton()->click();
+            return accept ? dialog.result() : int(QDialog::Rejected);
+        };
+        field.comboBox()->setCurrentIndex(0);
+        Q_EMIT field.comboBox()->activated(0);
+        QCOMPARE(shownId.toInt(), 4);
+        QCOMPARE(field.CurrencyId().toInt(), 4);
+        QCOMPARE(field.CurrencyText().toString(), QStringLiteral("Евро"));
+    }
+
     void selectCurrencyFromTheFullList()
     {
         logIn("manager");
