@@ -16,7 +16,8 @@ struct PropLabel
     bool withValue = true;
 };
 
-// The lines "label: value" (or just the label) of the fields whose value differs.
+// The lines "изменено label: old -> new" (or just "изменено label") of the fields whose value
+// differs.
 QStringList ChangedProps(const QList<PropLabel> &labels, const QVariantMap &before,
                          const QVariantMap &after);
 // Asks the user to confirm the listed changes; true for Yes (and for no changes at all).

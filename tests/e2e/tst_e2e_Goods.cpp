@@ -251,8 +251,8 @@ private Q_SLOTS:
         dialogs.answers.append(QMessageBox::Yes);
         QVERIFY(frame.Validate());
         QVERIFY(frame.ConfirmChanges());
-        QCOMPARE(dialogs.texts(),
-                 QStringList{"Были изменены следующие данные:\nСтрана: Финляндия"});
+        QCOMPARE(dialogs.texts(), QStringList{"Были изменены следующие данные:\n"
+                                              "изменено Страна: \"Россия\" -> \"Финляндия\""});
         QVERIFY(frame.Save());
         TfWareProp reread;
         reread.Load(3, 5, North);
