@@ -197,6 +197,13 @@ QVariant editGroup(ServerSession &session, MethodArgs &args)
     std::optional<qint64> parent;
     if (table.isTree) {
         parent = args.count() > 4 ? groupArgument(args.value(4)) : parentOf(db, table, group);
+        // A restricted user sees a group under a hidden parent at the top level and sends
+        // that back; it still belongs under the parent he cannot see.
+        if (!parent && table.kind == AccountGroups && isPppUser(session)) {
+            const std::optional<qint64> stored = parentOf(db, table, group);
+            if (stored && !pppSeesAccountGroup(db, session.userId(), *stored))
+                parent = stored;
+        }
         if (parent && groupBusiness(db, table, *parent) != business)
             return NotSaved;
         if (parent && wouldNestInItself(db, table, group, *parent)) {

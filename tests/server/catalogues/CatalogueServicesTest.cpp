@@ -5,6 +5,7 @@
 #include "ServiceScript.h"
 #include "UserStore.h"
 
+#include <QRegularExpression>
 #include <memory>
 
 using namespace vesk;
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void objectLists();
     void groupChanges_data();
     void groupChanges();
+    void restrictedRenameKeepsHiddenParent();
     void objectChanges_data();
     void objectChanges();
     void locate_data();
@@ -288,6 +290,19 @@ void CatalogueServicesTest::groupChanges()
     const QString actual =
         test::runScript(session, calls, [&] { return groupsText(session, kind, 1); });
     QCOMPARE(actual, expected);
+}
+
+// A restricted user sees "Кассы" at the top level because its parent is hidden from him; his
+// rename sends no parent and must not move the group out from under it.
+void CatalogueServicesTest::restrictedRenameKeepsHiddenParent()
+{
+    InProcessSession ppp = m_server->logIn(QStringLiteral("ppp"));
+    QVariantList edit{0, 2, QStringLiteral("Кассы"), false, QVariant()};
+    QCOMPARE(ppp.connection->call(QStringLiteral("xxx_Group_Edit_v2"), edit).toInt(), 1);
+    InProcessSession manager = m_server->logIn(QStringLiteral("manager"));
+    const QString groups = groupsText(manager, 0, 1);
+    QVERIFY2(groups.contains(QRegularExpression(QStringLiteral("Кассы\\(\\d+\\)\\^Основные счета"))),
+             qPrintable(groups));
 }
 
 void CatalogueServicesTest::objectChanges_data()
