@@ -31,6 +31,7 @@ TCAGroupSelect::TCAGroupSelect(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_tree);
     layout->addWidget(buttons);
     m_ok->setEnabled(false);
+    m_layout = KeepFormLayout(this);
 }
 
 bool SelectCaGroup(const QVariant &business, QVariant &group, QString &name, bool noContractor,

@@ -38,6 +38,7 @@ TCASelector::TCASelector(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_chosen);
     layout->addWidget(buttons);
     contractorChanged();
+    m_layout = KeepFormLayout(this);
 }
 
 void TCASelector::contractorChanged()

@@ -36,6 +36,7 @@ TGridSelector::TGridSelector(const QString &provider, const QList<DataSetColumn>
     layout->addWidget(m_grid);
     layout->addWidget(m_buttons);
     updateOk();
+    m_layout = KeepFormLayout(this, m_grid);
 }
 
 QPushButton *TGridSelector::addButton(const QString &caption)

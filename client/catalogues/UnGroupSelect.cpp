@@ -27,6 +27,7 @@ TUnGroupSelect::TUnGroupSelect(int selectorKind, QWidget *parent) : QDialog(pare
     layout->addWidget(buttons);
     connect(m_tree, &TfUnGroup::nodeChanged, this, &TUnGroupSelect::updateOk);
     updateOk();
+    m_layout = KeepFormLayout(this);
 }
 
 void TUnGroupSelect::updateOk()

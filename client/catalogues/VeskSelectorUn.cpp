@@ -41,6 +41,7 @@ TVeskSelectorUn::TVeskSelectorUn(KindSet kinds, QWidget *parent) : QDialog(paren
         m_frame->list(kind)->grid()->viewport()->installEventFilter(this);
     }
     updateState();
+    m_layout = KeepFormLayout(this);
 }
 
 QString TVeskSelectorUn::prompt(KindSet kinds)

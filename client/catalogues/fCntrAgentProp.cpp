@@ -4,7 +4,10 @@
 #include "DataSetTools.h"
 #include "DetailPages.h"
 #include "Dialogs.h"
+#include "FrameLayout.h"
+#include "GridLayout.h"
 #include "ServerConnection.h"
+#include "VeskGrid.h"
 #include "WaitCursor.h"
 #include "fCAGroupSelect.h"
 #include "uDM.h"
@@ -68,6 +71,19 @@ TfCntrAgentProp::TfCntrAgentProp(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
+
+    // Each grid's layout goes to the frame's key followed directly by the grid's name.
+    const QList<VeskGrid *> grids{m_details->contactGrid(), m_details->commentGrid()};
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this, [this] { return OwnerFormKey(this, QStringLiteral("TfCntrAgentProp")); },
+        [grids](const QString &key) {
+            for (VeskGrid *grid : grids)
+                RestoreGridLayout(grid, key + grid->objectName());
+        },
+        [grids](const QString &key) {
+            for (VeskGrid *grid : grids)
+                SaveGridLayout(grid, key + grid->objectName());
+        });
 }
 
 TfCntrAgentProp::~TfCntrAgentProp() = default;

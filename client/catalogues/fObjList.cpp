@@ -2,6 +2,8 @@
 
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
+#include "FrameLayout.h"
+#include "GridLayout.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "FrmInputBox_VeskObj.h"
@@ -174,6 +176,10 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     connect(m_rows, &ClientDataSet::currentRowChanged, this, &TfObjList::updateActions);
     connect(m_rows, &ClientDataSet::stateChanged, this, &TfObjList::updateActions);
     updateActions();
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this, [this] { return OwnerFormKey(this, QString::fromLatin1(traits().className)); },
+        [this](const QString &key) { RestoreGridLayout(m_grid, key); },
+        [this](const QString &key) { SaveGridLayout(m_grid, key); });
 }
 
 TfObjList::~TfObjList()

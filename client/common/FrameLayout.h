@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// Where frames keep their layout: under the form they sit on, restored the first time they
+// are shown and saved when they go. The settings store failing never breaks a window.
+namespace vesk {
+
+// The form a frame sits on: its top-level window, or the window an MDI sub-window frames.
+// nullptr for a frame that is a window of its own.
+QWidget *OwnerForm(const QWidget *frame);
+// root + owner form name + "\" + the frame's class name; empty when the frame sits on no form.
+QString OwnerFormKey(const QWidget *frame, const QString &frameClass);
+
+// "Height" under the key: the size of the splitter pane that holds the frame. A frame that
+// sits in no splitter keeps the height its layout gives it.
+void SaveFrameHeight(const QWidget *frame, const QString &key);
+void RestoreFrameHeight(QWidget *frame, const QString &key);
+
+// Watches a widget: the first time it is shown, restore() runs with the widget's key; when the
+// keeper is destroyed (make it the last member of the widget's class, so the widget's
+// children still exist) save() runs with the same key. Nothing runs for an empty key or for a
+// widget never shown; store errors are swallowed in both directions.
+class FrameLayoutKeeper : public QObject
+{
+public:
+    using KeyFunction = std::function<QString()>;
+    using Action = std::function<void(const QString &key)>;
+
+    FrameLayoutKeeper(QWidget *widget, KeyFunction key, Action restore, Action save);
+    ~FrameLayoutKeeper() override;
+
+    // The key the layout was restored from; empty before the first show.
+    const QString &key() const { return m_key; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    KeyFunction m_keyFunction;
+    Action m_restore;
+    Action m_save;
+    QString m_key;
+    bool m_restored = false;
+};
+
+class VeskGrid;
+
+// A form's placement, and its grid's layout when it has one, kept under root + the form's name.
+std::unique_ptr<FrameLayoutKeeper> KeepFormLayout(QWidget *form, VeskGrid *grid = nullptr);
+
+} // namespace vesk
