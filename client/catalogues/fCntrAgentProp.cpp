@@ -7,6 +7,7 @@
 #include "FrameLayout.h"
 #include "GridLayout.h"
 #include "ServerConnection.h"
+#include "ServerTransaction.h"
 #include "VeskGrid.h"
 #include "WaitCursor.h"
 #include "fCAGroupSelect.h"
@@ -222,39 +223,26 @@ bool TfCntrAgentProp::save()
     const QVariant addr = blankToNull(m_addr->toPlainText());
     const QVariant descr = blankToNull(m_descr->toPlainText());
     ServerConnection &connection = DM->connection();
-    try {
-        ServerBeginTrans(connection);
-        bool saved = false;
+    const bool saved = SaveInServerTransaction(connection, [&] {
         if (isNew()) {
             QVariantList args{m_name->text().trimmed(), business(), group, field("isOwn"),
                               field("Id_Currency"),     addr,       descr, field("ShowInRoot")};
             const QVariant id = connection.call(QStringLiteral("ContrAgentAdd"), args);
-            saved = id.toLongLong() > 0;
-            if (saved)
-                m_id = id;
+            if (id.toLongLong() <= 0)
+                return false;
+            m_id = id;
         } else {
             QVariantList args{m_id,           m_name->text().trimmed(), business(),           group,
                               field("isOwn"), field("Disabled"),        field("Id_Currency"), addr,
                               descr,          field("ShowInRoot")};
-            saved = connection.call(QStringLiteral("ContrAgentEdit"), args).toInt() == 1;
+            if (connection.call(QStringLiteral("ContrAgentEdit"), args).toInt() != 1)
+                return false;
         }
-        saved = saved && m_details->apply(m_id.toLongLong());
-        if (!saved) {
-            ServerRollbackTrans(connection);
-            m_id = previousId;
-            return false;
-        }
-        ServerCommitTrans(connection);
-        return true;
-    } catch (...) {
-        // Whatever broke the save, none of it stays on the server.
-        try {
-            ServerRollbackTrans(connection);
-        } catch (...) {
-        }
+        return m_details->apply(m_id.toLongLong());
+    });
+    if (!saved)
         m_id = previousId;
-        return false;
-    }
+    return saved;
 }
 
 } // namespace vesk

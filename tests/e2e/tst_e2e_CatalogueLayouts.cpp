@@ -113,8 +113,12 @@ private Q_SLOTS:
         QVERIFY(stored);
         QCOMPARE(stored->readInteger(QStringLiteral("Column_Name")), 173);
         QCOMPARE(stored->valueExists(QStringLiteral("Height")), keepsHeight);
-        if (keepsHeight)
+        if (keepsHeight) {
             QCOMPARE(stored->readInteger(QStringLiteral("Height")), height);
+            // The navigator keeps the contractors' height too; the list's own value must do.
+            RegistryKey::open(key(QStringLiteral("TfCaNavigator")), true)
+                ->deleteValue(QStringLiteral("fCntrAgentList1Height"));
+        }
 
         Form again(list);
         QCOMPARE(again.grid()->columnWidth(0), 173);
@@ -131,7 +135,8 @@ private Q_SLOTS:
             form.grid()->setColumnWidth(0, designed + 40);
         }
         {
-            auto stored = RegistryKey::open(key(FormName + u"\\TfCntrAgentList"), true);
+            auto stored =
+                RegistryKey::open(key(FormName + QStringLiteral("\\TfCntrAgentList")), true);
             stored->writeString(QStringLiteral("Column_Name"), QStringLiteral("широко"));
             stored->writeString(QStringLiteral("Height"), QStringLiteral("высоко"));
             auto placement = RegistryKey::open(key(QStringLiteral("BsnSelector")), true);

@@ -23,8 +23,7 @@ namespace {
 constexpr int North = 1; // the demo business the cases use
 
 // A catalogue window the way the browser hosts its pages: a form in the main window's MDI area.
-template<typename Frame>
-Frame *openPage(TMainForm &form)
+template <typename Frame> Frame *openPage(TMainForm &form)
 {
     auto *window = new QWidget;
     window->setObjectName(QStringLiteral("CatalogueWindow"));
