@@ -3,12 +3,14 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
+#include "FrameLayout.h"
+#include "RegistryKey.h"
 #include "ReprPropVesk.h"
 #include "ServerConnection.h"
 #include "UnGroupSelect.h"
-#include "fReprGroup.h"
 #include "VeskApplication.h"
 #include "VeskGrid.h"
+#include "fReprGroup.h"
 #include "uDM.h"
 
 #include <QAction>
@@ -17,6 +19,14 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+
+// The group tree's width is the page's own, whatever form it sits on.
+const QString PanelKey = RegistryKey::root() + QStringLiteral("TfReprListVesk");
+const QString PanelWidth = QStringLiteral("Panel2Width");
+
+} // namespace
 
 // The browser's page shares the representatives list's layout key.
 TfReprListVesk::TfReprListVesk(QWidget *parent)
@@ -46,6 +56,7 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     splitter->addWidget(m_groups);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ReadPaneWidth(PanelKey, PanelWidth, 180), 420});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -63,7 +74,10 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     updateActions();
 }
 
-TfReprListVesk::~TfReprListVesk() = default;
+TfReprListVesk::~TfReprListVesk()
+{
+    WritePaneWidth(PanelKey, PanelWidth, m_groups->width());
+}
 
 void TfReprListVesk::OpenReprListVesk(const QVariant &reprId, bool showBusinessColumn,
                                       bool toolBarVisible, bool selectionMode,

@@ -96,6 +96,25 @@ void RestoreFrameHeight(QWidget *frame, const QString &key)
     });
 }
 
+int ReadPaneWidth(const QString &key, const QString &valueName, int fallback)
+{
+    int width = fallback;
+    swallowing([&] {
+        const auto reg = RegistryKey::open(key, false);
+        if (reg && reg->valueExists(valueName))
+            width = qBound(0, reg->readInteger(valueName), 4000);
+    });
+    return width;
+}
+
+void WritePaneWidth(const QString &key, const QString &valueName, int width)
+{
+    swallowing([&] {
+        if (auto reg = RegistryKey::open(key, true))
+            reg->writeInteger(valueName, width);
+    });
+}
+
 FrameLayoutKeeper::FrameLayoutKeeper(QWidget *widget, KeyFunction key, Action restore, Action save)
     : m_keyFunction(std::move(key)), m_restore(std::move(restore)), m_save(std::move(save))
 {

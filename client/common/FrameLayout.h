@@ -22,6 +22,11 @@ QString OwnerFormKey(const QWidget *frame, const QString &frameClass);
 void SaveFrameHeight(const QWidget *frame, const QString &key);
 void RestoreFrameHeight(QWidget *frame, const QString &key);
 
+// A pane width kept as an integer value under the key: the stored width when there is a
+// sound one, the fallback otherwise; writing never throws.
+int ReadPaneWidth(const QString &key, const QString &valueName, int fallback);
+void WritePaneWidth(const QString &key, const QString &valueName, int width);
+
 // Watches a widget: the first time it is shown, restore() runs with the widget's key; when the
 // keeper is destroyed (make it the last member of the widget's class, so the widget's
 // children still exist) save() runs with the same key. Nothing runs for an empty key or for a
