@@ -72,17 +72,12 @@ void TfCntrAgentList::OpenCaList(const QVariant &objectId, const QVariant &busin
     m_isOwnForNew = false;
     m_selectionMode = selectionMode;
     toolBar()->setVisible(toolBarVisible);
-    ClientDataSet *rows = dataSet();
-    rows->close();
-    rows->setParamValue(QStringLiteral("@id_business"), business);
-    rows->setParamValue(QStringLiteral("@Disabled"), disabled);
-    rows->setParamValue(QStringLiteral("@isOwn"), isOwn);
-    rows->setParamValue(QStringLiteral("@id_CAGroup"), group);
-    rows->setParamValue(QStringLiteral("@id_User"), DM->id_User);
-    rows->open();
-    if (!objectId.isNull())
-        LocateContractor(objectId);
-    updateActions();
+    openRows({{QStringLiteral("@id_business"), business},
+              {QStringLiteral("@Disabled"), disabled},
+              {QStringLiteral("@isOwn"), isOwn},
+              {QStringLiteral("@id_CAGroup"), group},
+              {QStringLiteral("@id_User"), DM->id_User}},
+             objectId);
 }
 
 void TfCntrAgentList::LocateContractor(const QVariant &id)

@@ -114,6 +114,17 @@ void TfDataList::locateRow(const QVariant &id)
         m_rows->locate(m_setup.idField, id);
 }
 
+void TfDataList::openRows(const QList<std::pair<QString, QVariant>> &params,
+                          const QVariant &positionOn)
+{
+    m_rows->close();
+    for (const auto &[name, value] : params)
+        m_rows->setParamValue(name, value);
+    m_rows->open();
+    locateRow(positionOn);
+    updateActions();
+}
+
 void TfDataList::reopen(const QVariant &positionOn)
 {
     if (!m_rows->isActive())

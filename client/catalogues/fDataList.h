@@ -55,6 +55,8 @@ protected:
     QAction *makeAction(const QString &caption, std::function<void()> run);
     // The grid's popup menu; nullptr stands for a separator.
     void setPopup(const QList<QAction *> &actions);
+    // (Re)opens the rows with these param values, positioned on the row when it is given.
+    void openRows(const QList<std::pair<QString, QVariant>> &params, const QVariant &positionOn);
     // Positions on the row when the list is open and the id positive.
     void locateRow(const QVariant &id);
     // Closes and opens the open list with the same params, positioned on the row.

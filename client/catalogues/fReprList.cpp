@@ -58,15 +58,11 @@ void TfReprList::OpenReprList(const QVariant &reprId, const QVariant &contractor
     m_business = business;
     m_selectionMode = selectionMode;
     toolBar()->setVisible(toolBarVisible);
-    ClientDataSet *rows = dataSet();
-    rows->close();
-    rows->setParamValue(QStringLiteral("@id_ContrAgent"), contractor);
-    rows->setParamValue(QStringLiteral("@Disabled"), disabled);
-    rows->setParamValue(QStringLiteral("@id_Bsn"), business);
-    rows->setParamValue(QStringLiteral("@id_User"), DM->id_User);
-    rows->open();
-    LocateRepresentative(reprId);
-    updateActions();
+    openRows({{QStringLiteral("@id_ContrAgent"), contractor},
+              {QStringLiteral("@Disabled"), disabled},
+              {QStringLiteral("@id_Bsn"), business},
+              {QStringLiteral("@id_User"), DM->id_User}},
+             reprId);
 }
 
 void TfReprList::LocateRepresentative(const QVariant &id)

@@ -109,19 +109,19 @@ void TfReprListVesk::LocateRepresentative(const QVariant &id)
 
 void TfReprListVesk::loadGroup()
 {
-    ClientDataSet *rows = dataSet();
-    rows->close();
     const TNodeObj *node = m_groups->selectedNode();
-    if (node) {
-        rows->setParamValue(QStringLiteral("@id_ContrAgent"), QVariant());
-        rows->setParamValue(QStringLiteral("@Disabled"), false);
-        rows->setParamValue(QStringLiteral("@id_Bsn"), node->BsnId);
-        rows->setParamValue(QStringLiteral("@id_Group"), node->GroupId == TfUnGroup::FullList
-                                                             ? QVariant()
-                                                             : QVariant(node->GroupId));
-        rows->open();
+    if (!node) {
+        // A business node shows no representatives.
+        dataSet()->close();
+        updateActions();
+        return;
     }
-    updateActions();
+    const bool fullList = node->GroupId == TfUnGroup::FullList;
+    openRows({{QStringLiteral("@id_ContrAgent"), QVariant()},
+              {QStringLiteral("@Disabled"), false},
+              {QStringLiteral("@id_Bsn"), node->BsnId},
+              {QStringLiteral("@id_Group"), fullList ? QVariant() : QVariant(node->GroupId)}},
+             QVariant());
 }
 
 void TfReprListVesk::updateActions()
