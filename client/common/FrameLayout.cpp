@@ -1,11 +1,11 @@
 #include "FrameLayout.h"
 
+#include "ControlHelpers.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 
 #include <QEvent>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QWidget>
 
@@ -18,7 +18,8 @@ const QString kHeight = QStringLiteral("Height");
 // The frame itself or its ancestor that is a pane of a splitter, below the owner form.
 QWidget *splitterPane(QWidget *frame)
 {
-    for (QWidget *widget = frame; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+    const QWidget *form = OwnerForm(frame);
+    for (QWidget *widget = frame; widget && widget != form; widget = widget->parentWidget()) {
         if (qobject_cast<QSplitter *>(widget->parentWidget()))
             return widget;
     }
@@ -36,22 +37,10 @@ template <typename Run> void swallowing(const Run &run)
 
 } // namespace
 
-QWidget *OwnerForm(const QWidget *frame)
-{
-    if (!frame)
-        return nullptr;
-    const QWidget *widget = frame;
-    while (!widget->isWindow() && widget->parentWidget() &&
-           !qobject_cast<QMdiSubWindow *>(widget->parentWidget())) {
-        widget = widget->parentWidget();
-    }
-    return widget == frame ? nullptr : const_cast<QWidget *>(widget);
-}
-
-QString OwnerFormKey(const QWidget *frame, const QString &frameClass)
+QString OwnerFormKey(QWidget *frame, const QString &frameClass)
 {
     const QWidget *form = OwnerForm(frame);
-    if (!form)
+    if (!form || form == frame)
         return {};
     return RegistryKey::root() + form->objectName() + QLatin1Char('\\') + frameClass;
 }

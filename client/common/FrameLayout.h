@@ -11,11 +11,9 @@ class QWidget;
 // are shown and saved when they go. The settings store failing never breaks a window.
 namespace vesk {
 
-// The form a frame sits on: its top-level window, or the window an MDI sub-window frames.
-// nullptr for a frame that is a window of its own.
-QWidget *OwnerForm(const QWidget *frame);
-// root + owner form name + "\" + the frame's class name; empty when the frame sits on no form.
-QString OwnerFormKey(const QWidget *frame, const QString &frameClass);
+// root + the name of the form the frame sits on (OwnerForm) + "\" + the frame's class name;
+// empty for a frame that is a window of its own or sits on no form.
+QString OwnerFormKey(QWidget *frame, const QString &frameClass);
 
 // "Height" under the key: the size of the splitter pane that holds the frame. A frame that
 // sits in no splitter keeps the height its layout gives it.
