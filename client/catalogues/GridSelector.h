@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataSetModel.h"
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 
 #include <QDialog>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include <QDialog>
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "SelectedObj.h"
 
 #include <QDialog>

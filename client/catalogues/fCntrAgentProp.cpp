@@ -4,7 +4,7 @@
 #include "DataSetTools.h"
 #include "DetailPages.h"
 #include "Dialogs.h"
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "GridLayout.h"
 #include "ServerConnection.h"
 #include "ServerTransaction.h"

@@ -2,7 +2,7 @@
 
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "GridLayout.h"
 #include "MainStatus.h"
 #include "VeskApplication.h"

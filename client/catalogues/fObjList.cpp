@@ -2,7 +2,7 @@
 
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "FrmInputBox_VeskObj.h"
 #include "GridLayout.h"
 #include "RegistryKey.h"

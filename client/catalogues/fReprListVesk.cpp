@@ -3,7 +3,7 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "RegistryKey.h"
 #include "ReprPropVesk.h"
 #include "ServerConnection.h"

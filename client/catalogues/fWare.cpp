@@ -3,7 +3,7 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "MainStatus.h"

@@ -15,8 +15,8 @@ namespace vesk {
 // empty for a frame that is a window of its own or sits on no form.
 QString OwnerFormKey(QWidget *frame, const QString &frameClass);
 
-// "Height" under the key: the size of the splitter pane that holds the frame. A frame that
-// sits in no splitter keeps the height its layout gives it.
+// "Height" under the key: the frame's height. Restoring sizes the splitter pane that holds
+// the frame to fit it; a frame that sits in no splitter keeps what its layout gives it.
 void SaveFrameHeight(const QWidget *frame, const QString &key);
 void RestoreFrameHeight(QWidget *frame, const QString &key);
 
@@ -37,9 +37,6 @@ public:
 
     FrameLayoutKeeper(QWidget *widget, KeyFunction key, Action restore, Action save);
     ~FrameLayoutKeeper() override;
-
-    // The key the layout was restored from; empty before the first show.
-    const QString &key() const { return m_key; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

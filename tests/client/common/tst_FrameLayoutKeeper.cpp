@@ -1,4 +1,4 @@
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 #include "RegistryKey.h"
 #include "VeskError.h"
 
@@ -11,7 +11,7 @@
 using namespace vesk;
 
 // Where frames find their layout key, and when the keeper restores and saves.
-class TestFrameLayout : public QObject
+class TestFrameLayoutKeeper : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -123,5 +123,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_MAIN(TestFrameLayout)
-#include "tst_FrameLayout.moc"
+QTEST_MAIN(TestFrameLayoutKeeper)
+#include "tst_FrameLayoutKeeper.moc"

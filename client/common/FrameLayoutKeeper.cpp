@@ -1,4 +1,4 @@
-#include "FrameLayout.h"
+#include "FrameLayoutKeeper.h"
 
 #include "ControlHelpers.h"
 #include "GridLayout.h"
