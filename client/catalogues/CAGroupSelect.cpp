@@ -1,5 +1,6 @@
 #include "CAGroupSelect.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "fCAGroupList.h"
 
@@ -16,11 +17,8 @@ TCAGroupSelect::TCAGroupSelect(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Выбор категории"));
     resize(353, 395);
     m_tree = new TfCAGroupList(this);
-    auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(m_tree, &TfCAGroupList::nodeChanged, this,
             [this] { m_ok->setEnabled(m_tree->selectedNode() != nullptr); });
     connect(m_tree->tree(), &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -31,6 +29,7 @@ TCAGroupSelect::TCAGroupSelect(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_tree);
     layout->addWidget(buttons);
     m_ok->setEnabled(false);
+    m_layout = KeepFormLayout(this);
 }
 
 bool SelectCaGroup(const QVariant &business, QVariant &group, QString &name, bool noContractor,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLayoutKeeper.h"
 #include <QDialog>
 #include <QVariant>
 
@@ -22,6 +23,7 @@ public:
 private:
     TfCAGroupList *m_tree = nullptr;
     QPushButton *m_ok = nullptr;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
 // Runs the group selection starting on the group; true on OK with the chosen node's id

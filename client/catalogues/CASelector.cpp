@@ -1,6 +1,7 @@
 #include "CASelector.h"
 
 #include "ClientDataSet.h"
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskGrid.h"
 #include "fCAGroupList.h"
@@ -21,11 +22,8 @@ TCASelector::TCASelector(QWidget *parent) : QDialog(parent)
     m_navigator = new TfCaNavigator(this);
     m_chosen = new QLabel(this);
     m_chosen->setObjectName(QStringLiteral("lbChosen"));
-    auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(m_navigator->contractors(), &TfCntrAgentList::dataChanged, this,
             &TCASelector::contractorChanged);
     connect(m_navigator->contractors()->grid(), &QAbstractItemView::doubleClicked, this, [this] {
@@ -38,6 +36,7 @@ TCASelector::TCASelector(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_chosen);
     layout->addWidget(buttons);
     contractorChanged();
+    m_layout = KeepFormLayout(this);
 }
 
 void TCASelector::contractorChanged()

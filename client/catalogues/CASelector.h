@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLayoutKeeper.h"
 #include "SelectedObj.h"
 
 #include <QDialog>
@@ -28,6 +29,7 @@ private:
     TfCaNavigator *m_navigator = nullptr;
     QPushButton *m_ok = nullptr;
     QLabel *m_chosen = nullptr;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
 // Runs the contractor selection starting on the record's object; true on OK with ObjId,

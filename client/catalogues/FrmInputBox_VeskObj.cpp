@@ -1,6 +1,7 @@
 #include "FrmInputBox_VeskObj.h"
 
 #include "ClientDataSet.h"
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskError.h"
 #include "uDM.h"
@@ -45,11 +46,7 @@ TFrmInputBox_VeskObj::TFrmInputBox_VeskObj(int kind, const QVariant &business, Q
     m_group->setObjectName(QStringLiteral("cbGroup"));
     m_group->addItem(QStringLiteral("без группы"), QVariant());
     form->addRow(QStringLiteral("Группа"), m_group);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
     form->addRow(buttons);
 
     ClientDataSet groups;

@@ -1,6 +1,7 @@
 #include "GridSelector.h"
 
 #include "ClientDataSet.h"
+#include "DialogButtons.h"
 #include "VeskGrid.h"
 #include "uDM.h"
 
@@ -22,11 +23,8 @@ TGridSelector::TGridSelector(const QString &provider, const QList<DataSetColumn>
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setDataSet(m_rows, columns);
-    m_buttons = new QDialogButtonBox(this);
-    m_ok = m_buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_buttons = OkCancelButtons(this);
+    m_ok = m_buttons->button(QDialogButtonBox::Ok);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
         if (m_ok->isEnabled())
             m_ok->click();
@@ -36,6 +34,7 @@ TGridSelector::TGridSelector(const QString &provider, const QList<DataSetColumn>
     layout->addWidget(m_grid);
     layout->addWidget(m_buttons);
     updateOk();
+    m_layout = KeepFormLayout(this, m_grid);
 }
 
 QPushButton *TGridSelector::addButton(const QString &caption)

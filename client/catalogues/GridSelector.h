@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSetModel.h"
+#include "FrameLayoutKeeper.h"
 
 #include <QDialog>
 #include <QVariant>
@@ -38,6 +39,7 @@ private:
     VeskGrid *m_grid = nullptr;
     QPushButton *m_ok = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "GroupNameBox.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "UnGroupSelect.h"
 #include "VeskApplication.h"
@@ -41,11 +42,7 @@ TGroupNameBox::TGroupNameBox(GroupTreeKind kind, const QVariant &business, int e
     // The flag is kept as it was; this box does not offer it.
     m_showInRoot = new QCheckBox(QStringLiteral("Отображать в первом уровне баланса"), this);
     m_showInRoot->setVisible(false);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this);
     form->addRow(buttons);
 }
 

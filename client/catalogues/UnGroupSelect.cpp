@@ -1,5 +1,6 @@
 #include "UnGroupSelect.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "fUnGroup.h"
 
@@ -16,17 +17,14 @@ TUnGroupSelect::TUnGroupSelect(int selectorKind, QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Выбор группы"));
     resize(353, 395);
     m_tree = new TfUnGroup(groupTreeKindOfSelector(selectorKind), this);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = OkCancelButtons(this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addWidget(buttons);
     connect(m_tree, &TfUnGroup::nodeChanged, this, &TUnGroupSelect::updateOk);
     updateOk();
+    m_layout = KeepFormLayout(this);
 }
 
 void TUnGroupSelect::updateOk()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLayoutKeeper.h"
 #include <QDialog>
 #include <QVariant>
 
@@ -26,6 +27,7 @@ private:
 
     TfUnGroup *m_tree = nullptr;
     QPushButton *m_ok = nullptr;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
 // Lets the user pick a group; true with group and name written when confirmed. The excluded

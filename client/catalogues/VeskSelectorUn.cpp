@@ -1,5 +1,6 @@
 #include "VeskSelectorUn.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "fObjList.h"
 #include "frVeskEntFrame.h"
@@ -24,12 +25,8 @@ TVeskSelectorUn::TVeskSelectorUn(KindSet kinds, QWidget *parent) : QDialog(paren
     m_frame = new TfVeskEntFrame(this);
     m_lower = new QLabel(this);
     m_lower->setObjectName(QStringLiteral("lbLower"));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = OkCancelButtons(this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_upper);
     layout->addWidget(m_frame, 1);
@@ -40,6 +37,7 @@ TVeskSelectorUn::TVeskSelectorUn(KindSet kinds, QWidget *parent) : QDialog(paren
     for (VeskGrid *grid : m_frame->objectGrids())
         grid->viewport()->installEventFilter(this);
     updateState();
+    m_layout = KeepFormLayout(this);
 }
 
 QString TVeskSelectorUn::prompt(KindSet kinds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLayoutKeeper.h"
 #include "SelectedObj.h"
 
 #include <QDialog>
@@ -42,6 +43,7 @@ private:
     QLabel *m_upper = nullptr;
     QLabel *m_lower = nullptr;
     QPushButton *m_ok = nullptr;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
 // Any object of the kinds in the set from every business open to the user for the function.

@@ -15,6 +15,7 @@ TWareCtgSelector::TWareCtgSelector(const QVariant &business, const QVariant &cur
                                    const Rules &rules, QWidget *parent)
     : QDialog(parent), m_current(current), m_rules(rules)
 {
+    setObjectName(QStringLiteral("WareCtgSelector"));
     setWindowTitle(QStringLiteral("Выбор категории"));
     m_tree = new TfWareCtgTree(this);
     m_tree->toolBar()->hide();
@@ -45,6 +46,7 @@ TWareCtgSelector::TWareCtgSelector(const QVariant &business, const QVariant &cur
     m_tree->BuildCategoryTree(business, false);
     m_tree->LocateCategory(current);
     updateState();
+    m_layout = KeepFormLayout(this);
 }
 
 bool TWareCtgSelector::canChoose(const QTreeWidgetItem *item) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLayoutKeeper.h"
 #include <QDialog>
 #include <QVariant>
 
@@ -44,6 +45,7 @@ private:
     Rules m_rules;
     QVariant m_chosen;
     QString m_chosenName;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
 // Lets the user choose a goods category of the business; true with the choice written

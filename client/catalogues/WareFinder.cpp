@@ -1,6 +1,7 @@
 #include "WareFinder.h"
 
 #include "ClientDataSet.h"
+#include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 #include "VeskApplication.h"
@@ -31,6 +32,12 @@ const QString CategoryHistory = QStringLiteral("WaresCtgNames");
 QString historyKey()
 {
     return RegistryKey::root() + QStringLiteral("TWareFinder");
+}
+
+// The goods grid shares its layout with the goods list's grid.
+QString gridKey()
+{
+    return RegistryKey::root() + QStringLiteral("grdList");
 }
 
 // Enter in a history combo runs the search once (the combo would hand the key on again).
@@ -147,21 +154,31 @@ TWareFinder::TWareFinder(QWidget *owner) : QWidget(owner, Qt::Window)
     for (ClientDataSet *rows : {m_goods, m_categories})
         connect(rows, &ClientDataSet::reset, this, &TWareFinder::updateChoose);
 
-    if (const auto key = RegistryKey::open(historyKey(), false)) {
-        QStringList goods, categories;
-        ReadStringList(*key, goods, GoodsHistory);
-        ReadStringList(*key, categories, CategoryHistory);
-        m_goodsName->addItems(goods);
-        m_categoryName->addItems(categories);
+    try {
+        if (const auto key = RegistryKey::open(historyKey(), false)) {
+            QStringList goods, categories;
+            ReadStringList(*key, goods, GoodsHistory);
+            ReadStringList(*key, categories, CategoryHistory);
+            m_goodsName->addItems(goods);
+            m_categoryName->addItems(categories);
+        }
+    } catch (const VeskError &) {
+        // A damaged history starts empty.
     }
+    RestoreGridLayout(m_goodsGrid, gridKey());
     updateChoose();
 }
 
 TWareFinder::~TWareFinder()
 {
-    if (auto key = RegistryKey::open(historyKey(), true)) {
-        WriteStringList(*key, items(m_goodsName), GoodsHistory);
-        WriteStringList(*key, items(m_categoryName), CategoryHistory);
+    try {
+        SaveGridLayout(m_goodsGrid, gridKey());
+        if (auto key = RegistryKey::open(historyKey(), true)) {
+            WriteStringList(*key, items(m_goodsName), GoodsHistory);
+            WriteStringList(*key, items(m_categoryName), CategoryHistory);
+        }
+    } catch (...) {
+        // An unwritable settings store must not stop the window from closing.
     }
 }
 

@@ -39,6 +39,7 @@ public:
     QComboBox *goodsName() const { return m_goodsName; }
     QComboBox *categoryName() const { return m_categoryName; }
     ClientDataSet *goods() const { return m_goods; }
+    VeskGrid *goodsGrid() const { return m_goodsGrid; }
     ClientDataSet *categories() const { return m_categories; }
     QPushButton *btnChoose = nullptr;
     QLabel *statusBar = nullptr;

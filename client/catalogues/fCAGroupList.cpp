@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "ServerConnection.h"
+#include "TreeDropTarget.h"
 #include "GroupNameBox.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
@@ -10,7 +11,6 @@
 #include "uDM.h"
 
 #include <QAction>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -69,8 +69,10 @@ TfCAGroupList::TfCAGroupList(QWidget *parent) : QWidget(parent)
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &pos) {
         popup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
-    m_tree->setAcceptDrops(true);
-    m_tree->viewport()->installEventFilter(this);
+    new TreeDropTarget(
+        m_tree, [this] { return m_linkedGrid; },
+        [this](const QTreeWidgetItem *node) { return canDropOn(node); },
+        [this](QTreeWidgetItem *node) { runGuarded([this, node] { dropOn(node); }); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
         updateActions();
         Q_EMIT nodeChanged();
@@ -206,36 +208,6 @@ bool TfCAGroupList::dropOn(const QTreeWidgetItem *item)
     Refresh();
     Q_EMIT contractorMoved(contractor);
     return true;
-}
-
-bool TfCAGroupList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_tree->viewport() || !m_linkedGrid)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (drag->source() == m_linkedGrid &&
-            canDropOn(m_tree->itemAt(drag->position().toPoint()))) {
-            drag->acceptProposedAction();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (drop->source() == m_linkedGrid) {
-            drop->acceptProposedAction();
-            QTreeWidgetItem *target = m_tree->itemAt(drop->position().toPoint());
-            runGuarded([this, target] { dropOn(target); });
-        }
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
 }
 
 void TfCAGroupList::updateActions()

@@ -73,9 +73,6 @@ Q_SIGNALS:
     // nodeChanged sent).
     void contractorMoved(const QVariant &contractorId);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void build();
     void addNode(const TNodeObj &node);

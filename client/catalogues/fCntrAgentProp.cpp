@@ -4,7 +4,11 @@
 #include "DataSetTools.h"
 #include "DetailPages.h"
 #include "Dialogs.h"
+#include "FrameLayoutKeeper.h"
+#include "GridLayout.h"
 #include "ServerConnection.h"
+#include "ServerTransaction.h"
+#include "VeskGrid.h"
 #include "WaitCursor.h"
 #include "fCAGroupSelect.h"
 #include "uDM.h"
@@ -68,6 +72,19 @@ TfCntrAgentProp::TfCntrAgentProp(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
+
+    // Each grid's layout goes to the frame's key followed directly by the grid's name.
+    const QList<VeskGrid *> grids{m_details->contactGrid(), m_details->commentGrid()};
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this, [this] { return OwnerFormKey(this, QStringLiteral("TfCntrAgentProp")); },
+        [grids](const QString &key) {
+            for (VeskGrid *grid : grids)
+                RestoreGridLayout(grid, key + grid->objectName());
+        },
+        [grids](const QString &key) {
+            for (VeskGrid *grid : grids)
+                SaveGridLayout(grid, key + grid->objectName());
+        });
 }
 
 TfCntrAgentProp::~TfCntrAgentProp() = default;
@@ -206,39 +223,26 @@ bool TfCntrAgentProp::save()
     const QVariant addr = blankToNull(m_addr->toPlainText());
     const QVariant descr = blankToNull(m_descr->toPlainText());
     ServerConnection &connection = DM->connection();
-    try {
-        ServerBeginTrans(connection);
-        bool saved = false;
+    const bool saved = SaveInServerTransaction(connection, [&] {
         if (isNew()) {
             QVariantList args{m_name->text().trimmed(), business(), group, field("isOwn"),
                               field("Id_Currency"),     addr,       descr, field("ShowInRoot")};
             const QVariant id = connection.call(QStringLiteral("ContrAgentAdd"), args);
-            saved = id.toLongLong() > 0;
-            if (saved)
-                m_id = id;
+            if (id.toLongLong() <= 0)
+                return false;
+            m_id = id;
         } else {
             QVariantList args{m_id,           m_name->text().trimmed(), business(),           group,
                               field("isOwn"), field("Disabled"),        field("Id_Currency"), addr,
                               descr,          field("ShowInRoot")};
-            saved = connection.call(QStringLiteral("ContrAgentEdit"), args).toInt() == 1;
+            if (connection.call(QStringLiteral("ContrAgentEdit"), args).toInt() != 1)
+                return false;
         }
-        saved = saved && m_details->apply(m_id.toLongLong());
-        if (!saved) {
-            ServerRollbackTrans(connection);
-            m_id = previousId;
-            return false;
-        }
-        ServerCommitTrans(connection);
-        return true;
-    } catch (...) {
-        // Whatever broke the save, none of it stays on the server.
-        try {
-            ServerRollbackTrans(connection);
-        } catch (...) {
-        }
+        return m_details->apply(m_id.toLongLong());
+    });
+    if (!saved)
         m_id = previousId;
-        return false;
-    }
+    return saved;
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -12,6 +13,7 @@ namespace vesk {
 
 class ClientDataSet;
 class DetailPages;
+class FrameLayoutKeeper;
 class TfCAGroupSelect;
 
 // The pages of one contractor: its properties, contact persons and comments. Loads them,
@@ -57,6 +59,7 @@ private:
     QPlainTextEdit *m_descr = nullptr;
     QVariant m_id = -1;
     QVariant m_givenBusiness;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grids still exist
 };
 
 } // namespace vesk

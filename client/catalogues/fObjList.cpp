@@ -2,14 +2,16 @@
 
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
+#include "FrameLayoutKeeper.h"
+#include "FrmInputBox_VeskObj.h"
+#include "GridLayout.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
-#include "FrmInputBox_VeskObj.h"
 #include "UnGroupSelect.h"
-#include "fUnGroup.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
+#include "fUnGroup.h"
 #include "uDM.h"
 
 #include <QAction>
@@ -29,6 +31,8 @@
 namespace vesk {
 
 namespace {
+
+const QString PanelWidth = QStringLiteral("Panel2Width");
 
 // Draws the objects kept in this business (no main object elsewhere) in bold.
 class OwnRowsBold : public QStyledItemDelegate
@@ -107,15 +111,7 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     splitter->addWidget(panel);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    int panelWidth = 180;
-    try {
-        const auto key = RegistryKey::open(panelKey(), false);
-        if (key && key->valueExists(QStringLiteral("Panel2Width")))
-            panelWidth = qBound(0, key->readInteger(QStringLiteral("Panel2Width")), 4000);
-    } catch (const VeskError &) {
-        // A damaged value keeps the default width.
-    }
-    splitter->setSizes({panelWidth, 420});
+    splitter->setSizes({ReadPaneWidth(panelKey(), PanelWidth, 180), 420});
     m_panel = panel;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -174,16 +170,15 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     connect(m_rows, &ClientDataSet::currentRowChanged, this, &TfObjList::updateActions);
     connect(m_rows, &ClientDataSet::stateChanged, this, &TfObjList::updateActions);
     updateActions();
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this, [this] { return OwnerFormKey(this, QString::fromLatin1(traits().className)); },
+        [this](const QString &key) { RestoreGridLayout(m_grid, key); },
+        [this](const QString &key) { SaveGridLayout(m_grid, key); });
 }
 
 TfObjList::~TfObjList()
 {
-    try {
-        if (auto key = RegistryKey::open(panelKey(), true))
-            key->writeInteger(QStringLiteral("Panel2Width"), m_panel->width());
-    } catch (const VeskError &) {
-        // The settings store being unwritable must not stop the window from closing.
-    }
+    WritePaneWidth(panelKey(), PanelWidth, m_panel->width());
 }
 
 QString TfObjList::panelKey() const

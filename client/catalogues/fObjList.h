@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -13,6 +14,7 @@ class QToolBar;
 namespace vesk {
 
 class ClientDataSet;
+class FrameLayoutKeeper;
 class TfUnGroup;
 class VeskGrid;
 
@@ -75,6 +77,7 @@ private:
     QWidget *m_panel = nullptr; // the group tree's panel
     QVariant m_business = -1;
     bool m_selectionMode = false;
+    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grid still exists
 };
 
 } // namespace vesk

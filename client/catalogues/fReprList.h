@@ -1,21 +1,12 @@
 #pragma once
 
-#include <QVariant>
-#include <QWidget>
-#include <functional>
-
-class QAction;
-class QLineEdit;
-class QToolBar;
+#include "fDataList.h"
 
 namespace vesk {
 
-class ClientDataSet;
-class VeskGrid;
-
 // The representatives of one contractor (or of every contractor, or of none) with a name
 // filter and the commands to create, edit and delete them.
-class TfReprList : public QWidget
+class TfReprList : public TfDataList
 {
     Q_OBJECT
 public:
@@ -27,28 +18,19 @@ public:
                       bool selectionMode, const QVariant &business, const QVariant &disabled);
     void LocateRepresentative(const QVariant &id);
 
-    ClientDataSet *dataSet() const { return m_rows; }
-    VeskGrid *grid() const { return m_grid; }
-    QLineEdit *filterEdit() const { return m_filter; }
-    QVariant currentId() const;
-    QString currentName() const;
-
     QAction *aNew = nullptr;
     QAction *aProperty = nullptr;
     QAction *aDelete = nullptr;
     QAction *aRefreshe = nullptr;
     QAction *aSelAll = nullptr;
 
+protected:
+    void updateActions() override;
+
 private:
-    void reopen(const QVariant &positionOn);
-    void updateActions();
     void editRepresentative(bool create);
     void deleteRows();
 
-    ClientDataSet *m_rows = nullptr;
-    VeskGrid *m_grid = nullptr;
-    QLineEdit *m_filter = nullptr;
-    QToolBar *m_toolBar = nullptr;
     QVariant m_contractor;
     QVariant m_business;
     bool m_selectionMode = false;

@@ -1,20 +1,14 @@
 #pragma once
 
-#include <QVariant>
-#include <QWidget>
-
-class QAction;
-class QToolBar;
+#include "fDataList.h"
 
 namespace vesk {
 
-class ClientDataSet;
 class TfUnGroup;
-class VeskGrid;
 
 // The browser's representatives page: the representatives group tree and the representatives
 // of the selected group, with the short representative dialog.
-class TfReprListVesk : public QWidget
+class TfReprListVesk : public TfDataList
 {
     Q_OBJECT
 public:
@@ -27,11 +21,7 @@ public:
                           bool selectionMode, const QVariant &business);
     void LocateRepresentative(const QVariant &id);
 
-    ClientDataSet *dataSet() const { return m_rows; }
-    VeskGrid *grid() const { return m_grid; }
     TfUnGroup *groupTree() const { return m_groups; }
-    QVariant currentId() const;
-    QString currentName() const;
 
     QAction *aNew = nullptr;
     QAction *aProperty = nullptr;
@@ -39,18 +29,16 @@ public:
     QAction *aRefreshe = nullptr;
     QAction *aSetGrp = nullptr;
 
+protected:
+    void updateActions() override;
+
 private:
     void loadGroup();
-    void reopen(const QVariant &positionOn);
-    void updateActions();
     void editRepresentative(bool create);
     void deleteRepresentative();
     void moveToGroup();
 
-    ClientDataSet *m_rows = nullptr;
-    VeskGrid *m_grid = nullptr;
     TfUnGroup *m_groups = nullptr;
-    QToolBar *m_toolBar = nullptr;
     bool m_toolBarVisible = true;
     bool m_selectionMode = false;
 };

@@ -8,6 +8,7 @@
 #include "DigitsOnlyFilter.h"
 #include "GroupTreeKind.h"
 #include "ServerConnection.h"
+#include "ServerTransaction.h"
 #include "VeskApplication.h"
 #include "WaitCursor.h"
 #include "uDM.h"
@@ -301,24 +302,10 @@ bool TfReprProp::save()
     WaitCursor wait;
     const QVariant previousId = m_id;
     ServerConnection &connection = DM->connection();
-    try {
-        ServerBeginTrans(connection);
-        if (!saveRepresentative(connection)) {
-            ServerRollbackTrans(connection);
-            m_id = previousId;
-            return false;
-        }
-        ServerCommitTrans(connection);
+    if (SaveInServerTransaction(connection, [&] { return saveRepresentative(connection); }))
         return true;
-    } catch (...) {
-        // Whatever broke the save, none of it stays on the server.
-        try {
-            ServerRollbackTrans(connection);
-        } catch (...) {
-        }
-        m_id = previousId;
-        return false;
-    }
+    m_id = previousId;
+    return false;
 }
 
 bool TfReprProp::saveRepresentative(ServerConnection &connection)

@@ -4,13 +4,13 @@
 #include "Dialogs.h"
 #include "ServerConnection.h"
 #include "GroupNameBox.h"
+#include "TreeDropTarget.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
 #include "uDM.h"
 
 #include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStyle>
@@ -50,9 +50,10 @@ TfUnGroup::TfUnGroup(GroupTreeKind kind, QWidget *parent) : QWidget(parent), m_k
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setAcceptDrops(true);
-    m_tree->viewport()->setAcceptDrops(true);
-    m_tree->viewport()->installEventFilter(this);
+    new TreeDropTarget(
+        m_tree, [this] { return m_linkedGrid; },
+        [this](const QTreeWidgetItem *node) { return acceptsDrop(node); },
+        [this](QTreeWidgetItem *node) { guard([this, node] { dropOn(node); }); });
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -447,52 +448,24 @@ bool TfUnGroup::canDropOn(const QTreeWidgetItem *item, const QVariant &rowBusine
            node->BsnId.toInt() == rowBusiness.toInt();
 }
 
-void TfUnGroup::dropOn(const QTreeWidgetItem *item)
+bool TfUnGroup::acceptsDrop(const QTreeWidgetItem *item) const
 {
     ClientDataSet *rows = m_linkedGrid ? m_linkedGrid->dataSet() : nullptr;
+    return rows && rows->isActive() && !rows->isEmpty() &&
+           canDropOn(item, rows->fieldByName(QStringLiteral("id_business"))->value());
+}
+
+void TfUnGroup::dropOn(const QTreeWidgetItem *item)
+{
     const TNodeObj *node = nodeObject(item);
-    if (!rows || !rows->isActive() || rows->isEmpty() || !node)
+    if (!node || !acceptsDrop(item))
         return;
-    if (!canDropOn(item, rows->fieldByName(QStringLiteral("id_business"))->value()))
-        return;
+    ClientDataSet *rows = m_linkedGrid->dataSet();
     const QVariant object = rows->fieldByName(QString::fromLatin1(traits().idField))->value();
     const QVariant group = node->GroupId >= 0 ? QVariant(node->GroupId) : QVariant();
     if (callGroupMethod(QStringLiteral("xxx_SetGrp"), {traits().tableKind, object, group})
             .toInt() == 1) {
         Refresh();
-    }
-}
-
-bool TfUnGroup::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_tree->viewport())
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        ClientDataSet *rows = m_linkedGrid ? m_linkedGrid->dataSet() : nullptr;
-        const bool ok = drag->source() == m_linkedGrid && rows && rows->isActive() &&
-                        !rows->isEmpty() &&
-                        canDropOn(m_tree->itemAt(drag->position().toPoint()),
-                                  rows->fieldByName(QStringLiteral("id_business"))->value());
-        if (ok)
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (drop->source() == m_linkedGrid) {
-            drop->acceptProposedAction();
-            QTreeWidgetItem *target = m_tree->itemAt(drop->position().toPoint());
-            guard([this, target] { dropOn(target); });
-        }
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
     }
 }
 

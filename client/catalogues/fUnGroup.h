@@ -53,6 +53,8 @@ public:
 
     // Whether a row of the given business may be dropped on the node.
     bool canDropOn(const QTreeWidgetItem *item, const QVariant &rowBusiness) const;
+    // The same for the focused row of the linked grid.
+    bool acceptsDrop(const QTreeWidgetItem *item) const;
     // Moves the linked grid's current row into the node's group.
     void dropOn(const QTreeWidgetItem *item);
 
@@ -74,9 +76,6 @@ public:
 Q_SIGNALS:
     // The selected node changed (after the tree updated its own actions).
     void nodeChanged();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTree(const QVariant &funcCode);

@@ -3,8 +3,10 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
+#include "FrameLayoutKeeper.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
+#include "MainStatus.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "VeskApplication.h"
@@ -264,28 +266,28 @@ bool TfWare::eventFilter(QObject *watched, QEvent *event)
 
 TfWare::~TfWare()
 {
-    if (m_layoutRead)
-        writeLayout();
-}
-
-QString TfWare::layoutKey() const
-{
-    QWidget *form = window();
-    return RegistryKey::root() + QString::fromLatin1(form->metaObject()->className()) +
-           QStringLiteral("\\TfWare");
+    try {
+        if (!m_layoutKey.isEmpty())
+            writeLayout();
+    } catch (...) {
+        // An unwritable settings store must not stop the window from closing.
+    }
 }
 
 void TfWare::readLayout()
 {
-    if (m_layoutRead || window() == this)
+    if (!m_layoutKey.isEmpty())
         return;
-    m_layoutRead = true;
+    // Kept from here on: the form is half gone by the time the layout is written.
+    m_layoutKey = OwnerFormKey(this, QStringLiteral("TfWare"));
+    if (m_layoutKey.isEmpty())
+        return;
     RestoreGridLayout(m_goodsGrid, RegistryKey::root() + QStringLiteral("grdList"));
     RestoreGridLayout(m_remaindersGrid, RegistryKey::root() + QStringLiteral("RxDBGrid1"));
     // The preferred warehouse comes first whatever order was saved.
     m_remainders->addIndex(QStringLiteral("ixFLAG"), QStringLiteral("FLAG"));
     m_remainders->setIndexName(QStringLiteral("ixFLAG"));
-    const auto key = RegistryKey::open(layoutKey(), false);
+    const auto key = RegistryKey::open(m_layoutKey, false);
     if (!key)
         return;
     QStringList history;
@@ -303,7 +305,7 @@ void TfWare::writeLayout() const
 {
     SaveGridLayout(m_goodsGrid, RegistryKey::root() + QStringLiteral("grdList"));
     SaveGridLayout(m_remaindersGrid, RegistryKey::root() + QStringLiteral("RxDBGrid1"));
-    auto key = RegistryKey::open(layoutKey(), true);
+    auto key = RegistryKey::open(m_layoutKey, true);
     if (!key)
         return;
     QStringList history;
@@ -317,7 +319,11 @@ void TfWare::writeLayout() const
 void TfWare::OpenGoods(const QVariant &goodsId, const QVariant &business,
                        const QVariant &blockedFilter)
 {
-    readLayout();
+    try {
+        readLayout();
+    } catch (const VeskError &) {
+        // A damaged stored layout leaves the rest as designed.
+    }
     m_business = business;
     m_blockedFilter = blockedFilter;
     m_category = -1;
@@ -406,7 +412,7 @@ void TfWare::loadGoods(const QVariant &keepId)
 void TfWare::goodsChanged()
 {
     const int count = m_goods->isActive() ? m_goods->recordCount() : 0;
-    Q_EMIT statusText(text("Всего товаров: ") + QString::number(count));
+    ShowFrameStatus(this, 1, text("Всего товаров: ") + QString::number(count));
     m_remaindersTimer->start();
     updateActions();
 }

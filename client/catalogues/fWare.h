@@ -68,10 +68,6 @@ public:
     QAction *aReserveDetails = nullptr;
     QAction *aFindByName = nullptr;
 
-Q_SIGNALS:
-    // "Всего товаров: " + count, for the main window's status bar.
-    void statusText(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -86,7 +82,6 @@ private:
     void showReserve();
     void readLayout();
     void writeLayout() const;
-    QString layoutKey() const;
 
     TfWareCtgTree *m_tree = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -105,7 +100,7 @@ private:
     QVariant m_category = -1;
     QVariant m_blockedFilter;
     QVariant m_warehouse;
-    bool m_layoutRead = false;
+    QString m_layoutKey; // empty until the layout was read on a form
 };
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -69,8 +70,10 @@ QWidget *OwnerForm(QObject *component)
 {
     for (QObject *object = component; object; object = object->parent()) {
         auto *widget = qobject_cast<QWidget *>(object);
-        if (widget && widget->isWindow())
+        if (widget &&
+            (widget->isWindow() || qobject_cast<QMdiSubWindow *>(widget->parentWidget()))) {
             return widget;
+        }
     }
     return nullptr;
 }

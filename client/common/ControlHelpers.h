@@ -21,7 +21,8 @@ void GridRedrawOn(QAbstractItemView *grid);
 // The cell under a point of the grid's viewport (invalid index outside the cells).
 QModelIndex GridMouseCell(QAbstractItemView *grid, int x, int y);
 
-// The object itself when it is a window, else the first window among its parents.
+// The object itself when it is a window, else the first window among its parents. A form in
+// the main window's MDI area counts as a window of its own.
 QWidget *OwnerForm(QObject *component);
 
 // Places the text on the clipboard; nothing for an empty text.

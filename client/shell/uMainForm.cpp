@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "LayoutPersistence.h"
+#include "MainStatus.h"
 #include "RegistryKey.h"
 #include "VeskEnt.h"
 #include "frVeskEntFrame.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 
 TMainForm::~TMainForm()
 {
+    SetMainStatusHandler({});
     // The layout is saved even when the store cannot be written: the program is ending anyway.
     runGuarded([this] { SaveFormPlacement(this, RegistryKey::root() + kFormName); });
 }
@@ -248,11 +250,17 @@ void TMainForm::createStatusBar()
 {
     for (int width : {270, 90, 80, 200}) {
         auto *panel = new QLabel(statusBar());
-        panel->setFixedWidth(width);
+        // A long text widens its panel rather than being cut off.
+        panel->setMinimumWidth(width);
+        panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(panel);
         statusPanels.append(panel);
     }
+    SetMainStatusHandler([panels = statusPanels](int panel, const QString &text) {
+        if (panel >= 0 && panel < panels.size())
+            panels[panel]->setText(text);
+    });
 }
 
 void TMainForm::applyRights()
