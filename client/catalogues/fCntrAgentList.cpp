@@ -22,7 +22,8 @@ namespace vesk {
 
 TfCntrAgentList::TfCntrAgentList(QWidget *parent)
     : TfDataList({QStringLiteral("dsCAgent"), QStringLiteral("id_ContrAgent"),
-                  QStringLiteral("TfCntrAgentList"), QStringLiteral("Всего контрагентов: "), 1},
+                  QStringLiteral("TfCntrAgentList"), QStringLiteral("Всего контрагентов: "), 1,
+                  QStringLiteral("Контрагенты")},
                  parent)
 {
     setObjectName(QStringLiteral("TfCntrAgentList"));
@@ -55,7 +56,7 @@ TfCntrAgentList::TfCntrAgentList(QWidget *parent)
     toolBar()->addAction(aProperty);
     toolBar()->addSeparator();
     toolBar()->addAction(aRefreshe);
-    setPopup({aNew, nullptr, aSelAll, aSetGrp, nullptr, aProperty});
+    setPopup({aNew, aExcelExp, nullptr, aSelAll, aSetGrp, nullptr, aProperty});
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] { aProperty->trigger(); });
     updateActions();
 }

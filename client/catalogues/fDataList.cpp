@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
 #include "FrameLayoutKeeper.h"
+#include "GridExport.h"
 #include "GridLayout.h"
 #include "MainStatus.h"
 #include "VeskApplication.h"
@@ -37,6 +38,12 @@ TfDataList::TfDataList(const Setup &setup, QWidget *parent) : QWidget(parent), m
     for (auto signal : {&ClientDataSet::reset, &ClientDataSet::stateChanged})
         connect(m_rows, signal, this, &TfDataList::rowsChanged);
     connect(m_rows, &ClientDataSet::currentRowChanged, this, &TfDataList::rowsChanged);
+
+    if (!setup.exportTitle.isEmpty()) {
+        aExcelExp = makeAction(QStringLiteral("Экспортировать в Excel"),
+                               [this] { ExportGridToExcel(m_grid, m_setup.exportTitle); });
+        aExcelExp->setEnabled(false); // until rows are shown
+    }
 
     m_layout = std::make_unique<FrameLayoutKeeper>(
         this, [this] { return OwnerFormKey(this, m_setup.layoutClass); },
@@ -148,6 +155,8 @@ QList<QVariant> TfDataList::selectedIds() const
 
 void TfDataList::rowsChanged()
 {
+    if (aExcelExp)
+        aExcelExp->setEnabled(m_rows->isActive() && !m_rows->isEmpty());
     updateActions();
     const int count = m_rows->isActive() ? m_rows->recordCount() : 0;
     ShowFrameStatus(this, m_setup.statusPanel, m_setup.countText + QString::number(count));

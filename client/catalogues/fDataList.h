@@ -34,6 +34,9 @@ public:
     QVariant currentId() const;
     QString currentName() const;
 
+    // "Экспортировать в Excel" of the lists that have a title for it; nullptr otherwise.
+    QAction *aExcelExp = nullptr;
+
 Q_SIGNALS:
     // The rows or the focused row changed.
     void dataChanged();
@@ -46,6 +49,7 @@ protected:
         QString layoutClass; // the layout's key below the owner form
         QString countText;   // what the status bar shows before the row count
         int statusPanel = 1;
+        QString exportTitle; // the workbook's title; empty: the list has no export
     };
     TfDataList(const Setup &setup, QWidget *parent);
 

@@ -16,7 +16,7 @@ namespace vesk {
 
 TfReprList::TfReprList(QWidget *parent)
     : TfDataList({QStringLiteral("dsPepr"), QStringLiteral("id_Repr"), QStringLiteral("TfReprList"),
-                  QStringLiteral("Всего представителей: "), 2},
+                  QStringLiteral("Всего представителей: "), 2, QStringLiteral("Представители")},
                  parent)
 {
     setObjectName(QStringLiteral("TfReprList"));
@@ -43,7 +43,7 @@ TfReprList::TfReprList(QWidget *parent)
     aSelAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     aSelAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     toolBar()->addActions({aNew, aProperty, aDelete, aRefreshe});
-    setPopup({aNew, aProperty, aDelete, nullptr, aSelAll, aRefreshe});
+    setPopup({aNew, aProperty, aDelete, nullptr, aSelAll, aExcelExp, nullptr, aRefreshe});
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] { aProperty->trigger(); });
     updateActions();
 }

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FormatTools.h"
 #include "FrameLayoutKeeper.h"
+#include "GridExport.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "MainStatus.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -64,7 +66,7 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
         return rows.fieldByName(QStringLiteral("Name"))
             ->asString()
             .toUpper()
-            .contains(m_nameFilter->text().toUpper());
+            .contains(m_nameFilter->text().trimmed().toUpper());
     });
     // The code column: the bar code as stored, kept apart so its display can change alone.
     m_goods->addCalculatedField(QStringLiteral("BC"), FieldType::String, 20);
@@ -105,7 +107,16 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     aPropWare =
         make(text("Свойства товара"), QStyle::SP_FileDialogDetailedView, [this] { editGoods(); });
     aRefresheWare =
-        make(text("Обновить"), QStyle::SP_BrowserReload, [this] { loadGoods(focusedGoodsId()); });
+        make(text("Обновить"), QStyle::SP_BrowserReload, [this] {
+            if (goodsPageShown())
+                loadGoods(focusedGoodsId());
+        });
+    aGreedToExcel = make(text("Экспортировать в Excel"), QStyle::SP_DialogSaveButton, [this] {
+        // The frame stays still while its list is read.
+        setEnabled(false);
+        const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
+        ExportGridToExcel(m_goodsGrid, m_tree->SelectedCategoryName());
+    });
     aFindByName = make(text("Поиск по названию"), QStyle::SP_FileDialogContentsView,
                        [this] { findByName(); });
     aReserveDetails = make(text("Детализация резервов"), QStyle::SP_FileDialogInfoView,
@@ -135,6 +146,7 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     m_goodsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *goodsPopup = new QMenu(this);
     goodsPopup->addAction(aNewWare);
+    goodsPopup->addAction(aGreedToExcel);
     goodsPopup->addSeparator();
     goodsPopup->addAction(aPropWare);
     connect(m_goodsGrid, &QWidget::customContextMenuRequested, this, [this, goodsPopup](QPoint p) {
@@ -461,6 +473,7 @@ void TfWare::updateActions()
     const TDBObjectParented *node = m_tree->selectedCategory();
     aNewWare->setEnabled(node && !node->ID.isNull() && node->ID.toInt() >= 0 && node->CldCnt == 0);
     aPropWare->setEnabled(m_goods->isActive() && !m_goods->isEmpty());
+    aGreedToExcel->setEnabled(aPropWare->isEnabled());
 }
 
 bool TfWare::LocateGoods(const QVariant &goodsId)

@@ -65,6 +65,7 @@ public:
     QAction *aNewWare = nullptr;
     QAction *aPropWare = nullptr;
     QAction *aRefresheWare = nullptr;
+    QAction *aGreedToExcel = nullptr;
     QAction *aReserveDetails = nullptr;
     QAction *aFindByName = nullptr;
 

@@ -1,4 +1,5 @@
 #include "DataSetRows.h"
+#include "SpreadsheetDesk.h"
 #include "ClientDataSet.h"
 #include "DBObj.h"
 #include "GridExport.h"
@@ -112,9 +113,7 @@ private:
     // merged ranges.
     QStringList dump(const QString &path, const QString &extra = {}) const;
 
-    QTemporaryDir m_config;
-    QTemporaryDir m_empty;
-    std::unique_ptr<QTemporaryDir> m_documents;
+    std::unique_ptr<testkit::SpreadsheetDesk> m_desk;
     QString m_python;
     std::unique_ptr<ClientDataSet> m_data;
 };
@@ -122,28 +121,18 @@ private:
 void TestGridExport::initTestCase()
 {
     m_python = testkit::openpyxlPython();
-    QFile list(QDir(m_config.path()).filePath(QStringLiteral("mimeapps.list")));
-    QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write("[Default Applications]\napplication/vnd.openxmlformats-officedocument."
-               "spreadsheetml.sheet=libreoffice-calc.desktop\n");
-    list.close();
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-    qputenv("XDG_CONFIG_DIRS", m_empty.path().toUtf8());
-    qputenv("XDG_DATA_HOME", m_empty.path().toUtf8());
-    qputenv("XDG_DATA_DIRS", m_empty.path().toUtf8());
-    qputenv("VESK_NO_OPEN", "1");
 }
 
 void TestGridExport::init()
 {
-    m_documents = std::make_unique<QTemporaryDir>();
-    qputenv("VESK_DOCUMENTS_DIR", m_documents->path().toUtf8());
+    m_desk.reset(); // the environment of the last test goes back before the next is made
+    m_desk = std::make_unique<testkit::SpreadsheetDesk>();
     m_data = operations();
 }
 
 QStringList TestGridExport::published() const
 {
-    return QDir(m_documents->path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    return m_desk->published();
 }
 
 QStringList TestGridExport::dump(const QString &path, const QString &extra) const
@@ -231,7 +220,7 @@ void TestGridExport::exportsEnhancedGrid()
     QCOMPARE(files.size(), 1);
     QVERIFY2(files[0].startsWith(title.isEmpty() ? QStringLiteral("Экспорт ") : title),
              qPrintable(files[0]));
-    const QStringList sheet = dump(QDir(m_documents->path()).filePath(files[0]));
+    const QStringList sheet = dump(m_desk->path(files[0]));
     QCOMPARE(sheet[0], rows);
     QCOMPARE(sheet[1], merges);
     // Everything the export touched is back as it was.
@@ -265,7 +254,7 @@ void TestGridExport::exportsPlainGridWithDisplayFormats()
     ExportGridToExcel(&grid, QStringLiteral("Контрагенты"));
     const QStringList files = published();
     QCOMPARE(files.size(), 1);
-    const QStringList sheet = dump(QDir(m_documents->path()).filePath(files[0]));
+    const QStringList sheet = dump(m_desk->path(files[0]));
     QCOMPARE(sheet[0], QStringLiteral("*Контрагенты|||/|||/*Код|*Цена|*Сумма|*Флаг/"
                                       "A1|1.3|10|Да/b2||20.5|Нет"));
 }
@@ -292,7 +281,7 @@ void TestGridExport::exportsTreeList()
     ExportTreeListToExcel(&tree, QString(), tree.topLevelItem(0), onlyBranch);
     const QStringList files = published();
     QCOMPARE(files.size(), 1);
-    QCOMPARE(dump(QDir(m_documents->path()).filePath(files[0]))[0], rows);
+    QCOMPARE(dump(m_desk->path(files[0]))[0], rows);
     QVERIFY(!ProgressWindow());
 }
 
@@ -305,7 +294,7 @@ void TestGridExport::exportsStringGridWithSpans()
     ExportStringGridToExcel(&grid, QStringLiteral("Заказ №5"), QStringLiteral("0.##"));
     const QStringList files = published();
     QCOMPARE(files.size(), 1);
-    const QStringList sheet = dump(QDir(m_documents->path()).filePath(files[0]),
+    const QStringList sheet = dump(m_desk->path(files[0]),
                                    QStringLiteral("print(book.row_dimensions[3].height)\n"));
     QCOMPARE(sheet[0], QStringLiteral("*Заказ №5||/||/Затраты||Итог/1.5|2.26|abc def"));
     QCOMPARE(sheet[1], QStringLiteral("A3:B3"));
@@ -366,15 +355,16 @@ void TestGridExport::failuresLeaveNoWorkbook()
     QFETCH(QString, error);
 
     // A plain file where the output folder should go: the folder cannot be made.
-    QFile blocker(QDir(m_documents->path()).filePath(QStringLiteral("file")));
+    QFile blocker(QDir(m_desk->documentsFolder()).filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     if (!programMissing)
         qputenv("VESK_DOCUMENTS_DIR", (blocker.fileName() + QStringLiteral("/out")).toUtf8());
     const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
     if (programMissing) {
-        qputenv("XDG_CONFIG_HOME", m_empty.path().toUtf8());
-        qputenv("PATH", m_empty.path().toUtf8()); // hides the system's xdg-mime
+        qputenv("XDG_CONFIG_HOME", empty.path().toUtf8());
+        qputenv("PATH", empty.path().toUtf8()); // hides the system's xdg-mime
     }
 
     ScriptedDialogs dialogs;
@@ -388,7 +378,6 @@ void TestGridExport::failuresLeaveNoWorkbook()
         raised = e.message();
     }
     qputenv("PATH", path);
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
 
     QCOMPARE(aborted, programMissing);
     QCOMPARE(dialogs.texts(),
