@@ -15,13 +15,11 @@
 #include "uDM.h"
 
 #include <QAction>
-#include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -102,7 +100,7 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
                         {QStringLiteral("GroupName"), QStringLiteral("Группа")},
                         {QStringLiteral("BusinessName"), QStringLiteral("Бизнес")}});
     m_grid->setItemDelegate(new OwnRowsBold(m_rows, m_grid));
-    m_grid->viewport()->installEventFilter(this);
+    m_grid->setRowDrag(true);
     rightLayout->addLayout(filterRow);
     rightLayout->addWidget(m_toolBar);
     rightLayout->addWidget(m_grid);
@@ -337,7 +335,7 @@ void TfObjList::moveToGroup()
     }
     QList<QVariant> ids;
     const QModelIndexList marked = m_grid->selectionModel()->selectedRows();
-    if (marked.size() < 2) {
+    if (marked.isEmpty()) {
         ids.append(currentId());
     } else {
         const Field *id = m_rows->fieldByName(QString::fromLatin1(traits().idField));
@@ -351,22 +349,6 @@ void TfObjList::moveToGroup()
     }
     m_groups->Refresh();
     refreshList();
-}
-
-bool TfObjList::eventFilter(QObject *watched, QEvent *event)
-{
-    // A row is dragged as soon as the mouse moves with the button held: the group tree takes it.
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
-        auto *move = static_cast<QMouseEvent *>(event);
-        if ((move->buttons() & Qt::LeftButton) &&
-            m_grid->indexAt(move->position().toPoint()).isValid()) {
-            auto *drag = new QDrag(m_grid);
-            drag->setMimeData(new QMimeData);
-            drag->exec(Qt::MoveAction);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TfObjList::mouseDoubleClickEvent(QMouseEvent *event)

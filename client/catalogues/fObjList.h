@@ -53,7 +53,6 @@ public:
     QAction *aSelAll = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

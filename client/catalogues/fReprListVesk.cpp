@@ -44,6 +44,7 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     m_groups->setObjectName(QStringLiteral("fReprGroup1"));
     auto *right = new QWidget(this);
     grid()->setObjectName(QStringLiteral("grdRepr"));
+    grid()->setRowDrag(true);
     grid()->setDataSet(rows, {{QStringLiteral("Name"), QStringLiteral("Наименование")},
                               {QStringLiteral("GroupName"), QStringLiteral("Группа")},
                               {QStringLiteral("BusinessName"), QStringLiteral("Бизнес")}});

@@ -5,7 +5,10 @@
 #include "GridHeaderView.h"
 #include "VeskApplication.h"
 
+#include <QDrag>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -99,6 +102,18 @@ QString VeskGrid::columnFieldName(int column) const
     if (!m_model || column < 0 || column >= m_model->columnCount())
         return {};
     return m_model->column(column).fieldName;
+}
+
+void VeskGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_rowDrag && (event->buttons() & Qt::LeftButton) &&
+        indexAt(event->position().toPoint()).isValid()) {
+        auto *drag = new QDrag(this);
+        drag->setMimeData(new QMimeData);
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
 }
 
 void VeskGrid::sortByColumn(int column)

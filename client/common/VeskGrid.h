@@ -27,6 +27,9 @@ public:
     bool titleButtons() const { return m_titleButtons; }
     // Several rows may be selected (with Ctrl and Shift).
     void setMultiSelect(bool on);
+    // A mouse move with the left button held over a row drags it (onto a group tree, whose
+    // drop target knows this grid as the source and reads the row from the dataset).
+    void setRowDrag(bool on) { m_rowDrag = on; }
 
     // The field a column shows; empty for a column out of range.
     QString columnFieldName(int column) const;
@@ -36,6 +39,7 @@ Q_SIGNALS:
     void titleClicked(int column);
 
 protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
     // How a title click sorts; the enhanced grid keeps the current record and the scroll.
     virtual void sortByColumn(int column);
 
@@ -47,6 +51,7 @@ private:
 
     DataSetModel *m_model = nullptr; // child
     bool m_titleButtons = false;
+    bool m_rowDrag = false;
     bool m_syncing = false;
 };
 

@@ -1,5 +1,7 @@
 #include "ClientDataSet.h"
 #include "ShellFixture.h"
+#include "ServerConnection.h"
+#include "UnGroupSelect.h"
 #include "fAccList.h"
 #include "fManufactList.h"
 #include "fUnGroup.h"
@@ -84,6 +86,46 @@ private Q_SLOTS:
         list->groupTree()->SelectGroup(group);
         QCOMPARE(names(*list), rows);
         QVERIFY(list->grid()->isColumnHidden(2));
+    }
+
+    // "Поместить в группу" moves the focused row when none is marked, else the marked rows.
+    void moveToGroupTakesMarkedRows_data()
+    {
+        QTest::addColumn<QList<int>>("marked"); // rows of the full list; the focus is on row 0
+        QTest::addColumn<QStringList>("moved");
+        QTest::newRow("none marked") << QList<int>{} << QStringList{"Главный склад"};
+        QTest::newRow("one other marked")
+            << QList<int>{2} << QStringList{"Склад готовой продукции"};
+    }
+    void moveToGroupTakesMarkedRows()
+    {
+        QFETCH(QList<int>, marked);
+        QFETCH(QStringList, moved);
+        auto list = makeList(ObjectListKind::Warehouses);
+        list->OpenObjectList(1, false, true, false);
+        list->groupTree()->SelectGroup(-2);
+        list->dataSet()->first();
+        // Ctrl+clicks can leave the focused row unmarked.
+        list->grid()->selectionModel()->clearSelection();
+        for (int row : marked) {
+            list->grid()->selectionModel()->select(
+                list->grid()->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts << [](QDialog &dialog) {
+            static_cast<TUnGroupSelect &>(dialog).groupTree()->SelectGroup(-1);
+            return int(QDialog::Accepted);
+        };
+        list->aSetGrp->trigger();
+        list->groupTree()->SelectGroup(-1);
+        const QStringList withoutGroup = names(*list);
+        // Both demo warehouses go back to their group for the other cases.
+        for (int id : {1, 2}) {
+            QVariantList args{3, id, 1};
+            DM->connection().call(QStringLiteral("xxx_SetGrp"), args);
+        }
+        QCOMPARE(withoutGroup, moved);
     }
 
     void selectionModeRules_data()
