@@ -242,6 +242,9 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->addWidget(m_tree);
     m_splitter->addWidget(right);
+    // Until the user sets his own, the goods get most of the width.
+    m_splitter->setStretchFactor(1, 3);
+    m_splitter->setSizes({250, 750});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);

@@ -84,16 +84,25 @@ bool isEmptyValue(const QVariant &value)
     return value.isNull() || !value.isValid() || value.toString().isEmpty();
 }
 
-QWidget *centredText(const QStringList &lines, QWidget *parent)
+// Bold centred lines, with a picture over them when one is given.
+QWidget *centredText(const QStringList &lines, QWidget *parent, const QIcon &picture = {})
 {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    if (!picture.isNull()) {
+        auto *image = new QLabel(page);
+        image->setPixmap(picture.pixmap(96, 96));
+        image->setAlignment(Qt::AlignCenter);
+        layout->addWidget(image);
+    }
     auto *label = new QLabel(lines.join(QLatin1Char('\n')), page);
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
     layout->addWidget(label);
+    layout->addStretch();
     return page;
 }
 
@@ -114,7 +123,7 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     tsEmpty = centredText({QStringLiteral("Система автоматизированного учета"), QString(),
                            QStringLiteral("Выберите интересующий вас объект"),
                            QStringLiteral("в дереве для просмотра")},
-                          m_pages);
+                          m_pages, style()->standardIcon(QStyle::SP_DirHomeIcon));
     tsBsn = new QWidget(m_pages);
     auto *bsnLayout = new QVBoxLayout(tsBsn);
     m_lbBsn = new QLabel(tsBsn);
