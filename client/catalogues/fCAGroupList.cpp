@@ -198,8 +198,22 @@ void TfCAGroupList::SelectGroup(const QVariant &groupId)
 
 void TfCAGroupList::Refresh()
 {
+    // Each business of the tree has its own special nodes: the node is found by both.
     const int selected = SelectedGroupId();
+    const QVariant business = CurrentBusiness();
+    const bool wholeBusiness = businessSelected();
     build(-1);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const TNodeObj *node = nodeObject(*it);
+        const bool same = wholeBusiness
+                              ? !node && (*it)->data(0, BusinessRole) == business
+                              : node && node->GroupId == selected && node->BsnId == business;
+        if (same) {
+            m_tree->setCurrentItem(*it);
+            m_tree->scrollToItem(*it);
+            return;
+        }
+    }
     SelectGroup(selected);
 }
 

@@ -53,7 +53,7 @@ QStringList treeText(const TfCAGroupList &tree)
     return lines;
 }
 
-QTreeWidgetItem *topNode(const TfCAGroupList &tree, const QString &caption)
+QTreeWidgetItem *nodeNamed(const TfCAGroupList &tree, const QString &caption)
 {
     const QList<QTreeWidgetItem *> found =
         tree.tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
@@ -266,12 +266,20 @@ private Q_SLOTS:
                               "  Поставщики (1)", "  " + special[0], "  " + special[1]}));
         // A business node lists the contractors of every business.
         navigator.groupTree()->tree()->setCurrentItem(
-            topNode(*navigator.groupTree(), "ТОО \"Восток\""));
+            nodeNamed(*navigator.groupTree(), "ТОО \"Восток\""));
         QVERIFY(navigator.groupTree()->businessSelected());
         QCOMPARE(names(navigator.contractors()->dataSet()),
                  (QStringList{"АО \"КраскаСнаб\"", "ИП Ахметов", "ИП Кузнецов", "ООО \"Бумпром\"",
                               "ООО \"Ромашка\"", "ТОО \"Алтын\"", "ТОО \"Жулдыз\""}));
         QVERIFY(!navigator.contractors()->aNew->isEnabled());
+        // Refreshing keeps the second business's node, not its namesake in the first.
+        TfCAGroupList *tree = navigator.groupTree();
+        QTreeWidgetItem *fullList = nodeNamed(*tree, "ТОО \"Восток\"")->child(3);
+        QCOMPARE(fullList->text(0), special[0]);
+        tree->tree()->setCurrentItem(fullList);
+        tree->Refresh();
+        QCOMPARE(tree->SelectedGroupId(), int(TfCAGroupList::FullList));
+        QCOMPARE(tree->CurrentBusiness().toInt(), 2);
     }
 
     void contractorOfAnyBusinessIsChosen()
