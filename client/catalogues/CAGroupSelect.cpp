@@ -41,7 +41,7 @@ bool SelectCaGroup(const QVariant &business, QVariant &group, QString &name, boo
     nodes.withoutGroup = withoutGroup;
     nodes.fullList = fullList;
     nodes.allRepresentatives = true;
-    dialog.groupTree()->OpenGroupTree(business, nodes, true, false, QVariant(), group);
+    dialog.groupTree()->OpenGroupTree(business, -1, nodes, true, false, QVariant(), group);
     dialog.okButton()->setEnabled(dialog.groupTree()->selectedNode() != nullptr);
     if (Dialogs::exec(dialog) != QDialog::Accepted || !dialog.groupTree()->selectedNode())
         return false;

@@ -4,11 +4,11 @@
 #include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskGrid.h"
-#include "fCAGroupList.h"
 #include "fCaNavigator.h"
 #include "fCntrAgentList.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,10 +26,8 @@ TCASelector::TCASelector(QWidget *parent) : QDialog(parent)
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(m_navigator->contractors(), &TfCntrAgentList::dataChanged, this,
             &TCASelector::contractorChanged);
-    connect(m_navigator->contractors()->grid(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_ok->isEnabled())
-            accept();
-    });
+    // A double-click in the contractors grid chooses instead of opening the editor.
+    m_navigator->contractors()->grid()->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Выберите контрагента"), this));
     layout->addWidget(m_navigator);
@@ -48,6 +46,17 @@ void TCASelector::contractorChanged()
                                         m_navigator->focusedContractorName());
 }
 
+bool TCASelector::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        watched == m_navigator->contractors()->grid()->viewport()) {
+        if (m_ok->isEnabled())
+            accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool SelectContractor(TSelectedObj &selected, const QVariant &business, const QVariant &funcCode,
                       const QVariant &disabled, QWidget *parent)
 {
@@ -63,8 +72,10 @@ bool SelectContractor(TSelectedObj &selected, const QVariant &business, const QV
     }
     selected.ObjId = dialog.navigator()->focusedContractorId();
     selected.ObjName = dialog.navigator()->focusedContractorName();
-    const TNodeObj *node = dialog.navigator()->groupTree()->selectedNode();
-    selected.BsnId = node ? node->BsnId : QVariant();
+    // The tree may show several businesses; the contractor's own one is the answer.
+    ClientDataSet *rows = dialog.navigator()->contractors()->dataSet();
+    selected.BsnId = rows->fieldByName(QStringLiteral("id_business"))->value();
+    selected.BsnName = rows->fieldByName(QStringLiteral("BusinessName"))->asString();
     selected.Kind = KindContractors;
     return true;
 }

@@ -23,6 +23,9 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QLabel *chosenLabel() const { return m_chosen; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void contractorChanged();
 
@@ -32,8 +35,9 @@ private:
     std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 
-// Runs the contractor selection starting on the record's object; true on OK with ObjId,
-// ObjName, BsnId and Kind 5 set.
+// Runs the contractor selection starting on the record's object (a Null business: every
+// business open to the user for the function); true on OK with ObjId, ObjName, Kind 5 and the
+// chosen contractor's BsnId and BsnName set.
 bool SelectContractor(TSelectedObj &selected, const QVariant &business, const QVariant &funcCode,
                       const QVariant &disabled, QWidget *parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "CAContact.h"
 #include "ClientDataSet.h"
 #include "Comment.h"
+#include "CommentRowsDelegate.h"
 #include "DataSetTools.h"
 #include "Dialogs.h"
 #include "VeskApplication.h"
@@ -10,7 +11,7 @@
 #include "uDM.h"
 
 #include <QAction>
-#include <QStyledItemDelegate>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -20,29 +21,6 @@ namespace vesk {
 namespace {
 
 constexpr int CommentLength = 255;
-
-// Paints rows that are not selected red for negative and green for positive comments.
-class CommentColours : public QStyledItemDelegate
-{
-public:
-    CommentColours(ClientDataSet *rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows)
-    {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const Field *type = m_rows->findField(QStringLiteral("CommentType"));
-        if (!type || (option->state & QStyle::State_Selected))
-            return;
-        const int value = m_rows->valueAt(index.row(), type->index()).toInt();
-        if (value != 0)
-            option->backgroundBrush = value < 0 ? QColor(Qt::red) : QColor(Qt::green);
-    }
-
-private:
-    ClientDataSet *m_rows; // not owned
-};
 
 } // namespace
 
@@ -71,8 +49,13 @@ DetailPages::DetailPages(const QString &contactsProvider, const QString &comment
     m_commentGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_commentGrid->setWordWrap(true);
     m_commentGrid->setDataSet(m_comments,
-                              {{QStringLiteral("Comment"), QStringLiteral("Комментарий")}});
-    m_commentGrid->setItemDelegate(new CommentColours(m_comments, m_commentGrid));
+                              {{CommentRowsDelegate::RecordNumberColumn, QStringLiteral("№№")},
+                               {QStringLiteral("Comment"), QStringLiteral("Комментарий")}});
+    m_commentGrid->setColumnWidth(
+        0, m_commentGrid->fontMetrics().horizontalAdvance(QStringLiteral("№№ 999")));
+    m_commentGrid->setItemDelegate(new CommentRowsDelegate(m_comments, m_commentGrid));
+    // A long comment wraps, and its row grows to show all of it.
+    m_commentGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     addPage(QStringLiteral("Комментарии"), m_commentGrid,
             toolBar(
                 m_comments, [this](bool create) { editComment(create); },

@@ -2,9 +2,10 @@
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"
-#include "ServerConnection.h"
-#include "TreeDropTarget.h"
 #include "GroupNameBox.h"
+#include "ServerConnection.h"
+#include "TreeBusinesses.h"
+#include "TreeDropTarget.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
@@ -23,7 +24,8 @@ namespace vesk {
 namespace {
 
 constexpr int NotSaved = -1;
-constexpr int NodeRole = Qt::UserRole + 1; // index into the tree's node objects
+constexpr int NodeRole = Qt::UserRole + 1;     // the node's TNodeObj; none on a business node
+constexpr int BusinessRole = Qt::UserRole + 2; // a business node's business
 
 bool isSpecial(int id)
 {
@@ -54,21 +56,26 @@ TfCAGroupList::TfCAGroupList(QWidget *parent) : QWidget(parent)
     auto make = [this](const QString &caption, std::function<void()> run) {
         auto *action = new QAction(caption, this);
         connect(action, &QAction::triggered, this, [run = std::move(run)] { runGuarded(run); });
-        m_toolBar->addAction(action);
         return action;
     };
     aCreate = make(QStringLiteral("Создать"), [this] { createGroup(); });
     aEdit = make(QStringLiteral("Редактировать"), [this] { editGroup(); });
     aDelete = make(QStringLiteral("Удалить"), [this] { deleteGroup(); });
     aRefresh = make(QStringLiteral("Обновить"), [this] { Refresh(); });
-    auto *popup = new QMenu(m_tree);
-    popup->addActions({aCreate, aEdit, aDelete});
-    popup->addSeparator();
-    popup->addAction(aRefresh);
+    // The goods movement report is not part of the catalogues; the command is offered here.
+    aMovement = make(QStringLiteral("Движение товаров"), [] {});
+    m_toolBar->addActions({aCreate, aEdit});
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(aDelete);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(aRefresh);
+    m_popup = new QMenu(m_tree);
+    m_popup->addActions({aCreate, aDelete});
+    m_popup->addSeparator();
+    m_popup->addActions({aEdit, aMovement});
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &pos) {
-        popup->popup(m_tree->viewport()->mapToGlobal(pos));
-    });
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_popup->popup(m_tree->viewport()->mapToGlobal(pos)); });
     new TreeDropTarget(
         m_tree, [this] { return m_linkedGrid; },
         [this](const QTreeWidgetItem *node) { return canDropOn(node); },
@@ -82,8 +89,9 @@ TfCAGroupList::TfCAGroupList(QWidget *parent) : QWidget(parent)
 
 TfCAGroupList::~TfCAGroupList() = default;
 
-void TfCAGroupList::OpenGroupTree(const QVariant &business, const SpecialNodes &nodes,
-                                  bool toolBarVisible, bool selectionMode, const QVariant &isOwn,
+void TfCAGroupList::OpenGroupTree(const QVariant &business, const QVariant &funcCode,
+                                  const SpecialNodes &nodes, bool toolBarVisible,
+                                  bool selectionMode, const QVariant &isOwn,
                                   const QVariant &groupToSelect)
 {
     m_business = business;
@@ -91,21 +99,42 @@ void TfCAGroupList::OpenGroupTree(const QVariant &business, const SpecialNodes &
     m_selectionMode = selectionMode;
     m_isOwn = isOwn;
     m_toolBar->setVisible(toolBarVisible);
-    build();
+    build(funcCode);
     SelectGroup(groupToSelect);
 }
 
-void TfCAGroupList::build()
+void TfCAGroupList::build(const QVariant &funcCode)
 {
     const QSignalBlocker blocker(m_tree);
     m_tree->clear();
-    m_nodes.clear();
+    bool businessNodes = false;
+    if (m_business.toInt() == -13) {
+        const TreeBusinesses businesses = LoadTreeBusinesses(funcCode);
+        businessNodes = businesses.ownNodes;
+        for (const TBsnObj &business : businesses.list) {
+            QTreeWidgetItem *parent = nullptr;
+            if (businessNodes) {
+                parent = new QTreeWidgetItem(m_tree, {business.Name});
+                parent->setData(0, BusinessRole, business.ID);
+            }
+            addGroups(parent, business.ID);
+        }
+    } else {
+        addGroups(nullptr, m_business);
+    }
+    m_tree->setRootIsDecorated(businessNodes);
+    m_tree->expandAll();
+    updateActions();
+}
+
+void TfCAGroupList::addGroups(QTreeWidgetItem *parent, const QVariant &business)
+{
     if (m_special.withoutGroup)
-        addNode({WithoutGroup, QStringLiteral("Без группы"), 0, m_business});
+        addNode(parent, {WithoutGroup, QStringLiteral("Без группы"), 0, business});
     ClientDataSet groups;
     groups.setConnection(&DM->connection());
     groups.setProviderName(QStringLiteral("dsCAGroup"));
-    groups.addParam(QStringLiteral("@id_business"), FieldType::Integer, m_business);
+    groups.addParam(QStringLiteral("@id_business"), FieldType::Integer, business);
     groups.addParam(QStringLiteral("@isOwn"), FieldType::Boolean, m_isOwn);
     groups.addParam(QStringLiteral("@id_User"), FieldType::Integer, DM->id_User);
     groups.open();
@@ -115,34 +144,43 @@ void TfCAGroupList::build()
         node.Name = groups.fieldByName(QStringLiteral("Name"))->asString();
         node.Cnt = int(groups.fieldByName(QStringLiteral("Cnt"))->asInteger());
         node.ShowInRoot = groups.fieldByName(QStringLiteral("ShowInRoot"))->asBoolean();
-        node.BsnId = m_business;
-        addNode(node);
+        node.BsnId = business;
+        addNode(parent, node);
     }
     if (m_special.fullList)
-        addNode({FullList, QStringLiteral("Полный список контрагентов"), 0, m_business});
+        addNode(parent, {FullList, QStringLiteral("Полный список контрагентов"), 0, business});
     if (m_special.allRepresentatives)
-        addNode({AllRepresentatives, QStringLiteral("Все представители"), 0, m_business});
+        addNode(parent, {AllRepresentatives, QStringLiteral("Все представители"), 0, business});
     if (m_special.noContractor)
-        addNode({NoContractor, QStringLiteral("Контрагент не определен"), 0, m_business});
-    updateActions();
+        addNode(parent, {NoContractor, QStringLiteral("Контрагент не определен"), 0, business});
 }
 
-void TfCAGroupList::addNode(const TNodeObj &node)
+void TfCAGroupList::addNode(QTreeWidgetItem *parent, const TNodeObj &node)
 {
     const QString caption = node.Cnt > 0 ? node.Name + QStringLiteral(" (") +
                                                QString::number(node.Cnt) + QStringLiteral(")")
                                          : node.Name;
-    auto *item = new QTreeWidgetItem(m_tree, {caption});
-    item->setData(0, NodeRole, int(m_nodes.size()));
-    m_nodes.append(node);
+    auto *item =
+        parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(m_tree, {caption});
+    item->setData(0, NodeRole, QVariant::fromValue(node));
+}
+
+const TNodeObj *TfCAGroupList::nodeObject(const QTreeWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    const QVariant data = item->data(0, NodeRole);
+    if (data.metaType() != QMetaType::fromType<TNodeObj>())
+        return nullptr;
+    return static_cast<const TNodeObj *>(data.constData());
 }
 
 QTreeWidgetItem *TfCAGroupList::findNode(int groupId) const
 {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_tree->topLevelItem(i);
-        if (m_nodes.at(item->data(0, NodeRole).toInt()).GroupId == groupId)
-            return item;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const TNodeObj *node = nodeObject(*it);
+        if (node && node->GroupId == groupId)
+            return *it;
     }
     return nullptr;
 }
@@ -160,15 +198,42 @@ void TfCAGroupList::SelectGroup(const QVariant &groupId)
 
 void TfCAGroupList::Refresh()
 {
+    // Each business of the tree has its own special nodes: the node is found by both.
     const int selected = SelectedGroupId();
-    build();
+    const QVariant business = CurrentBusiness();
+    const bool wholeBusiness = businessSelected();
+    build(-1);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const TNodeObj *node = nodeObject(*it);
+        const bool same = wholeBusiness
+                              ? !node && (*it)->data(0, BusinessRole) == business
+                              : node && node->GroupId == selected && node->BsnId == business;
+        if (same) {
+            m_tree->setCurrentItem(*it);
+            m_tree->scrollToItem(*it);
+            return;
+        }
+    }
     SelectGroup(selected);
 }
 
 const TNodeObj *TfCAGroupList::selectedNode() const
 {
-    const QTreeWidgetItem *item = m_tree->currentItem();
-    return item ? &m_nodes.at(item->data(0, NodeRole).toInt()) : nullptr;
+    return nodeObject(m_tree->currentItem());
+}
+
+bool TfCAGroupList::businessSelected() const
+{
+    return m_tree->currentItem() && !selectedNode();
+}
+
+QVariant TfCAGroupList::CurrentBusiness() const
+{
+    if (const TNodeObj *node = selectedNode())
+        return node->BsnId;
+    if (businessSelected())
+        return m_tree->currentItem()->data(0, BusinessRole);
+    return m_business;
 }
 
 int TfCAGroupList::SelectedGroupId() const
@@ -186,23 +251,23 @@ QString TfCAGroupList::SelectedGroupName() const
 bool TfCAGroupList::canDropOn(const QTreeWidgetItem *item) const
 {
     ClientDataSet *rows = m_linkedGrid ? m_linkedGrid->dataSet() : nullptr;
-    if (!item || !rows || !rows->isActive() || rows->isEmpty())
+    const TNodeObj *node = nodeObject(item);
+    if (!node || !rows || !rows->isActive() || rows->isEmpty())
         return false;
-    const TNodeObj &node = m_nodes.at(item->data(0, NodeRole).toInt());
     // Only real groups and "Без группы" take contractors.
-    return (node.GroupId > 0 || node.GroupId == WithoutGroup) &&
+    return (node->GroupId > 0 || node->GroupId == WithoutGroup) &&
            rows->fieldByName(QStringLiteral("id_business"))->value().toLongLong() ==
-               node.BsnId.toLongLong();
+               node->BsnId.toLongLong();
 }
 
 bool TfCAGroupList::dropOn(const QTreeWidgetItem *item)
 {
     if (!canDropOn(item))
         return false;
-    const TNodeObj &node = m_nodes.at(item->data(0, NodeRole).toInt());
+    const TNodeObj *node = nodeObject(item);
     const QVariant contractor =
         m_linkedGrid->dataSet()->fieldByName(QStringLiteral("id_ContrAgent"))->value();
-    const QVariant group = node.GroupId > 0 ? QVariant(node.GroupId) : QVariant();
+    const QVariant group = node->GroupId > 0 ? QVariant(node->GroupId) : QVariant();
     if (callServer(QStringLiteral("ContrAgentSetGrp"), {contractor, group}).toInt() != 1)
         return false;
     Refresh();
@@ -213,16 +278,21 @@ bool TfCAGroupList::dropOn(const QTreeWidgetItem *item)
 void TfCAGroupList::updateActions()
 {
     const TNodeObj *node = selectedNode();
-    const bool group = node && !isSpecial(node->GroupId);
-    aCreate->setEnabled(!m_business.isNull() && m_business.toInt() >= 0);
-    aEdit->setEnabled(group && !m_selectionMode);
-    aDelete->setEnabled(group && !m_selectionMode);
+    const bool group = node && !isSpecial(node->GroupId) && !m_selectionMode;
+    const bool any = m_tree->currentItem() != nullptr;
+    const QVariant business = CurrentBusiness();
+    aCreate->setEnabled(any && !business.isNull() && business.toInt() >= 0);
+    aEdit->setEnabled(group);
+    // A group that still holds contractors cannot be deleted.
+    aDelete->setEnabled(group && node->Cnt == 0);
+    aRefresh->setEnabled(any);
+    aMovement->setEnabled(node && node->GroupId != FullList && node->GroupId != WithoutGroup);
 }
 
 bool TfCAGroupList::askGroup(QString &name, bool &showInRoot, int editedGroup)
 {
     // Contractor groups take the same name box as the flat groups of manufacturing units.
-    TGroupNameBox box(GroupTreeKind::Manufacts, m_business, editedGroup, this);
+    TGroupNameBox box(GroupTreeKind::Manufacts, CurrentBusiness(), editedGroup, this);
     box.setWindowTitle(QStringLiteral("Группа"));
     box.setValues(name, showInRoot, QVariant(), QString());
     if (Dialogs::exec(box) != QDialog::Accepted)
@@ -235,18 +305,18 @@ bool TfCAGroupList::askGroup(QString &name, bool &showInRoot, int editedGroup)
 void TfCAGroupList::createGroup()
 {
     DM->RequireRight(10, QVariant());
+    const QVariant business = CurrentBusiness();
     QString name;
     bool showInRoot = false;
     if (!askGroup(name, showInRoot, -1))
         return;
-    if (callServer(QStringLiteral("UN_Check_CAGroup"), {m_business, name, -1}).toInt() ==
-        NotSaved) {
+    if (callServer(QStringLiteral("UN_Check_CAGroup"), {business, name, -1}).toInt() == NotSaved) {
         throw VeskError(QStringLiteral("Группа с таким название уже существует"));
     }
-    const QVariant id = callServer(QStringLiteral("CAGroup_Add"), {m_business, name, showInRoot});
+    const QVariant id = callServer(QStringLiteral("CAGroup_Add"), {business, name, showInRoot});
     if (id.toInt() == NotSaved)
         throw VeskError(QStringLiteral("Ошибка при сохранении"));
-    build();
+    Refresh();
     SelectGroup(id);
 }
 
@@ -257,11 +327,12 @@ void TfCAGroupList::editGroup()
     if (!node || isSpecial(node->GroupId))
         return;
     const int group = node->GroupId;
+    const QVariant business = node->BsnId;
     QString name = node->Name;
     bool showInRoot = node->ShowInRoot;
     if (!askGroup(name, showInRoot, group))
         return;
-    if (callServer(QStringLiteral("UN_Check_CAGroup"), {m_business, name, group}).toInt() ==
+    if (callServer(QStringLiteral("UN_Check_CAGroup"), {business, name, group}).toInt() ==
         NotSaved) {
         throw VeskError(QStringLiteral("Группа с таким название уже существует"));
     }

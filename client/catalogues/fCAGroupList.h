@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -17,7 +18,8 @@ class VeskGrid;
 
 // The contractor groups of one business with their contractor counts, the special nodes
 // (without group, full list, all representatives, contractor not defined) and the tools to
-// create, rename and delete groups.
+// create, rename and delete groups. Built for every business (-13) it shows the same under a
+// node per business, unless the user has one business only.
 class TfCAGroupList : public QWidget
 {
     Q_OBJECT
@@ -39,9 +41,11 @@ public:
     explicit TfCAGroupList(QWidget *parent = nullptr);
     ~TfCAGroupList() override;
 
-    // Builds the tree of the business; the counts follow the is-own filter (Null: all).
-    void OpenGroupTree(const QVariant &business, const SpecialNodes &nodes, bool toolBarVisible,
-                       bool selectionMode, const QVariant &isOwn, const QVariant &groupToSelect);
+    // Builds the tree of the business (-13: of every business open to the user for the
+    // function code, -1 meaning any); the counts follow the is-own filter (Null: all).
+    void OpenGroupTree(const QVariant &business, const QVariant &funcCode,
+                       const SpecialNodes &nodes, bool toolBarVisible, bool selectionMode,
+                       const QVariant &isOwn, const QVariant &groupToSelect);
     // Selects the node of the group or special node; Null stands for "Без группы".
     void SelectGroup(const QVariant &groupId);
     // "Обновить": rebuilds the tree, keeping the selected node.
@@ -52,19 +56,26 @@ public:
     bool dropOn(const QTreeWidgetItem *item);
     QTreeWidgetItem *findNode(int groupId) const;
 
-    // The selected node; nullptr when none.
+    // The selected node's group or special node; nullptr for a business node or none.
     const TNodeObj *selectedNode() const;
+    const TNodeObj *nodeObject(const QTreeWidgetItem *item) const;
+    // Whether the selected node stands for a whole business.
+    bool businessSelected() const;
+    // The business of the selected node, else the tree's business.
+    QVariant CurrentBusiness() const;
     // The selected node's group id; -13 when nothing is selected.
     int SelectedGroupId() const;
     QString SelectedGroupName() const;
     QVariant business() const { return m_business; }
     QTreeWidget *tree() const { return m_tree; }
     QToolBar *toolBar() const { return m_toolBar; }
+    QMenu *popupMenu() const { return m_popup; }
 
     QAction *aCreate = nullptr;
     QAction *aEdit = nullptr;
     QAction *aDelete = nullptr;
     QAction *aRefresh = nullptr;
+    QAction *aMovement = nullptr; // "Движение товаров": offered, opens nothing here
 
 Q_SIGNALS:
     // The selected node changed.
@@ -74,8 +85,9 @@ Q_SIGNALS:
     void contractorMoved(const QVariant &contractorId);
 
 private:
-    void build();
-    void addNode(const TNodeObj &node);
+    void build(const QVariant &funcCode);
+    void addGroups(QTreeWidgetItem *parent, const QVariant &business);
+    void addNode(QTreeWidgetItem *parent, const TNodeObj &node);
     bool canDropOn(const QTreeWidgetItem *item) const;
     void updateActions();
     void createGroup();
@@ -86,7 +98,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     VeskGrid *m_linkedGrid = nullptr; // not owned
     QToolBar *m_toolBar = nullptr;
-    QList<TNodeObj> m_nodes;
+    QMenu *m_popup = nullptr;
     QVariant m_business;
     QVariant m_isOwn;
     SpecialNodes m_special;

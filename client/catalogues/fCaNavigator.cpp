@@ -70,6 +70,9 @@ TfCaNavigator::~TfCaNavigator()
 
 namespace {
 
+// The contractors list's business for "every business the user may see".
+constexpr int AnyBusiness = -5;
+
 QString layoutKey()
 {
     return RegistryKey::root() + QStringLiteral("TfCaNavigator");
@@ -114,7 +117,6 @@ void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &busi
                                   bool toolBarVisible, bool selectionMode, const QVariant &isOwn,
                                   const QVariant &disabled)
 {
-    Q_UNUSED(funcCode)
     m_isOwn = isOwn;
     m_disabled = disabled;
     m_toolBarVisible = toolBarVisible;
@@ -129,13 +131,20 @@ void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &busi
     }
     TfCAGroupList::SpecialNodes nodes;
     nodes.allRepresentatives = allRepresentativesNode;
-    m_groups->OpenGroupTree(shownBusiness, nodes, toolBarVisible, selectionMode, isOwn,
+    m_groups->OpenGroupTree(shownBusiness, funcCode, nodes, toolBarVisible, selectionMode, isOwn,
                             group.isNull() ? QVariant(TfCAGroupList::FullList) : group);
     LocateContractor(objectId);
 }
 
 void TfCaNavigator::groupChanged()
 {
+    if (m_groups->businessSelected()) {
+        // A business node lists the contractors of every business open to the user.
+        m_contractors->show();
+        m_contractors->OpenCaList(QVariant(), AnyBusiness, m_toolBarVisible, m_selectionMode,
+                                  QVariant(), m_isOwn, m_disabled);
+        return;
+    }
     const TNodeObj *node = m_groups->selectedNode();
     if (!node)
         return;

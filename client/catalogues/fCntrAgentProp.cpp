@@ -11,6 +11,7 @@
 #include "VeskGrid.h"
 #include "WaitCursor.h"
 #include "fCAGroupSelect.h"
+#include "fReprList.h"
 #include "uDM.h"
 
 #include <QCheckBox>
@@ -68,6 +69,9 @@ TfCntrAgentProp::TfCntrAgentProp(QWidget *parent) : QWidget(parent)
 
     m_details = new DetailPages(QStringLiteral("dsCAContact"), QStringLiteral("dsCAComment"),
                                 QStringLiteral("id_ContrAgent"), m_tabs);
+    m_representatives = new TfReprList(m_tabs);
+    m_representatives->setObjectName(QStringLiteral("fReprList1"));
+    m_tabs->addTab(m_representatives, QStringLiteral("Представители"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +123,8 @@ void TfCntrAgentProp::load(const QVariant &id, const QVariant &business, bool is
     // Group choices are limited to the contractor's business.
     m_group->setBusiness(isNew() ? business : value("id_business")->value());
     m_group->setGroup(value("id_CAGroup")->value());
+    // A new contractor (-1) has no representatives yet, and none can be created for it.
+    m_representatives->OpenReprList(QVariant(), id, true, false, this->business(), QVariant());
 }
 
 QVariant TfCntrAgentProp::business() const

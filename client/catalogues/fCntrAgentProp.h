@@ -15,9 +15,12 @@ class ClientDataSet;
 class DetailPages;
 class FrameLayoutKeeper;
 class TfCAGroupSelect;
+class TfReprList;
 
-// The pages of one contractor: its properties, contact persons and comments. Loads them,
-// checks and confirms the user's changes, and saves all of them in one server transaction.
+// The pages of one contractor: its properties, contact persons, comments and representatives.
+// Loads them, checks and confirms the user's changes, and saves the contractor with its
+// contacts and comments in one server transaction (representatives are saved by their own
+// dialog at once).
 class TfCntrAgentProp : public QWidget
 {
     Q_OBJECT
@@ -43,6 +46,7 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     QLineEdit *nameEdit() const { return m_name; }
     TfCAGroupSelect *groupField() const { return m_group; }
+    TfReprList *representatives() const { return m_representatives; }
 
 private:
     void writeControls();
@@ -57,6 +61,7 @@ private:
     TfCAGroupSelect *m_group = nullptr;
     QPlainTextEdit *m_addr = nullptr;
     QPlainTextEdit *m_descr = nullptr;
+    TfReprList *m_representatives = nullptr;
     QVariant m_id = -1;
     QVariant m_givenBusiness;
     std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grids still exist

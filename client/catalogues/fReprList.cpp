@@ -5,6 +5,7 @@
 #include "DisabledRowsDelegate.h"
 #include "ReprProp.h"
 #include "ServerConnection.h"
+#include "VeskError.h"
 #include "VeskGrid.h"
 #include "uDM.h"
 
@@ -101,11 +102,36 @@ void TfReprList::deleteRows()
                                  : QStringLiteral("Удалить представителя?");
     if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question))
         return;
+    // The server refuses a representative that operations refer to; the others still go.
+    QStringList refused;
     for (const QVariant &id : ids) {
-        QVariantList args{id};
-        DM->connection().call(QStringLiteral("CA_ReprDel"), args);
+        const QString name = nameOf(id);
+        try {
+            QVariantList args{id};
+            DM->connection().call(QStringLiteral("CA_ReprDel"), args);
+        } catch (const VeskError &error) {
+            refused << name + QStringLiteral(": ") + error.message();
+        }
     }
     reopen(QVariant());
+    if (!refused.isEmpty()) {
+        throw VeskError((refused.size() > 1
+                             ? QStringLiteral("Не удалось удалить представителей:\n")
+                             : QStringLiteral("Не удалось удалить представителя:\n")) +
+                        refused.join(QLatin1Char('\n')));
+    }
+}
+
+QString TfReprList::nameOf(const QVariant &id) const
+{
+    ClientDataSet *rows = dataSet();
+    const int idField = rows->fieldByName(QStringLiteral("id_Repr"))->index();
+    const int nameField = rows->fieldByName(QStringLiteral("Name"))->index();
+    for (int row = 0; row < rows->recordCount(); ++row) {
+        if (rows->valueAt(row, idField) == id)
+            return rows->valueAt(row, nameField).toString().trimmed();
+    }
+    return id.toString();
 }
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ServerConnection.h"
 #include "GroupNameBox.h"
+#include "TreeBusinesses.h"
 #include "TreeDropTarget.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
@@ -147,13 +148,11 @@ void TfUnGroup::buildTree(const QVariant &funcCode)
     m_shown = false;
     try {
         if (m_business.toInt() == -13) {
-            TBsnList businesses;
-            DM->LoadBusinessList(businesses, DM->id_User,
-                                 funcCode.toInt() == -1 ? QVariant() : funcCode);
-            if (businesses.size() == 1) {
-                addGroups(nullptr, businesses.first().ID);
+            const TreeBusinesses businesses = LoadTreeBusinesses(funcCode);
+            if (!businesses.ownNodes) {
+                addGroups(nullptr, businesses.list.first().ID);
             } else {
-                for (const TBsnObj &business : std::as_const(DM->BusinessList)) {
+                for (const TBsnObj &business : businesses.list) {
                     auto *node = new QTreeWidgetItem(m_tree, {business.Name});
                     node->setData(0, NodeRole, -1);
                     node->setData(0, BusinessRole, business.ID);

@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
+#include "ServerConnection.h"
 #include "ShellFixture.h"
 #include "VeskGrid.h"
 #include "fCAGroupList.h"
@@ -12,6 +13,8 @@
 #include "uDM.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -39,6 +42,22 @@ QStringList nodeCaptions(const TfCAGroupList &tree)
     for (int i = 0; i < tree.tree()->topLevelItemCount(); ++i)
         captions << tree.tree()->topLevelItem(i)->text(0);
     return captions;
+}
+
+// Every node of the tree, a child indented under its parent.
+QStringList treeText(const TfCAGroupList &tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(tree.tree()); *it; ++it)
+        lines << QString((*it)->parent() ? "  " : "") + (*it)->text(0);
+    return lines;
+}
+
+QTreeWidgetItem *nodeNamed(const TfCAGroupList &tree, const QString &caption)
+{
+    const QList<QTreeWidgetItem *> found =
+        tree.tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 } // namespace
@@ -162,6 +181,124 @@ private Q_SLOTS:
         QCOMPARE(selected.ObjName, QString("ООО \"Ромашка\""));
         QCOMPARE(selected.BsnId.toInt(), 1);
         QCOMPARE(int(selected.Kind), int(KindContractors));
+    }
+
+    void selectorDoubleClickChoosesWithoutEditor()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append([](QDialog &dialog) {
+            auto &selector = static_cast<TCASelector &>(dialog);
+            selector.show();
+            if (!QTest::qWaitForWindowExposed(&selector))
+                return int(QDialog::Rejected);
+            VeskGrid *grid = selector.navigator()->contractors()->grid();
+            const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+            // The first click of a double-click focuses the row, the second chooses it.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            return selector.result();
+        });
+        TSelectedObj selected;
+        selected.ObjId = 3; // in "Покупатели", whose first row is "ИП Кузнецов"
+        QVERIFY(SelectContractor(selected, QVariant(), -1, false));
+        QCOMPARE(dialogs.dialogsRun, QStringList{"TCASelector"});
+        QCOMPARE(selected.ObjName, QString("ИП Кузнецов"));
+    }
+
+    void groupCommandsFollowTheNode_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("movement");
+        QTest::newRow("group with members") << 1 << true << false << true;
+        QTest::newRow("without group") << -1 << false << false << false;
+        QTest::newRow("full list") << -2 << false << false << false;
+        QTest::newRow("contractor not defined") << -13 << false << false << true;
+    }
+    void groupCommandsFollowTheNode()
+    {
+        QFETCH(int, node);
+        QFETCH(bool, edit);
+        QFETCH(bool, remove);
+        QFETCH(bool, movement);
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        TfCAGroupList *tree = navigator.groupTree();
+        tree->SelectGroup(node);
+        QCOMPARE(tree->aEdit->isEnabled(), edit);
+        QCOMPARE(tree->aDelete->isEnabled(), remove);
+        QCOMPARE(tree->aMovement->isEnabled(), movement);
+        QVERIFY(tree->aCreate->isEnabled());
+        QStringList popup;
+        for (QAction *action : tree->popupMenu()->actions())
+            popup << action->text();
+        QCOMPARE(popup,
+                 (QStringList{"Создать", "Удалить", "", "Редактировать", "Движение товаров"}));
+    }
+
+    void emptyGroupIsDeleted()
+    {
+        QVariantList args{1, "Пустая", false};
+        const int group = DM->connection().call("CAGroup_Add", args).toInt();
+        QVERIFY(group > 0);
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), 1, true, -1, true, false, QVariant(), false);
+        TfCAGroupList *tree = navigator.groupTree();
+        tree->SelectGroup(group);
+        QVERIFY(tree->aDelete->isEnabled());
+        ScriptedDialogs dialogs;
+        dialogs.answers.append(QMessageBox::Yes);
+        tree->aDelete->trigger();
+        QCOMPARE(dialogs.texts(), QStringList{"Удалить группу \"Пустая\"?"});
+        QVERIFY(!tree->findNode(group));
+    }
+
+    void severalBusinessesGetANodeEach()
+    {
+        TfCaNavigator navigator;
+        navigator.OpenNavigator(QVariant(), -13, false, -1, true, false, QVariant(), false);
+        const QStringList special{"Полный список контрагентов", "Контрагент не определен"};
+        QCOMPARE(treeText(*navigator.groupTree()),
+                 (QStringList{"ООО \"Север\"", "  Без группы", "  Покупатели (2)",
+                              "  Поставщики (2)", "  " + special[0], "  " + special[1],
+                              "ТОО \"Восток\"", "  Без группы", "  Покупатели (1)",
+                              "  Поставщики (1)", "  " + special[0], "  " + special[1]}));
+        // A business node lists the contractors of every business.
+        navigator.groupTree()->tree()->setCurrentItem(
+            nodeNamed(*navigator.groupTree(), "ТОО \"Восток\""));
+        QVERIFY(navigator.groupTree()->businessSelected());
+        QCOMPARE(names(navigator.contractors()->dataSet()),
+                 (QStringList{"АО \"КраскаСнаб\"", "ИП Ахметов", "ИП Кузнецов", "ООО \"Бумпром\"",
+                              "ООО \"Ромашка\"", "ТОО \"Алтын\"", "ТОО \"Жулдыз\""}));
+        QVERIFY(!navigator.contractors()->aNew->isEnabled());
+        // Refreshing keeps the second business's node, not its namesake in the first.
+        TfCAGroupList *tree = navigator.groupTree();
+        QTreeWidgetItem *fullList = nodeNamed(*tree, "ТОО \"Восток\"")->child(3);
+        QCOMPARE(fullList->text(0), special[0]);
+        tree->tree()->setCurrentItem(fullList);
+        tree->Refresh();
+        QCOMPARE(tree->SelectedGroupId(), int(TfCAGroupList::FullList));
+        QCOMPARE(tree->CurrentBusiness().toInt(), 2);
+    }
+
+    void contractorOfAnyBusinessIsChosen()
+    {
+        ScriptedDialogs dialogs;
+        QStringList businesses;
+        dialogs.dialogScripts.append([&businesses](QDialog &dialog) {
+            TfCaNavigator *navigator = static_cast<TCASelector &>(dialog).navigator();
+            businesses = nodeCaptions(*navigator->groupTree());
+            navigator->groupTree()->SelectGroup(3); // "Поставщики" of the second business
+            navigator->LocateContractor(6);
+            return int(QDialog::Accepted);
+        });
+        TSelectedObj selected;
+        QVERIFY(SelectContractor(selected, QVariant(), -1, false));
+        QCOMPARE(businesses, (QStringList{"ООО \"Север\"", "ТОО \"Восток\""}));
+        QCOMPARE(selected.ObjName, QString("ТОО \"Алтын\""));
+        QCOMPARE(selected.BsnId.toInt(), 2);
+        QCOMPARE(selected.BsnName, QString("ТОО \"Восток\""));
     }
 
     void layoutIsRememberedBetweenPages()

@@ -1,6 +1,7 @@
 #include "CAGroupSelect.h"
 #include "ClientDataSet.h"
 #include "CntrAgentProp.h"
+#include "CommentRowsDelegate.h"
 #include "DetailPages.h"
 #include "ServerConnection.h"
 #include "ShellFixture.h"
@@ -8,6 +9,7 @@
 #include "fCAGroupList.h"
 #include "fCntrAgentList.h"
 #include "fCntrAgentProp.h"
+#include "fReprList.h"
 #include "uDM.h"
 
 #include <QAbstractItemModelTester>
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -73,7 +76,7 @@ QStringList commentsOf(const QVariant &id)
     return texts;
 }
 
-QStringList listed(TfCntrAgentList &list)
+QStringList listed(TfDataList &list)
 {
     QStringList names;
     ClientDataSet *rows = list.dataSet();
@@ -237,6 +240,69 @@ private Q_SLOTS:
         list.OpenCaList(QVariant(), 1, true, false, QVariant(), QVariant(), QVariant());
         QVERIFY(!listed(list).contains(name));
         QVERIFY(!commentsOf(id).contains("Не сохранится"));
+    }
+
+    void representativesTabListsTheContractors_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("existing contractor")
+            << 1 << QStringList{"ООО \"Бумпром\"", "Смирнов Алексей Петрович"};
+        QTest::newRow("new contractor") << -1 << QStringList{};
+    }
+    void representativesTabListsTheContractors()
+    {
+        QFETCH(int, id);
+        QFETCH(QStringList, names);
+        ScriptedDialogs dialogs;
+        QString tab;
+        QStringList shown;
+        bool canCreate = false;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            TfCntrAgentProp *frame = static_cast<TCntrAgentProp &>(dialog).frame();
+            tab = frame->tabs()->tabText(frame->tabs()->indexOf(frame->representatives()));
+            shown = listed(*frame->representatives());
+            canCreate = frame->representatives()->aNew->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        QVariant contractor = id;
+        QVariant business = 1;
+        QVERIFY(!EditContractor(contractor, business, false, QVariant()));
+        QCOMPARE(tab, QString("Представители"));
+        QCOMPARE(shown, names);
+        QCOMPARE(canCreate, id > 0);
+    }
+
+    void commentRowsAreNumberedAndFitTheirText()
+    {
+        ScriptedDialogs dialogs;
+        QStringList numbers;
+        QString title;
+        int shortRow = 0;
+        int longRow = 0;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            TfCntrAgentProp *frame = static_cast<TCntrAgentProp &>(dialog).frame();
+            addComment(*frame->details()->comments(), 0, QString("длинный текст ").repeated(15));
+            VeskGrid *grid = frame->details()->commentGrid();
+            frame->tabs()->setCurrentWidget(grid->parentWidget());
+            dialog.resize(430, 398);
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            title = grid->model()->headerData(0, Qt::Horizontal).toString();
+            auto *delegate = qobject_cast<CommentRowsDelegate *>(grid->itemDelegate());
+            for (int row = 0; delegate && row < grid->model()->rowCount(); ++row)
+                numbers << delegate->cellText(grid->model()->index(row, 0));
+            shortRow = grid->rowHeight(0);
+            longRow = grid->rowHeight(grid->model()->rowCount() - 1);
+            return int(QDialog::Rejected);
+        });
+        QVariant id = 1;
+        QVariant business = 1;
+        QVERIFY(!EditContractor(id, business, false, QVariant()));
+        QCOMPARE(title, QString("№№"));
+        QCOMPARE(numbers, (QStringList{"1", "2", "3"}));
+        QVERIFY2(longRow > 2 * shortRow, qPrintable(QString("%1 / %2").arg(longRow).arg(shortRow)));
     }
 
     void selectedRowsMoveToTheChosenGroup()

@@ -1,17 +1,19 @@
 #include "ClientDataSet.h"
 #include "ReprProp.h"
 #include "ReprPropVesk.h"
+#include "ServerConnection.h"
 #include "ShellFixture.h"
-#include "fUnGroup.h"
 #include "VeskGrid.h"
 #include "fReprList.h"
 #include "fReprListVesk.h"
 #include "fReprProp.h"
+#include "fUnGroup.h"
 #include "uDM.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -34,6 +36,25 @@ QVariantMap storedRepr(int id, const QStringList &fields)
     for (const QString &field : fields)
         values[field] = row.fieldByName(field)->value();
     return values;
+}
+
+// A new legal representative of the contractor; its id.
+QVariant addRepr(int contractor, const QString &name)
+{
+    const QVariant null;
+    QVariantList args{contractor, true, name, null, null, null, 1,    false, null, null,
+                      null,       true, null, null, null, null, null, null,  null};
+    return DM->connection().call("ReprAdd", args);
+}
+
+QStringList listedNames(TfReprList &list)
+{
+    QStringList names;
+    ClientDataSet *rows = list.dataSet();
+    for (rows->first(); !rows->eof(); rows->next())
+        names << rows->fieldByName("Name")->asString().trimmed();
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -171,6 +192,45 @@ private Q_SLOTS:
         QCOMPARE(list.aProperty->isEnabled(), !selectionMode);
         QCOMPARE(list.aDelete->isEnabled(), !selectionMode);
         QVERIFY(list.aNew->isEnabled());
+    }
+
+    void deleteGoesOnPastARefusal_data()
+    {
+        QTest::addColumn<bool>("withUsed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("one used in operations")
+            << true
+            << QStringList{"Удалить 3 представителей?",
+                           "Не удалось удалить представителя:\nООО \"Бумпром\": "
+                           "Представитель используется в операциях и не может быть удален"};
+        QTest::newRow("none used") << false << QStringList{"Удалить 2 представителей?"};
+    }
+    void deleteGoesOnPastARefusal()
+    {
+        QFETCH(bool, withUsed);
+        QFETCH(QStringList, messages);
+        QList<QVariant> marked{addRepr(1, "ООО \"Временный 1\""),
+                               addRepr(1, "ООО \"Временный 2\"")};
+        if (withUsed)
+            marked.prepend(1); // the supplier's own representative, used in operations
+        TfReprList list;
+        list.OpenReprList(QVariant(), 1, true, false, QVariant(), QVariant());
+        // Positioning moves the grid's selection, so the rows are marked afterwards.
+        QList<int> rowsToMark;
+        for (const QVariant &id : marked) {
+            QVERIFY(list.dataSet()->locate("id_Repr", id));
+            rowsToMark << list.dataSet()->recNo() - 1;
+        }
+        for (int row : rowsToMark) {
+            list.grid()->selectionModel()->select(list.grid()->model()->index(row, 0),
+                                                  QItemSelectionModel::Select |
+                                                      QItemSelectionModel::Rows);
+        }
+        ScriptedDialogs dialogs;
+        dialogs.answers.append(QMessageBox::Yes);
+        list.aDelete->trigger();
+        QCOMPARE(dialogs.texts(), messages);
+        QCOMPARE(listedNames(list), (QStringList{"ООО \"Бумпром\"", "Смирнов Алексей Петрович"}));
     }
 
     void shortDialogSavesIntoTheGroup_data()

@@ -61,6 +61,7 @@ ProviderDef groupList()
             filter.values.append(*isOwn);
         }
         filter.add(QStringLiteral("g.id_business = ?"), {*business});
+        limitToVisibleBusinesses(filter, QStringLiteral("g.id_business"), session);
         if (isPppUser(session)) {
             filter.add(QStringLiteral("g.id_ca_group IN (SELECT id_ca_group FROM ppp_ca_group "
                                       "WHERE id_user = ?)"),

@@ -55,8 +55,10 @@ ProviderDef contractorList()
     provider.fields = listFields();
     provider.open = [types = provider.fieldTypes()](ServerSession &session, ParamList &params) {
         SqlFilter filter;
+        // A negative business stands for every business the user may see.
         if (const auto business = params.optionalInt(u"@id_business"); business && *business >= 0)
             filter.add(QStringLiteral("c.id_business = ?"), {*business});
+        limitToVisibleBusinesses(filter, QStringLiteral("c.id_business"), session);
         if (const auto disabled = params.optionalBool(u"@Disabled"))
             filter.add(QStringLiteral("c.disabled = ?"), {*disabled});
         if (const auto isOwn = params.optionalBool(u"@isOwn"))

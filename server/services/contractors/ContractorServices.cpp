@@ -64,6 +64,14 @@ bool currencyAcceptable(Database &db, const QVariant &currency)
     return !id || rowExists(db, QStringLiteral("currency"), QStringLiteral("id_cur"), *id);
 }
 
+void limitToVisibleBusinesses(SqlFilter &filter, const QString &column, ServerSession &session)
+{
+    filter.add(QStringLiteral("EXISTS (SELECT 1 FROM user_rights r WHERE r.id_user = ? AND "
+                              "(r.id_business IS NULL OR r.id_business = %1))")
+                   .arg(column),
+               {session.userId()});
+}
+
 bool isPppUser(ServerSession &session)
 {
     return session.db()

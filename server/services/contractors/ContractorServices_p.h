@@ -45,6 +45,10 @@ bool rowExists(Database &db, const QString &table, const QString &idColumn, qint
 // A currency argument is acceptable when it is Null or names a known currency.
 bool currencyAcceptable(Database &db, const QVariant &currency);
 
+// Keeps the rows whose business (the column) the session's user may see: a business where
+// the user holds any right; a grant without a business opens every business.
+void limitToVisibleBusinesses(SqlFilter &filter, const QString &column, ServerSession &session);
+
 // Restricted users see and fill only the contractor groups granted to them.
 bool isPppUser(ServerSession &session);
 bool pppSeesGroup(ServerSession &session, std::optional<qint64> group);

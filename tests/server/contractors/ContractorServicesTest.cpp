@@ -196,6 +196,9 @@ void ContractorServicesTest::initTestCase()
     server::UserStore users(db);
     users.add(QStringLiteral("reader"), QStringLiteral("Читатель"), false, m_server->password());
     users.grant(QStringLiteral("reader"), 2, std::nullopt);
+    // A user who sees the contractors of the first business only.
+    users.add(QStringLiteral("north"), QStringLiteral("Северный"), false, m_server->password());
+    users.grant(QStringLiteral("north"), 3, 1);
 }
 
 void ContractorServicesTest::changes_data()
@@ -462,6 +465,22 @@ void ContractorServicesTest::lists_data()
         << "ppp"
         << "dsCAgent" << QVariantMap{{"@id_business", 1}} << QList<int>{1}
         << "ИП Кузнецов\nООО \"Ромашка\"";
+    QTest::newRow("every business of a user with all of them")
+        << "manager"
+        << "dsCAgent" << QVariantMap{{"@id_business", -13}} << QList<int>{6}
+        << QStringList(5, "ООО \"Север\"").join(u'\n') + u'\n' +
+               QStringList(3, "ТОО \"Восток\"").join(u'\n');
+    QTest::newRow("every business of a user with one of them")
+        << "north"
+        << "dsCAgent" << QVariantMap{{"@id_business", -5}} << QList<int>{1}
+        << "АО \"КраскаСнаб\"\nИП Кузнецов\nООО \"Бумпром\"\nООО \"Ромашка\"\n"
+           "ООО \"Старый партнер\"";
+    QTest::newRow("contractors of a business the user may not see")
+        << "north"
+        << "dsCAgent" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << "";
+    QTest::newRow("groups of a business the user may not see")
+        << "north"
+        << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << "";
     QTest::newRow("group tree with counts")
         << "manager"
         << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1, 2, 3}
