@@ -2,6 +2,7 @@
 
 #include "CAGroupSelect.h"
 #include "ClientDataSet.h"
+#include "DataSetTools.h"
 #include "CntrAgentProp.h"
 #include "Dialogs.h"
 #include "DisabledRowsDelegate.h"
@@ -12,9 +13,6 @@
 #include "uDM.h"
 
 #include <QAction>
-#include <QDrag>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -38,7 +36,7 @@ TfCntrAgentList::TfCntrAgentList(QWidget *parent)
     grid()->setDataSet(rows, {{QStringLiteral("Name"), QStringLiteral("Наименование")},
                               {QStringLiteral("CAGroupName"), QStringLiteral("Группа")}});
     grid()->setItemDelegate(new DisabledRowsDelegate(rows, false, grid()));
-    grid()->viewport()->installEventFilter(this);
+    grid()->setRowDrag(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(createNameFilter());
@@ -119,29 +117,18 @@ void TfCntrAgentList::editContractor()
         reopen(id);
 }
 
-bool TfCntrAgentList::eventFilter(QObject *watched, QEvent *event)
-{
-    // Rows are dragged onto the group tree with the left button, from below the title row.
-    if (watched == grid()->viewport() && event->type() == QEvent::MouseMove) {
-        auto *move = static_cast<QMouseEvent *>(event);
-        if ((move->buttons() & Qt::LeftButton) &&
-            grid()->indexAt(move->position().toPoint()).isValid()) {
-            auto *drag = new QDrag(grid());
-            drag->setMimeData(new QMimeData);
-            drag->exec(Qt::MoveAction);
-            return true;
-        }
-    }
-    return TfDataList::eventFilter(watched, event);
-}
-
 void TfCntrAgentList::moveToGroup()
 {
     if (!aSetGrp->isEnabled())
         return;
     QVariant group = -1;
     QString name;
-    if (!SelectCaGroup(m_business, group, name, false, true, false, this))
+    // The list of a business node holds several businesses: the groups offered are those of
+    // the focused contractor's.
+    const QVariant business = m_business.toInt() >= 0
+                                  ? m_business
+                                  : CurrentFieldValue(*dataSet(), QStringLiteral("id_business"));
+    if (!SelectCaGroup(business, group, name, false, true, false, this))
         return;
     const QList<QVariant> ids = selectedIds();
     dataSet()->disableControls();

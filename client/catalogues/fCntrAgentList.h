@@ -28,7 +28,6 @@ public:
     QAction *aSelAll = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void updateActions() override;
 
 private:
