@@ -4,6 +4,7 @@
 #include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskGrid.h"
+#include "fCAGroupList.h"
 #include "fCaNavigator.h"
 #include "fCntrAgentList.h"
 
@@ -25,6 +26,9 @@ TCASelector::TCASelector(QWidget *parent) : QDialog(parent)
     auto *buttons = OkCancelButtons(this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(m_navigator->contractors(), &TfCntrAgentList::dataChanged, this,
+            &TCASelector::contractorChanged);
+    // The representative nodes hide the contractors: nothing is chosen there.
+    connect(m_navigator->groupTree(), &TfCAGroupList::nodeChanged, this,
             &TCASelector::contractorChanged);
     // A double-click in the contractors grid chooses instead of opening the editor.
     m_navigator->contractors()->grid()->viewport()->installEventFilter(this);

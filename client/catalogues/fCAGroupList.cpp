@@ -94,12 +94,28 @@ void TfCAGroupList::OpenGroupTree(const QVariant &business, const QVariant &func
                                   bool selectionMode, const QVariant &isOwn,
                                   const QVariant &groupToSelect)
 {
+    // Reopened for the tree it already shows and no group to select, the tree keeps its nodes
+    // and the user's node.
+    const bool same = m_tree->topLevelItemCount() > 0 && business == m_business &&
+                      funcCode == m_funcCode && isOwn == m_isOwn &&
+                      nodes.withoutGroup == m_special.withoutGroup &&
+                      nodes.fullList == m_special.fullList &&
+                      nodes.allRepresentatives == m_special.allRepresentatives &&
+                      nodes.noContractor == m_special.noContractor;
     m_business = business;
+    m_funcCode = funcCode;
     m_special = nodes;
     m_selectionMode = selectionMode;
     m_isOwn = isOwn;
     m_toolBar->setVisible(toolBarVisible);
-    build(funcCode);
+    if (!same)
+        build(funcCode);
+    if (same && groupToSelect.isNull() && m_tree->currentItem()) {
+        // The node stays; its list is read again.
+        updateActions();
+        Q_EMIT nodeChanged();
+        return;
+    }
     SelectGroup(groupToSelect);
 }
 

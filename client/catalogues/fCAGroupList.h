@@ -39,6 +39,8 @@ public:
     };
 
     explicit TfCAGroupList(QWidget *parent = nullptr);
+    // The business the tree was built for (-13 for several).
+    QVariant treeBusiness() const { return m_business; }
     ~TfCAGroupList() override;
 
     // Builds the tree of the business (-13: of every business open to the user for the
@@ -101,6 +103,7 @@ private:
     QMenu *m_popup = nullptr;
     QVariant m_business;
     QVariant m_isOwn;
+    QVariant m_funcCode;
     SpecialNodes m_special;
     bool m_selectionMode = false;
 };

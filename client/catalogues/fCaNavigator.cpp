@@ -117,6 +117,11 @@ void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &busi
                                   bool toolBarVisible, bool selectionMode, const QVariant &isOwn,
                                   const QVariant &disabled)
 {
+    if (m_representativesFocused) {
+        // A reopened page starts on its contractors.
+        m_representativesFocused = false;
+        Q_EMIT focusedListChanged();
+    }
     m_isOwn = isOwn;
     m_disabled = disabled;
     m_toolBarVisible = toolBarVisible;
@@ -131,8 +136,12 @@ void TfCaNavigator::OpenNavigator(const QVariant &objectId, const QVariant &busi
     }
     TfCAGroupList::SpecialNodes nodes;
     nodes.allRepresentatives = allRepresentativesNode;
+    // Without an object a tree already showing the business keeps the node the user chose; a
+    // new tree starts on the full list.
+    if (group.isNull() && m_groups->treeBusiness() != shownBusiness)
+        group = TfCAGroupList::FullList;
     m_groups->OpenGroupTree(shownBusiness, funcCode, nodes, toolBarVisible, selectionMode, isOwn,
-                            group.isNull() ? QVariant(TfCAGroupList::FullList) : group);
+                            group);
     LocateContractor(objectId);
 }
 

@@ -130,19 +130,18 @@ void TfCntrAgentList::moveToGroup()
                                   : CurrentFieldValue(*dataSet(), QStringLiteral("id_business"));
     if (!SelectCaGroup(business, group, name, false, true, false, this))
         return;
-    const QList<QVariant> ids = selectedIds();
-    dataSet()->disableControls();
-    try {
-        for (const QVariant &id : std::as_const(ids)) {
-            QVariantList args{id, group};
-            DM->connection().call(QStringLiteral("ContrAgentSetGrp"), args);
-        }
-    } catch (...) {
-        dataSet()->enableControls();
-        throw;
-    }
-    dataSet()->enableControls();
+    // A contractor the server does not move (a group of another business, a group closed to
+    // the user) stays where it is; the others still move, and the user hears of it.
+    const QStringList refused = callForRows(selectedIds(), [&group](const QVariant &id) {
+        QVariantList args{id, group};
+        if (DM->connection().call(QStringLiteral("ContrAgentSetGrp"), args).toInt() != 1)
+            throw VeskError(QStringLiteral("группа недоступна для этого контрагента"));
+    });
     reopen(currentId());
+    if (!refused.isEmpty()) {
+        throw VeskError(QStringLiteral("Не удалось переместить в группу:\n") +
+                        refused.join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace vesk

@@ -7,11 +7,13 @@
 #include "GridLayout.h"
 #include "MainStatus.h"
 #include "VeskApplication.h"
+#include "VeskError.h"
 #include "VeskGrid.h"
 #include "uDM.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -151,6 +153,28 @@ QList<QVariant> TfDataList::selectedIds() const
     if (ids.isEmpty())
         ids.append(currentId());
     return ids;
+}
+
+QStringList TfDataList::callForRows(const QList<QVariant> &ids,
+                                    const std::function<void(const QVariant &id)> &call) const
+{
+    const int idField = m_rows->fieldByName(m_setup.idField)->index();
+    const int nameField = m_rows->fieldByName(QStringLiteral("Name"))->index();
+    QHash<QString, QString> names;
+    for (int row = 0; row < m_rows->recordCount(); ++row) {
+        names.insert(m_rows->valueAt(row, idField).toString(),
+                     m_rows->valueAt(row, nameField).toString().trimmed());
+    }
+    QStringList refused;
+    for (const QVariant &id : ids) {
+        try {
+            call(id);
+        } catch (const VeskError &error) {
+            refused << names.value(id.toString(), id.toString()) + QStringLiteral(": ") +
+                           error.message();
+        }
+    }
+    return refused;
 }
 
 void TfDataList::rowsChanged()

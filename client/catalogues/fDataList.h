@@ -67,6 +67,10 @@ protected:
     void reopen(const QVariant &positionOn);
     // The ids of the marked rows, or the focused row's when none is marked.
     QList<QVariant> selectedIds() const;
+    // Runs the server call for each row; a row whose call fails is noted as "name: reason" and
+    // the others still go. The rows are read before any call, so the list may be reopened after.
+    QStringList callForRows(const QList<QVariant> &ids,
+                            const std::function<void(const QVariant &id)> &call) const;
     virtual void updateActions() = 0;
 
 private:

@@ -109,8 +109,7 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     splitter->addWidget(panel);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ReadPaneWidth(panelKey(), PanelWidth, 180), 420});
-    m_panel = panel;
+    m_paneWidth = KeepPaneWidth(splitter, panelKey(), PanelWidth, 180);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -174,10 +173,7 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
         [this](const QString &key) { SaveGridLayout(m_grid, key); });
 }
 
-TfObjList::~TfObjList()
-{
-    WritePaneWidth(panelKey(), PanelWidth, m_panel->width());
-}
+TfObjList::~TfObjList() = default;
 
 QString TfObjList::panelKey() const
 {

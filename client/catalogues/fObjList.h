@@ -73,10 +73,11 @@ private:
     TfUnGroup *m_groups = nullptr;
     QLineEdit *m_filter = nullptr;
     QToolBar *m_toolBar = nullptr;
-    QWidget *m_panel = nullptr; // the group tree's panel
     QVariant m_business = -1;
     bool m_selectionMode = false;
-    std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grid still exists
+    // Last: they save while the grid and the splitter still exist.
+    std::unique_ptr<FrameLayoutKeeper> m_paneWidth;
+    std::unique_ptr<FrameLayoutKeeper> m_layout;
 };
 
 } // namespace vesk

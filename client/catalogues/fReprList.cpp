@@ -103,16 +103,10 @@ void TfReprList::deleteRows()
     if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question))
         return;
     // The server refuses a representative that operations refer to; the others still go.
-    QStringList refused;
-    for (const QVariant &id : ids) {
-        const QString name = nameOf(id);
-        try {
-            QVariantList args{id};
-            DM->connection().call(QStringLiteral("CA_ReprDel"), args);
-        } catch (const VeskError &error) {
-            refused << name + QStringLiteral(": ") + error.message();
-        }
-    }
+    const QStringList refused = callForRows(ids, [](const QVariant &id) {
+        QVariantList args{id};
+        DM->connection().call(QStringLiteral("CA_ReprDel"), args);
+    });
     reopen(QVariant());
     if (!refused.isEmpty()) {
         throw VeskError((refused.size() > 1
@@ -120,18 +114,6 @@ void TfReprList::deleteRows()
                              : QStringLiteral("Не удалось удалить представителя:\n")) +
                         refused.join(QLatin1Char('\n')));
     }
-}
-
-QString TfReprList::nameOf(const QVariant &id) const
-{
-    ClientDataSet *rows = dataSet();
-    const int idField = rows->fieldByName(QStringLiteral("id_Repr"))->index();
-    const int nameField = rows->fieldByName(QStringLiteral("Name"))->index();
-    for (int row = 0; row < rows->recordCount(); ++row) {
-        if (rows->valueAt(row, idField) == id)
-            return rows->valueAt(row, nameField).toString().trimmed();
-    }
-    return id.toString();
 }
 
 } // namespace vesk

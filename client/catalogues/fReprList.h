@@ -30,8 +30,6 @@ protected:
 private:
     void editRepresentative(bool create);
     void deleteRows();
-    // The name of the listed representative; its id when it is not listed.
-    QString nameOf(const QVariant &id) const;
 
     QVariant m_contractor;
     QVariant m_business;

@@ -31,7 +31,7 @@ const QString PanelWidth = QStringLiteral("Panel2Width");
 // The browser's page shares the representatives list's layout key.
 TfReprListVesk::TfReprListVesk(QWidget *parent)
     : TfDataList({QStringLiteral("dsReprVesk"), QStringLiteral("id_Repr"),
-                  QStringLiteral("TfReprList"), QStringLiteral("Всего представителей: "), 2},
+                  QStringLiteral("TfReprListVesk"), QStringLiteral("Всего представителей: "), 2},
                  parent)
 {
     setObjectName(QStringLiteral("TfReprListVesk"));
@@ -57,7 +57,7 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     splitter->addWidget(m_groups);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ReadPaneWidth(PanelKey, PanelWidth, 180), 420});
+    m_paneWidth = KeepPaneWidth(splitter, PanelKey, PanelWidth, 180);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -75,10 +75,7 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     updateActions();
 }
 
-TfReprListVesk::~TfReprListVesk()
-{
-    WritePaneWidth(PanelKey, PanelWidth, m_groups->width());
-}
+TfReprListVesk::~TfReprListVesk() = default;
 
 void TfReprListVesk::OpenReprListVesk(const QVariant &reprId, bool showBusinessColumn,
                                       bool toolBarVisible, bool selectionMode,

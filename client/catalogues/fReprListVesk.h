@@ -2,7 +2,11 @@
 
 #include "fDataList.h"
 
+#include <memory>
+
 namespace vesk {
+
+class FrameLayoutKeeper;
 
 class TfUnGroup;
 
@@ -41,6 +45,7 @@ private:
     TfUnGroup *m_groups = nullptr;
     bool m_toolBarVisible = true;
     bool m_selectionMode = false;
+    std::unique_ptr<FrameLayoutKeeper> m_paneWidth; // last: it saves while the splitter exists
 };
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "fWare.h"
 
 #include "ClientDataSet.h"
+#include "ControlHelpers.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
 #include "FrameLayoutKeeper.h"
@@ -293,10 +294,14 @@ void TfWare::readLayout()
 {
     if (!m_layoutKey.isEmpty())
         return;
-    // Kept from here on: the form is half gone by the time the layout is written.
-    m_layoutKey = OwnerFormKey(this, QStringLiteral("TfWare"));
-    if (m_layoutKey.isEmpty())
+    // Kept from here on: the form is half gone by the time the layout is written. This frame's
+    // values live under the class name of its form (the others' under the form's name).
+    const QWidget *form = OwnerForm(this);
+    if (!form || form == this)
         return;
+    const QString formClass = QString::fromLatin1(form->metaObject()->className());
+    m_layoutKey = RegistryKey::root() + formClass.mid(formClass.lastIndexOf(u':') + 1) +
+                  QStringLiteral("\\TfWare");
     RestoreGridLayout(m_goodsGrid, RegistryKey::root() + QStringLiteral("grdList"));
     RestoreGridLayout(m_remaindersGrid, RegistryKey::root() + QStringLiteral("RxDBGrid1"));
     // The preferred warehouse comes first whatever order was saved.

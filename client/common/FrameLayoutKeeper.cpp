@@ -127,6 +127,18 @@ bool FrameLayoutKeeper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+std::unique_ptr<FrameLayoutKeeper> KeepPaneWidth(QSplitter *splitter, const QString &key,
+                                                 const QString &valueName, int fallback)
+{
+    // The second pane takes what is left once the splitter is laid out.
+    splitter->setSizes({ReadPaneWidth(key, valueName, fallback), 420});
+    return std::make_unique<FrameLayoutKeeper>(
+        splitter, [key] { return key; }, [](const QString &) {},
+        [splitter, valueName](const QString &key) {
+            WritePaneWidth(key, valueName, splitter->sizes().value(0));
+        });
+}
+
 std::unique_ptr<FrameLayoutKeeper> KeepFormLayout(QWidget *form, VeskGrid *grid)
 {
     return std::make_unique<FrameLayoutKeeper>(

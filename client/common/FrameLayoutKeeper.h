@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QSplitter;
 class QWidget;
 
 // Where frames keep their layout: under the form they sit on, restored the first time they
@@ -50,6 +51,12 @@ private:
 };
 
 class VeskGrid;
+
+// The width of the splitter's first pane, kept as an integer value under the key: set from the
+// stored width (or the fallback) at once, written back when the keeper goes if the splitter
+// was ever shown (a page never opened keeps the user's width).
+std::unique_ptr<FrameLayoutKeeper> KeepPaneWidth(QSplitter *splitter, const QString &key,
+                                                 const QString &valueName, int fallback);
 
 // A form's placement, and its grid's layout when it has one, kept under root + the form's name.
 std::unique_ptr<FrameLayoutKeeper> KeepFormLayout(QWidget *form, VeskGrid *grid = nullptr);

@@ -6,7 +6,9 @@
 #include "MeasureSelector.h"
 #include "VeskEnt.h"
 #include "VeskSelectorUn.h"
+#include "fCAGroupList.h"
 #include "fCaNavigator.h"
+#include "fCntrAgentList.h"
 #include "fWare.h"
 #include "VeskGrid.h"
 #include "fBsnSelector.h"
@@ -329,8 +331,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kinds");
         QTest::addColumn<int>("kind");
-        QTest::newRow("asked for") << int(bits({KindContractors, KindRepresentative}))
-                                   << int(KindRepresentative);
+        QTest::newRow("asked for")
+            << int(bits({KindAccounts, KindContractors, KindRepresentative}))
+            << int(KindRepresentative);
         QTest::newRow("not asked for") << int(bits({KindContractors, KindAccounts}))
                                        << int(KindContractors);
     }
@@ -349,6 +352,27 @@ private Q_SLOTS:
         frame.navigator()->focusRepresentatives();
         QCOMPARE(frame.CurrentKind(), quint8(kind));
         QVERIFY(!frame.CurrentObjId().isNull());
+        // Coming back to the node starts on the contractors again.
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Счета"));
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Контрагенты"));
+        QCOMPARE(frame.CurrentKind(), quint8(KindContractors));
+    }
+
+    // The contractors page is read again on every visit but keeps the group the user chose.
+    void contractorsPageKeepsTheChosenGroup()
+    {
+        logIn("manager");
+        TfVeskEntFrame frame;
+        frame.OpenForBsn({}, 1, 0, bits({KindAccounts, KindContractors}), false);
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Контрагенты"));
+        TfCAGroupList *groups = frame.navigator()->groupTree();
+        QCOMPARE(groups->SelectedGroupId(), int(TfCAGroupList::FullList));
+        groups->SelectGroup(1);
+        const int inGroup = frame.navigator()->contractors()->dataSet()->recordCount();
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Счета"));
+        frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Контрагенты"));
+        QCOMPARE(groups->SelectedGroupId(), 1);
+        QCOMPARE(frame.navigator()->contractors()->dataSet()->recordCount(), inGroup);
     }
 
     void nothingChosenKeepsOkOff()

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -203,6 +205,20 @@ private Q_SLOTS:
         QVERIFY(SelectContractor(selected, QVariant(), -1, false));
         QCOMPARE(dialogs.dialogsRun, QStringList{"TCASelector"});
         QCOMPARE(selected.ObjName, QString("ИП Кузнецов"));
+    }
+
+    // The representative nodes hide the contractors: the selector has nothing to choose there.
+    void selectorChoosesNothingOnRepresentativeNodes()
+    {
+        TCASelector selector;
+        selector.navigator()->OpenNavigator(3, QVariant(), false, -1, true, false, QVariant(),
+                                            false);
+        auto *ok = selector.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        auto *chosen = selector.findChild<QLabel *>(QStringLiteral("lbChosen"));
+        QVERIFY(ok->isEnabled());
+        selector.navigator()->groupTree()->SelectGroup(TfCAGroupList::NoContractor);
+        QVERIFY(!ok->isEnabled());
+        QCOMPARE(chosen->text(), QString());
     }
 
     void groupCommandsFollowTheNode_data()
