@@ -42,14 +42,14 @@ std::unique_ptr<ClientDataSet> operations()
     return data;
 }
 
-// "Field=Title" specs to grid columns; the footer field sums.
-QList<DataSetColumn> columnsOf(const QStringList &specs, const QString &footerField)
+// "Field=Title" pairs to grid columns; the footer field sums.
+QList<DataSetColumn> columnsOf(const QStringList &pairs, const QString &footerField)
 {
     QList<DataSetColumn> columns;
-    for (const QString &spec : specs) {
+    for (const QString &pair : pairs) {
         DataSetColumn column;
-        column.fieldName = spec.section(u'=', 0, 0);
-        column.title = spec.section(u'=', 1);
+        column.fieldName = pair.section(u'=', 0, 0);
+        column.title = pair.section(u'=', 1);
         if (column.fieldName == footerField)
             column.footer = DataSetColumn::Footer::Sum;
         columns << column;
