@@ -2,6 +2,7 @@
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"
+#include "GroupCommands.h"
 #include "GroupNameBox.h"
 #include "ServerConnection.h"
 #include "TreeBusinesses.h"
@@ -23,7 +24,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int NotSaved = -1;
 constexpr int NodeRole = Qt::UserRole + 1;     // the node's TNodeObj; none on a business node
 constexpr int BusinessRole = Qt::UserRole + 2; // a business node's business
 
@@ -326,12 +326,9 @@ void TfCAGroupList::createGroup()
     bool showInRoot = false;
     if (!askGroup(name, showInRoot, -1))
         return;
-    if (callServer(QStringLiteral("UN_Check_CAGroup"), {business, name, -1}).toInt() == NotSaved) {
-        throw VeskError(QStringLiteral("Группа с таким название уже существует"));
-    }
-    const QVariant id = callServer(QStringLiteral("CAGroup_Add"), {business, name, showInRoot});
-    if (id.toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Ошибка при сохранении"));
+    const QVariant id =
+        GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, -1},
+                                   QStringLiteral("CAGroup_Add"), {business, name, showInRoot});
     Refresh();
     SelectGroup(id);
 }
@@ -348,12 +345,8 @@ void TfCAGroupList::editGroup()
     bool showInRoot = node->ShowInRoot;
     if (!askGroup(name, showInRoot, group))
         return;
-    if (callServer(QStringLiteral("UN_Check_CAGroup"), {business, name, group}).toInt() ==
-        NotSaved) {
-        throw VeskError(QStringLiteral("Группа с таким название уже существует"));
-    }
-    if (callServer(QStringLiteral("CAGroup_Edit"), {group, name, showInRoot}).toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Ошибка при сохранении"));
+    GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, group},
+                               QStringLiteral("CAGroup_Edit"), {group, name, showInRoot});
     Refresh();
 }
 
@@ -362,16 +355,9 @@ void TfCAGroupList::deleteGroup()
     const TNodeObj *node = selectedNode();
     if (!node || isSpecial(node->GroupId))
         return;
-    const int group = node->GroupId;
-    const QString question =
-        QStringLiteral("Удалить группу \"") + node->Name + QStringLiteral("\"?");
-    if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question,
-                           QMessageBox::Warning, QMessageBox::No)) {
-        return;
-    }
-    if (callServer(QStringLiteral("CAGroup_Del"), {group}).toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Ошибка при удалении"));
-    Refresh();
+    if (GroupCommands::confirmedDelete(this, node->Name, QStringLiteral("CAGroup_Del"),
+                                       {node->GroupId}))
+        Refresh();
 }
 
 } // namespace vesk

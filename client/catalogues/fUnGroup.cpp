@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "ServerConnection.h"
+#include "GroupCommands.h"
 #include "GroupNameBox.h"
 #include "TreeBusinesses.h"
 #include "TreeDropTarget.h"
@@ -23,7 +24,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int NotSaved = -1;
 constexpr int NodeRole = Qt::UserRole + 1; // index into the tree's node objects; -1: business
 constexpr int BusinessRole = Qt::UserRole + 2;
 
@@ -376,11 +376,8 @@ void TfUnGroup::createGroup(bool child)
         check.append(parent);
         add.append(parent);
     }
-    if (callGroupMethod(QStringLiteral("xxx_Group_Check_v2"), check).toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Группа с таким название уже существует"));
-    const QVariant id = callGroupMethod(QStringLiteral("xxx_Group_Add_v2"), add);
-    if (id.toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Ошибка при сохранении"));
+    const QVariant id = GroupCommands::checkedSave(QStringLiteral("xxx_Group_Check_v2"), check,
+                                                   QStringLiteral("xxx_Group_Add_v2"), add);
     Refresh();
     SelectGroup(id);
 }
@@ -405,10 +402,8 @@ void TfUnGroup::editGroup()
         check.append(parent);
         edit.append(parent);
     }
-    if (callGroupMethod(QStringLiteral("xxx_Group_Check_v2"), check).toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Группа с таким название уже существует"));
-    if (callGroupMethod(QStringLiteral("xxx_Group_Edit_v2"), edit).toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Ошибка при сохранении"));
+    GroupCommands::checkedSave(QStringLiteral("xxx_Group_Check_v2"), check,
+                               QStringLiteral("xxx_Group_Edit_v2"), edit);
     Refresh();
 }
 
@@ -418,17 +413,9 @@ void TfUnGroup::deleteGroup()
     if (!node || isSpecial(node->GroupId))
         return;
     const int group = node->GroupId;
-    const QString question =
-        QStringLiteral("Удалить группу \"") + node->Name + QStringLiteral("\"?");
-    if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), question,
-                           QMessageBox::Warning, QMessageBox::No)) {
-        return;
-    }
-    if (callGroupMethod(QStringLiteral("xxx_Group_Del_v2"), {traits().tableKind, group}).toInt() ==
-        NotSaved) {
-        throw VeskError(QStringLiteral("Ошибка при удалении"));
-    }
-    delete findGroupNode(group);
+    if (GroupCommands::confirmedDelete(this, node->Name, QStringLiteral("xxx_Group_Del_v2"),
+                                       {traits().tableKind, group}))
+        delete findGroupNode(group);
 }
 
 void TfUnGroup::Refresh()

@@ -1,0 +1,45 @@
+#include "GroupCommands.h"
+
+#include "Dialogs.h"
+#include "ServerConnection.h"
+#include "VeskError.h"
+#include "uDM.h"
+
+namespace vesk::GroupCommands {
+
+namespace {
+
+constexpr int NotSaved = -1;
+
+QVariant call(const QString &method, QVariantList &args)
+{
+    return DM->connection().call(method, args);
+}
+
+} // namespace
+
+QVariant checkedSave(const QString &checkMethod, QVariantList check, const QString &saveMethod,
+                     QVariantList save)
+{
+    if (call(checkMethod, check).toInt() == NotSaved)
+        throw VeskError(QStringLiteral("Группа с таким название уже существует"));
+    const QVariant result = call(saveMethod, save);
+    if (result.toInt() == NotSaved)
+        throw VeskError(QStringLiteral("Ошибка при сохранении"));
+    return result;
+}
+
+bool confirmedDelete(QWidget *parent, const QString &groupName, const QString &method,
+                     QVariantList args)
+{
+    const QString question = QStringLiteral("Удалить группу \"") + groupName + QStringLiteral("\"?");
+    if (!Dialogs::question(parent, QStringLiteral("Подтвердите удаление"), question,
+                           QMessageBox::Warning, QMessageBox::No)) {
+        return false;
+    }
+    if (call(method, args).toInt() == NotSaved)
+        throw VeskError(QStringLiteral("Ошибка при удалении"));
+    return true;
+}
+
+} // namespace vesk::GroupCommands
