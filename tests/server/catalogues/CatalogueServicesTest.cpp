@@ -1,9 +1,7 @@
 // The catalogue services against the demo data set: group lists and their changes, the
 // objects in the groups, the limits of a restricted user and the rights refusals.
 #include "BackendTestMain.h"
-#include "Database.h"
 #include "ServiceScript.h"
-#include "UserStore.h"
 
 #include <QRegularExpression>
 #include <memory>
@@ -91,10 +89,7 @@ void CatalogueServicesTest::initTestCase()
 {
     m_server = std::make_unique<InProcessServer>(m_backend);
     // A user who works with accounts but may not change the catalogues.
-    server::Database db(m_server->config().defaultDatabase());
-    server::UserStore users(db);
-    users.add(QStringLiteral("reader"), QStringLiteral("Читатель"), false, m_server->password());
-    users.grant(QStringLiteral("reader"), 2, std::nullopt);
+    m_server->addUser(QStringLiteral("reader"), QStringLiteral("Читатель"), 2);
 }
 
 void CatalogueServicesTest::groupLists_data()

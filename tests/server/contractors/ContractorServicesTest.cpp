@@ -2,9 +2,7 @@
 // representatives, their contacts and comments, the transaction of a dialog's save, deletes
 // refused while operations need the representative, and the rights refusals.
 #include "BackendTestMain.h"
-#include "Database.h"
 #include "InProcessServer.h"
-#include "UserStore.h"
 #include "VeskError.h"
 
 #include <QStringList>
@@ -192,13 +190,9 @@ void ContractorServicesTest::initTestCase()
 {
     m_server = std::make_unique<InProcessServer>(m_backend);
     // A user who may work with accounts but not change catalogues.
-    server::Database db(m_server->config().defaultDatabase());
-    server::UserStore users(db);
-    users.add(QStringLiteral("reader"), QStringLiteral("Читатель"), false, m_server->password());
-    users.grant(QStringLiteral("reader"), 2, std::nullopt);
+    m_server->addUser(QStringLiteral("reader"), QStringLiteral("Читатель"), 2);
     // A user who sees the contractors of the first business only.
-    users.add(QStringLiteral("north"), QStringLiteral("Северный"), false, m_server->password());
-    users.grant(QStringLiteral("north"), 3, 1);
+    m_server->addUser(QStringLiteral("north"), QStringLiteral("Северный"), 3, 1);
 }
 
 void ContractorServicesTest::changes_data()

@@ -2,9 +2,7 @@
 // properties, measures, the finders, the name and code checks and the changes with their
 // refusals.
 #include "BackendTestMain.h"
-#include "Database.h"
 #include "ServiceScript.h"
-#include "UserStore.h"
 
 #include <memory>
 
@@ -96,10 +94,8 @@ private:
 void GoodsServicesTest::initTestCase()
 {
     m_server = std::make_unique<InProcessServer>(m_backend);
-    server::Database db(m_server->config().defaultDatabase());
-    server::UserStore users(db);
-    users.add(QStringLiteral("reader"), QStringLiteral("Читатель"), false, m_server->password());
-    users.grant(QStringLiteral("reader"), 1, std::nullopt);
+    // A user who works with the warehouses but may not change the catalogues.
+    m_server->addUser(QStringLiteral("reader"), QStringLiteral("Читатель"), 1);
 }
 
 void GoodsServicesTest::providers_data()

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DemoLoader.h"
 #include "Migrator.h"
+#include "UserStore.h"
 
 #include <QRandomGenerator>
 
@@ -31,6 +32,15 @@ InProcessSession InProcessServer::newSession(const QString &peer)
         std::make_unique<server::ServerEngine>(m_registry, m_config, m_throttle, peer);
     session.connection = std::make_unique<server::InProcessConnection>(*session.engine);
     return session;
+}
+
+void InProcessServer::addUser(const QString &login, const QString &fio, int right,
+                              std::optional<qint64> business)
+{
+    server::Database db(m_config.defaultDatabase());
+    server::UserStore users(db);
+    users.add(login, fio, false, m_password);
+    users.grant(login, right, business);
 }
 
 InProcessSession InProcessServer::logIn(const QString &login)

@@ -8,6 +8,7 @@
 #include "TestDatabase.h"
 
 #include <memory>
+#include <optional>
 
 namespace vesk::test {
 
@@ -36,6 +37,10 @@ public:
     InProcessSession newSession(const QString &peer = QStringLiteral("127.0.0.1"));
     // A session logged in as the demo user; throws VeskError when the login fails.
     InProcessSession logIn(const QString &login);
+    // Adds a user with the demo password who holds the one right, in one business or (no
+    // business) in all; logIn() takes him like a demo user.
+    void addUser(const QString &login, const QString &fio, int right,
+                 std::optional<qint64> business = std::nullopt);
 
 private:
     TestDatabase m_database;
