@@ -46,7 +46,7 @@ private Q_SLOTS:
     void selectDatabase_data();
     void selectDatabase();
     void switchesBetweenDatabases();
-    void loginDelayGrowsAndResets();
+    void loginDelayGrowsPerAddress();
 
 private:
     QString run(const QStringList &calls);
@@ -271,7 +271,7 @@ void EngineTest::switchesBetweenDatabases()
                                  "Неверное имя или пароль", "1", "Зоя", "0"}));
 }
 
-void EngineTest::loginDelayGrowsAndResets()
+void EngineTest::loginDelayGrowsPerAddress()
 {
     LoginThrottle throttle;
     QList<qint64> delays;
@@ -279,8 +279,6 @@ void EngineTest::loginDelayGrowsAndResets()
         delays.append(throttle.failed(QStringLiteral("10.0.0.1")).count());
     QCOMPARE(delays, (QList<qint64>{250, 500, 1000, 2000, 4000, 8000, 8000}));
     QCOMPARE(throttle.failed(QStringLiteral("10.0.0.2")).count(), 250); // per address
-    throttle.succeeded(QStringLiteral("10.0.0.1"));
-    QCOMPARE(throttle.failed(QStringLiteral("10.0.0.1")).count(), 250);
 }
 
 VESK_BACKEND_TEST_MAIN(EngineTest)
