@@ -26,13 +26,40 @@ std::chrono::milliseconds LoginThrottle::delayAfter(int failures)
     return failures <= 0 ? std::chrono::milliseconds(0) : std::min(delay, MaxDelay);
 }
 
-void LoginThrottle::requireOpen(const QString &address)
+void LoginThrottle::begin(const QString &address)
 {
     QMutexLocker locker(&m_mutex);
-    const auto it = m_entries.constFind(address);
-    if (it != m_entries.cend() && it->notBefore > QDateTime::currentDateTimeUtc())
+    const auto it = m_entries.find(address);
+    if (it == m_entries.end())
+        return;
+    if (it->failures > 0 && (it->notBefore > QDateTime::currentDateTimeUtc() || it->running > 0))
         throw VeskError(QStringLiteral("Слишком частые попытки входа; повторите через "
                                        "несколько секунд"));
+    it->running += 1;
+}
+
+void LoginThrottle::end(const QString &address)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_entries.find(address);
+    if (it != m_entries.end() && it->running > 0)
+        it->running -= 1;
+}
+
+LoginThrottle::Attempt::Attempt(LoginThrottle &throttle, const QString &address)
+    : m_throttle(throttle), m_address(address)
+{
+    m_throttle.begin(m_address);
+}
+
+LoginThrottle::Attempt::~Attempt()
+{
+    m_throttle.end(m_address);
+}
+
+std::chrono::milliseconds LoginThrottle::Attempt::failed()
+{
+    return m_throttle.failed(m_address);
 }
 
 std::chrono::milliseconds LoginThrottle::failed(const QString &address)
@@ -48,6 +75,9 @@ std::chrono::milliseconds LoginThrottle::failed(const QString &address)
     entry.last = now;
     const auto delay = delayAfter(entry.failures);
     entry.notBefore = now.addMSecs(delay.count());
+    // This attempt runs on until its answer: it counts as running from now on.
+    if (entry.running == 0)
+        entry.running = 1;
     return delay;
 }
 

@@ -26,11 +26,24 @@ public:
     // The delay after the given number of failures in a row: doubling, capped.
     static std::chrono::milliseconds delayAfter(int failures);
 
-    // Throws VeskError when the address failed moments ago and must wait: parallel
-    // connections then cannot guess faster than one connection.
-    void requireOpen(const QString &address);
-    // Counts a failure; answers the delay before it is reported.
-    std::chrono::milliseconds failed(const QString &address);
+    // One login attempt from an address, from before its password check until its answer.
+    // Throws VeskError when the address failed moments ago, or when it has failures and
+    // another of its attempts is still running: parallel connections then guess no faster
+    // than one connection.
+    class Attempt
+    {
+    public:
+        Attempt(LoginThrottle &throttle, const QString &address);
+        ~Attempt();
+        Attempt(const Attempt &) = delete;
+        Attempt &operator=(const Attempt &) = delete;
+        // Counts a failure; answers the delay before it is reported.
+        std::chrono::milliseconds failed();
+
+    private:
+        LoginThrottle &m_throttle; // not owned
+        QString m_address;
+    };
 
     // Holds one of the password checks allowed at once; waits for a free one and throws
     // VeskError when none frees up in time.
@@ -52,7 +65,11 @@ private:
         int failures = 0;
         QDateTime last;
         QDateTime notBefore;
+        int running = 0; // attempts between their start and their answer
     };
+    void begin(const QString &address);
+    void end(const QString &address);
+    std::chrono::milliseconds failed(const QString &address);
     void forgetStale(const QDateTime &now);
 
     QMutex m_mutex;

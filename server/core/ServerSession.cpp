@@ -63,7 +63,7 @@ void ServerSession::logIn(const QString &login, const QString &password)
         throw VeskError(QStringLiteral("Нельзя войти заново внутри открытой транзакции"));
     LoginLocks locks(db(), m_config.limits);
     // Refused before any password is checked: a guess made now would not count.
-    m_throttle.requireOpen(m_peer);
+    LoginThrottle::Attempt attempt(m_throttle, m_peer);
     locks.requireOpen(login);
     bool valid = false;
     std::optional<UserStore::User> user;
@@ -74,7 +74,7 @@ void ServerSession::logIn(const QString &login, const QString &password)
                      : (PasswordHash::verify(decoyHash(), password), false);
     }
     if (!valid) {
-        const auto delay = std::max(m_throttle.failed(m_peer), locks.failed(login));
+        const auto delay = std::max(attempt.failed(), locks.failed(login));
         qInfo().noquote() << "login failed:" << login << "from" << m_peer;
         QThread::msleep(static_cast<unsigned long>(delay.count()));
         throw VeskError(QStringLiteral("Неверное имя или пароль"));

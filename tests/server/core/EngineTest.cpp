@@ -273,12 +273,16 @@ void EngineTest::switchesBetweenDatabases()
 
 void EngineTest::loginDelayGrowsPerAddress()
 {
-    LoginThrottle throttle;
     QList<qint64> delays;
-    for (int i = 0; i < 7; ++i)
-        delays.append(throttle.failed(QStringLiteral("10.0.0.1")).count());
+    for (int failures = 1; failures <= 7; ++failures)
+        delays.append(LoginThrottle::delayAfter(failures).count());
     QCOMPARE(delays, (QList<qint64>{250, 500, 1000, 2000, 4000, 8000, 8000}));
-    QCOMPARE(throttle.failed(QStringLiteral("10.0.0.2")).count(), 250); // per address
+    LoginThrottle throttle;
+    QCOMPARE(LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1")).failed().count(), 250);
+    // The address that just failed waits; another address does not.
+    QVERIFY_THROWS_EXCEPTION(VeskError,
+                             LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1")));
+    QCOMPARE(LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.2")).failed().count(), 250);
 }
 
 VESK_BACKEND_TEST_MAIN(EngineTest)

@@ -26,7 +26,8 @@ public:
     ~ServerProcess();
 
     // Throws std::runtime_error (with the server's log) when it does not come up.
-    void start();
+    // Options are further command-line options for the listening server (limits, timeouts).
+    void start(const QStringList &options = {});
     void stop();
     bool isRunning() const;
 
