@@ -302,7 +302,7 @@ int ServerCli::run(const QStringList &arguments)
         {QStringLiteral("max-connections"),
          QStringLiteral("Connections served at once (default 200)."), QStringLiteral("n")},
         {QStringLiteral("max-connections-per-address"),
-         QStringLiteral("Connections served at once from one address (default 20)."),
+         QStringLiteral("Connections served at once from one address (default 50)."),
          QStringLiteral("n")},
         {QStringLiteral("max-login-checks"),
          QStringLiteral("Password checks run at once, 64 MiB each; more logins wait "

@@ -14,7 +14,7 @@ namespace vesk::server {
 struct ServerLimits
 {
     int maxConnections = 200;
-    int maxConnectionsPerAddress = 20;
+    int maxConnectionsPerAddress = 50;
     // Password checks take 64 MiB each (argon2id); more logins wait for a free check.
     int maxConcurrentLoginChecks = 4;
     // A connection that sends nothing for this long before logging in is closed.

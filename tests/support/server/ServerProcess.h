@@ -33,6 +33,7 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     const QString &password() const { return m_password; }
     const TestDatabase &database() const { return m_database; }
     // What the server wrote to standard error so far.
