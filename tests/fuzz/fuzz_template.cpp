@@ -46,6 +46,40 @@ QList<std::pair<QString, QByteArray>> unpack(const QByteArray &package)
     return parts;
 }
 
+// Zips the parts in memory, stored uncompressed: the fuzz run should spend its time in the
+// template code, not in deflate or on the disk.
+QByteArray pack(const QList<std::pair<QString, QByteArray>> &parts)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto &[name, content] : parts) {
+        zip_source_t *part =
+            zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+        const zip_int64_t index =
+            zip_file_add(archive, name.toUtf8().constData(), part, ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+            zip_source_free(part);
+        else
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    QByteArray bytes;
+    if (zip_close(archive) != 0)
+        zip_discard(archive);
+    else if (zip_source_open(buffer) == 0) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        bytes.resize(qsizetype(zip_source_tell(buffer)));
+        zip_source_seek(buffer, 0, SEEK_SET);
+        zip_source_read(buffer, bytes.data(), zip_uint64_t(bytes.size()));
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
 QByteArray seedTemplate()
 {
     testkit::TemplateLayout layout;
@@ -88,7 +122,7 @@ Outcome feed(const QByteArray &input)
     if (parts.isEmpty())
         return Outcome::Refused;
     sheet::TemplateWorkbook book;
-    book.openData(testkit::makePackage(parts), QStringLiteral("шаблон"));
+    book.openData(pack(parts), QStringLiteral("шаблон"));
     ExcelPutMarker(book, std::nullopt, QStringLiteral("^Num"), 17);
     ExcelPutMarker(book, std::nullopt, QStringLiteral("^Name"),
                    QStringLiteral("ООО \"Ромашка\", очень длинное наименование покупателя"));
