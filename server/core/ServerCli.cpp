@@ -17,6 +17,8 @@
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTextStream>
 
 #include <cstdio>
@@ -115,10 +117,52 @@ ServerLimits limitsFrom(const QCommandLineParser &parser)
     return limits;
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VeskError(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+// The server's certificate (with its chain after it) and private key, both PEM.
+std::optional<QSslConfiguration> tlsFrom(const QCommandLineParser &parser)
+{
+    const QString certificatePath = parser.value(QStringLiteral("tls-cert"));
+    const QString keyPath = parser.value(QStringLiteral("tls-key"));
+    if (certificatePath.isEmpty() && keyPath.isEmpty())
+        return std::nullopt;
+    if (certificatePath.isEmpty() || keyPath.isEmpty())
+        throw VeskError(QStringLiteral("Для TLS нужны оба параметра: --tls-cert и --tls-key"));
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(readFile(certificatePath));
+    if (chain.isEmpty())
+        throw VeskError(
+            QStringLiteral("В файле %1 нет сертификата в формате PEM").arg(certificatePath));
+    const QByteArray keyBytes = readFile(keyPath);
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
+        key = QSslKey(keyBytes, algorithm);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull())
+        throw VeskError(QStringLiteral("В файле %1 нет закрытого ключа в формате PEM (без "
+                                       "пароля)")
+                            .arg(keyPath));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // workstations log in instead
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    return configuration;
+}
+
 ServerConfig configFrom(const QCommandLineParser &parser)
 {
     ServerConfig config;
     config.limits = limitsFrom(parser);
+    config.tls = tlsFrom(parser);
     if (parser.isSet(QStringLiteral("db"))) {
         config.databases.append({QString::fromLatin1(ServerConfig::DefaultName),
                                  DatabaseUrl::parse(parser.value(QStringLiteral("db")))});
@@ -299,6 +343,12 @@ int ServerCli::run(const QStringList &arguments)
         {QStringLiteral("ppp"), QStringLiteral("Mark the user as a PPP user, for user add.")},
         {QStringLiteral("business"), QStringLiteral("Business id, for grant and revoke."),
          QStringLiteral("id")},
+        {QStringLiteral("tls-cert"),
+         QStringLiteral("Speak TLS: the server's certificate (PEM, its chain after it)."),
+         QStringLiteral("path")},
+        {QStringLiteral("tls-key"),
+         QStringLiteral("Speak TLS: the private key of the certificate (PEM, no passphrase)."),
+         QStringLiteral("path")},
         {QStringLiteral("max-connections"),
          QStringLiteral("Connections served at once (default 200)."), QStringLiteral("n")},
         {QStringLiteral("max-connections-per-address"),

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <chrono>
 #include <optional>
 
@@ -37,6 +38,8 @@ struct ServerConfig
 
     QList<QPair<QString, DatabaseUrl>> databases;
     ServerLimits limits;
+    // Set when the server speaks TLS (its certificate and key); plain TCP otherwise.
+    std::optional<QSslConfiguration> tls;
 
     const DatabaseUrl &defaultDatabase() const { return databases.constFirst().second; }
     QString defaultName() const { return databases.constFirst().first; }

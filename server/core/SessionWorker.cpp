@@ -6,7 +6,7 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QDebug>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 #include <QtEndian>
 
@@ -36,7 +36,8 @@ SessionWorker::~SessionWorker() = default;
 
 void SessionWorker::start()
 {
-    m_socket = new QTcpSocket(this);
+    QSslSocket *socket = new QSslSocket(this);
+    m_socket = socket;
     if (!m_socket->setSocketDescriptor(m_descriptor)) {
         qWarning().noquote() << "connection refused:" << m_socket->errorString();
         finish();
@@ -49,6 +50,19 @@ void SessionWorker::start()
                                               m_socket->peerAddress().toString());
     connect(m_socket, &QTcpSocket::readyRead, this, &SessionWorker::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, &SessionWorker::finish);
+    if (m_config.tls) {
+        // Requests arrive once the handshake is done; a peer that fails it is dropped.
+        socket->setSslConfiguration(*m_config.tls);
+        connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
+            if (!socket->isEncrypted()) {
+                qInfo().noquote() << "TLS handshake failed with" << m_peer << ":"
+                                  << socket->errorString();
+                socket->abort();
+                finish();
+            }
+        });
+        socket->startServerEncryption();
+    }
     m_idleTimer = new QTimer(this);
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, &SessionWorker::idleTimeout);

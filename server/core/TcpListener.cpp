@@ -6,8 +6,9 @@
 
 #include <QDebug>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -49,15 +50,33 @@ QString peerAddressOf(qintptr socketDescriptor)
 
 void TcpListener::refuse(qintptr socketDescriptor, const QString &message)
 {
-    // The refusal is one small frame: it fits the socket's buffer, so nothing here waits.
-    auto *socket = new QTcpSocket(this);
-    if (socket->setSocketDescriptor(socketDescriptor)) {
-        socket->write(wire::encodeFrame(
-            wire::encodeResponse(wire::Response::failure(0, message))));
-        socket->flush();
+    const QByteArray frame =
+        wire::encodeFrame(wire::encodeResponse(wire::Response::failure(0, message)));
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        socket->deleteLater();
+        return;
     }
-    socket->close();
-    socket->deleteLater();
+    if (!m_config.tls) {
+        // The refusal is one small frame: it fits the socket's buffer, so nothing here waits.
+        socket->write(frame);
+        socket->flush();
+        socket->close();
+        socket->deleteLater();
+        return;
+    }
+    // Over TLS the refusal follows the handshake; a peer that stalls is dropped after a while.
+    socket->setSslConfiguration(*m_config.tls);
+    connect(socket, &QSslSocket::encrypted, socket, [socket, frame] {
+        socket->write(frame);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(10000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->startServerEncryption();
 }
 
 void TcpListener::incomingConnection(qintptr socketDescriptor)
