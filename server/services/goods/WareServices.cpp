@@ -47,6 +47,8 @@ ProviderDef goodsOfCategory()
         sql += QStringLiteral(" ORDER BY name, 1");
         return rowsForFields(session.db(), sql, values, fields);
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
+                                   row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg_Goods")))});
     return provider;
 }
 
@@ -91,6 +93,7 @@ ProviderDef goodsProperties()
                            "WHERE g.id_goods = ?"),
             {id}, fields);
     };
+    provider.access = Access::see({row(rows::Goods, param(QStringLiteral("@id_Goods")))});
     return provider;
 }
 
@@ -150,6 +153,8 @@ ProviderDef goodsFinder()
         }
         return rows;
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
+                                   row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg")))});
     return provider;
 }
 
@@ -186,6 +191,7 @@ ProviderDef goodsMeasures()
             {goods}, fields);
         return rows;
     };
+    provider.access = Access::see({row(rows::Goods, param(QStringLiteral("@id_Goods")))});
     return provider;
 }
 
@@ -284,12 +290,9 @@ bool codeTakenByOther(Database &db, const QVariant &code, std::optional<qint64> 
 // code is taken.
 QVariant addGoods(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const GoodsValues values = goodsValues(args, 1);
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
-    if (business)
-        session.requireRight(GoodsCatalogueRight, *business);
     requireMeasure(db, values.measure);
     if (!business || nameTaken(db, values.category, values.name, std::nullopt) ||
         codeTakenByOther(db, values.code, std::nullopt)) {
@@ -310,7 +313,6 @@ QVariant addGoods(ServerSession &session, MethodArgs &args)
 // The base measure of goods that have stock stays: their balances are counted in it.
 QVariant editGoods(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const qint64 id = args.toInt(1);
     const GoodsValues values = goodsValues(args, 2);
@@ -319,7 +321,6 @@ QVariant editGoods(ServerSession &session, MethodArgs &args)
                 {id}, {FieldType::Integer, FieldType::Integer});
     if (stored.isEmpty())
         return NotSaved;
-    session.requireRight(GoodsCatalogueRight, stored[0][0]);
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
     requireMeasure(db, values.measure);
     if (business != stored[0][0].toLongLong() || nameTaken(db, values.category, values.name, id) ||
@@ -349,7 +350,8 @@ MethodDef goodsColumn(const QString &method, const QString &column)
     return {method, [sql](ServerSession &session, MethodArgs &args) -> QVariant {
                 const QVariant value = session.db().scalar(sql, {args.toInt(0)});
                 return value.isValid() ? QVariant(value.toLongLong()) : QVariant(NotSaved);
-            }};
+            },
+            false, Access::see({row(rows::Goods, arg(0))})};
 }
 
 } // namespace
@@ -365,7 +367,8 @@ void registerWareServices(ServiceRegistry &registry)
     registry.addMethod(
         {QStringLiteral("CheckGoods"), [](ServerSession &session, MethodArgs &args) -> QVariant {
              return goodsByCode(session.db(), args.toText(0)).value_or(NotSaved);
-         }});
+         },
+         false, Access::anyUser()});
     // (mode, category, name, goods id or Null) -> -1 when another goods item of the category
     // has the name, else 1.
     registry.addMethod(
@@ -374,9 +377,13 @@ void registerWareServices(ServiceRegistry &registry)
                               args.toOptionalInt(3))
                         ? NotSaved
                         : 1;
-         }});
-    registry.addMethod({QStringLiteral("WareAdd"), addGoods, true});
-    registry.addMethod({QStringLiteral("WareEdit"), editGoods, true});
+         },
+         false, Access::see({row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod({QStringLiteral("WareAdd"), addGoods, true,
+                        Access::change(GoodsCatalogueRight, {row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod({QStringLiteral("WareEdit"), editGoods, true,
+                        Access::change(GoodsCatalogueRight, {row(rows::Goods, arg(1)),
+                                                             row(rows::GoodsCategory, arg(2))})});
     registry.addMethod(
         goodsColumn(QStringLiteral("UN_Sel_PL_GoodsCtg"), QStringLiteral("id_ctg_goods")));
     registry.addMethod(
@@ -395,7 +402,8 @@ void registerWareServices(ServiceRegistry &registry)
                             args.set(1, found[0][0]);
                             args.set(2, found[0][1]);
                             return 1;
-                        }});
+                        },
+                        false, Access::see({row(rows::Goods, arg(0))})});
 }
 
 } // namespace vesk::server

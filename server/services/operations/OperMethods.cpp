@@ -249,15 +249,26 @@ void deleteOperation(ServerSession &session, qint64 id)
 
 } // namespace operations
 
+// The save methods name the operation's business and objects: the core checks that the user
+// sees every one; the right of the kind (1, 2, 4, or 7 for an empty operation) is checked by
+// the handlers in the business read from the database, since the kind is an argument.
 void registerOperationMethods(ServiceRegistry &registry)
 {
-    registry.addMethod({QStringLiteral("Vesk_OP_OperAdd_v2"), addOperation, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_OperEdit_v2"), editOperation, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_OperSetCheckDate"), setVisa, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_OperDelCheckDate"), removeVisa, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_DEL"), deleteMethod, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_EmptyAdd"), addEmpty, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_EmptyEdit"), editEmpty, true});
+    const Target operation = row(OperationRow, arg(0));
+    registry.addMethod({QStringLiteral("Vesk_OP_OperAdd_v2"), addOperation, true,
+                        Access::see(saveTargets(0))});
+    registry.addMethod({QStringLiteral("Vesk_OP_OperEdit_v2"), editOperation, true,
+                        Access::see(QList<Target>{operation} + saveTargets(1))});
+    registry.addMethod({QStringLiteral("Vesk_OP_OperSetCheckDate"), setVisa, true,
+                        Access::see({operation})});
+    registry.addMethod({QStringLiteral("Vesk_OP_OperDelCheckDate"), removeVisa, true,
+                        Access::see({operation})});
+    registry.addMethod(
+        {QStringLiteral("Vesk_OP_DEL"), deleteMethod, true, Access::see({operation})});
+    registry.addMethod({QStringLiteral("Vesk_OP_EmptyAdd"), addEmpty, true,
+                        Access::change(ArchiveRight, {business(arg(5))})});
+    registry.addMethod({QStringLiteral("Vesk_OP_EmptyEdit"), editEmpty, true,
+                        Access::change(ArchiveRight, {operation, business(arg(5))})});
 }
 
 } // namespace vesk::server

@@ -216,6 +216,7 @@ ProviderDef recordProvider()
     ProviderDef provider;
     provider.name = QStringLiteral("dsVeskProp");
     provider.fields = recordFields();
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         Database &db = session.db();
         const qint64 id = params.requiredInt(u"@id_Vesk_Oper");
@@ -291,9 +292,14 @@ ProviderDef wareProvider()
         }
         return rows;
     };
-    provider.applyRow = [](ServerSession &session, ParamList &, const DeltaRow &row) {
-        applyWareRow(session, row);
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
+    // Goods lines belong to warehouse operations and reservations, both of right 1.
+    provider.applyRow = [](ServerSession &session, ParamList &, const DeltaRow &change) {
+        applyWareRow(session, change);
     };
+    provider.applyAccess =
+        Access::change(1, {row(OperationRow, field(QStringLiteral("id_Vesk_Oper"))),
+                           row(WareLineRow, field(QStringLiteral("id_Vesk_OperWare")))});
     return provider;
 }
 
@@ -320,6 +326,7 @@ ProviderDef emptyProvider()
         field("Imp_PayBasic", T::String, 1000),
         field("AccInv_PayAssignment", T::String, 1000),
     };
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         Database &db = session.db();
         const qint64 id = params.requiredInt(u"@id_Vesk_Oper");
@@ -356,6 +363,7 @@ ProviderDef distributionProvider(const char *name, const char *key, const QStrin
     provider.name = QString::fromLatin1(name);
     provider.fields = {field(key, FieldType::AutoInc, 0, true),
                        field("Name", FieldType::String, 50)};
+    provider.access = Access::see({business(param(QStringLiteral("@id_Bsn")))});
     provider.open = [table, types = provider.fieldTypes()](ServerSession &session,
                                                            ParamList &params) {
         const auto business = params.optionalInt(u"@id_Bsn");

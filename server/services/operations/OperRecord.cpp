@@ -10,6 +10,25 @@
 
 namespace vesk::server::operations {
 
+const RowKind OperationRow{
+    QStringLiteral("SELECT id_business, NULL FROM vesk_oper WHERE id_vesk_oper = ?")};
+const RowKind WareLineRow{QStringLiteral(
+    "SELECT o.id_business, NULL FROM vesk_oper_ware w JOIN vesk_oper o ON "
+    "o.id_vesk_oper = w.id_vesk_oper WHERE w.id_vesk_oper_ware = ?")};
+
+QList<Target> saveTargets(int first)
+{
+    return {business(arg(first + 1)),
+            row(rows::Account, arg(first + 8)),
+            row(rows::Account, arg(first + 9)),
+            row(rows::Warehouse, arg(first + 10)),
+            row(rows::Warehouse, arg(first + 11)),
+            row(rows::Manufact, arg(first + 12)),
+            row(rows::Manufact, arg(first + 13)),
+            row(rows::Repr, arg(first + 14)),
+            row(OperationRow, arg(first + 69))};
+}
+
 int kindRight(int kind)
 {
     switch (kind) {

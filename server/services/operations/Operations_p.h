@@ -3,6 +3,7 @@
 // The pieces of the operation save shared by the providers and methods of this folder:
 // the header as the save methods take it, the checks made before anything is written, the
 // stock effect of goods lines, the extra values and the history.
+#include "Access.h"
 #include "DataPacket.h"
 #include "Decimal.h"
 
@@ -32,6 +33,13 @@ constexpr int ExtraValuesRight = 24;
 constexpr int TextLength = 1000;
 constexpr int ExtraTextLength = 100;
 constexpr int ExtraSlots = 15;
+
+// Operations and their goods lines live in the business of the operation.
+extern const RowKind OperationRow;
+extern const RowKind WareLineRow;
+// What the 70 save arguments (from index first on) name: the business, the objects and the
+// operation shipped; every one must be visible to the user.
+QList<Target> saveTargets(int first);
 
 // The right a user needs to change an operation of the kind; throws for a kind the
 // workstation cannot create.

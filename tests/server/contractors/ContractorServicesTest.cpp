@@ -469,12 +469,13 @@ void ContractorServicesTest::lists_data()
         << "dsCAgent" << QVariantMap{{"@id_business", -5}} << QList<int>{1}
         << "АО \"КраскаСнаб\"\nИП Кузнецов\nООО \"Бумпром\"\nООО \"Ромашка\"\n"
            "ООО \"Старый партнер\"";
+    const QString hidden = QStringLiteral("У вас нет доступа к данным этого предприятия");
     QTest::newRow("contractors of a business the user may not see")
         << "north"
-        << "dsCAgent" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << "";
+        << "dsCAgent" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << hidden;
     QTest::newRow("groups of a business the user may not see")
         << "north"
-        << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << "";
+        << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << hidden;
     QTest::newRow("group tree with counts")
         << "manager"
         << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1, 2, 3}
@@ -519,7 +520,13 @@ void ContractorServicesTest::lists()
     QFETCH(QList<int>, columns);
     QFETCH(QString, expected);
     InProcessSession session = m_server->logIn(login);
-    QCOMPARE(rowsText(open(session, provider, params), columns, true), expected);
+    QString actual;
+    try {
+        actual = rowsText(open(session, provider, params), columns, true);
+    } catch (const VeskError &error) {
+        actual = error.message();
+    }
+    QCOMPARE(actual, expected);
 }
 
 QString ContractorServicesTest::snapshot(InProcessSession &session)

@@ -71,14 +71,14 @@ void EngineTest::initTestCase()
                                         insertMeasure(session);
                                         return QVariant(1);
                                     },
-                                    true});
+                                    true, Access::anyUser()});
     m_server->registry().addMethod(
         {failingInsert,
          [insertMeasure](ServerSession &session, MethodArgs &) -> QVariant {
              insertMeasure(session);
              throw VeskError(QStringLiteral("Отказ после вставки"));
          },
-         true});
+         true, Access::anyUser()});
 }
 
 void EngineTest::cleanupTestCase()
