@@ -54,6 +54,9 @@ QString callText(InProcessSession &session, const QString &method, QVariantList 
     }
 }
 
+// A business the user holds no right in is hidden from him altogether.
+const QString HiddenBusiness = QStringLiteral("У вас нет доступа к данным этого предприятия");
+
 QString rightRefusal(const char *name)
 {
     return QStringLiteral("У вас нет прав на операцию \"%1\"").arg(QString::fromUtf8(name));
@@ -138,7 +141,9 @@ void OperationServicesTest::refusedCallsWriteNothing_data()
     add("empty kind through the operation save", {"OperVid=0"},
         "Пустая операция сохраняется своим методом");
     add("kind right missing", offset, rightRefusal("Взаимозачеты"), "clerk");
-    add("right only in another business", east, rightRefusal("Складские операции"), "ppp");
+    add("objects of a business the user cannot see", east, HiddenBusiness, "ppp");
+    add("kind right missing in a visible business", {}, rightRefusal("Складские операции"),
+        "noextra");
     add("no business", {"id_business=null"}, "Не выбран бизнес");
     add("warehouse of another business", {"id_Warehouse=4"},
         "Склад (код 4) относится к другому бизнесу");
@@ -180,10 +185,9 @@ void OperationServicesTest::refusedCallsWriteNothing_data()
          "Операция 20 передана в систему учета; изменить ее нельзя");
     edit("edit changing the kind", 7, {"OperVid=201", "OperTypeIn=false", "id_Warehouse=2"},
          "Вид операции изменить нельзя");
-    edit("edit in a business without the right", 13, east, rightRefusal("Складские операции"),
-         "ppp");
-    edit("edit moving to a business without the right", 7,
-         east + QStringList{"OperTypeIn=false"}, rightRefusal("Складские операции"), "ppp");
+    edit("edit in a business the user cannot see", 13, east, HiddenBusiness, "ppp");
+    edit("edit moving to a business the user cannot see", 7,
+         east + QStringList{"OperTypeIn=false"}, HiddenBusiness, "ppp");
 
     byId("deletion of a visaed operation", "Vesk_OP_DEL", 1,
          "Операция 1 завизирована; удалить ее нельзя");
@@ -501,7 +505,10 @@ void OperationServicesTest::record_data()
         << "manager" << "dsVeskProp" << params(7, true) << sides
         << "2|null|Склад готовой продукции|ООО \"Ромашка\"|false|null";
     QTest::newRow("operation of a business the user cannot see")
-        << "ppp" << "dsVeskProp" << params(12, false) << header << rightRefusal("Архив операций");
+        << "ppp" << "dsVeskProp" << params(12, false) << header << HiddenBusiness;
+    QTest::newRow("operation of a kind the user has no right to")
+        << "noextra" << "dsVeskProp" << params(1, false) << header
+        << rightRefusal("Архив операций");
     QTest::newRow("goods lines")
         << "manager" << "dsVeskWare" << params(2)
         << QStringList{"WareName", "AmountOper", "MeasureName", "PriceOper", "RealKoef",
@@ -522,7 +529,7 @@ void OperationServicesTest::record_data()
         << "2|Инвестиции\n1|Основная деятельность";
     business[1].value = 2;
     QTest::newRow("functional distributions of a business the user cannot see")
-        << "ppp" << "dsFunc" << business << QStringList{"Name"} << "";
+        << "ppp" << "dsFunc" << business << QStringList{"Name"} << HiddenBusiness;
 }
 
 void OperationServicesTest::record()
