@@ -49,6 +49,8 @@ QVariant addOperation(ServerSession &session, MethodArgs &args)
     if (header.kind == Empty)
         throw VeskError(QStringLiteral("Пустая операция сохраняется своим методом"));
     checkHeader(session, header);
+    if (hasGoodsLines(header.kind))
+        lockBusinessStock(db, *header.business);
     header.id = insertHeader(session, header);
     saveExtraValues(session, header.id, *header.business, extra);
     audit(session, header.id, QStringLiteral("Создание"), {}, headerSnapshot(db, header.id));
@@ -76,6 +78,11 @@ QVariant editOperation(ServerSession &session, MethodArgs &args)
         throw VeskError(QStringLiteral("По резервированию %1 уже есть отгрузки; его склад "
                                        "изменить нельзя")
                             .arg(id));
+    }
+    if (hasGoodsLines(header.kind)) {
+        const auto [first, second] = std::minmax(*stored.business, *header.business);
+        lockBusinessStock(db, first);
+        lockBusinessStock(db, second);
     }
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
@@ -236,6 +243,8 @@ void deleteOperation(ServerSession &session, qint64 id)
         throw VeskError(
             QStringLiteral("От операции %1 зависят другие операции; удалить ее нельзя").arg(id));
     }
+    if (hasGoodsLines(stored.kind))
+        lockBusinessStock(db, *stored.business);
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
     undoStockEffect(db, stored, lines);

@@ -96,6 +96,7 @@ struct OperHeader
     std::optional<qint64> formal, func;
     std::optional<qint64> operExt;
     // Kept by the table only.
+    std::optional<Decimal> rateOper; // to the business currency
     bool visaed = false;
     bool sended = false;
     bool deleted = false;
@@ -141,10 +142,13 @@ struct WareLine
     std::optional<Decimal> stockValue;
 };
 QList<WareLine> loadLines(Database &db, qint64 operation);
+// Saves of goods operations of one business take their turns: lines arrive in any order, so
+// two saves locking the same balances in opposite orders would otherwise deadlock.
+void lockBusinessStock(Database &db, qint64 business);
 // Takes back (undo) or applies the effect of every line of the operation under the header.
 void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
 void applyStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
-// Stores the values the lines moved (after applyStockEffect).
+// Stores the values the lines moved (after applyStockEffect on stored lines).
 void storeLineValues(Database &db, const QList<WareLine> &lines);
 // Recomputes the operation's total (and offset total) from its lines.
 void updateTotals(Database &db, const OperHeader &header);

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void refusedLinesWriteNothing();
     void stockFollowsEverySave();
     void extraValuesNeedTheirRight();
+    void emptyOperationKeepsItsDescription();
     void historyRecordsEveryChange();
     void record_data();
     void record();
@@ -440,6 +441,42 @@ void OperationServicesTest::extraValuesNeedTheirRight()
                  .arg(id));
     QCOMPARE(noextra.connection->openProvider(QStringLiteral("dsExtData"), params).rows.size(),
              0);
+
+    // A changed row of the extra values sets its slot; only holders of right 24 may send one.
+    DeltaRow change;
+    change.kind = DeltaRow::Kind::Update;
+    change.oldValues = {{QStringLiteral("Type"), 1}, {QStringLiteral("NumPrm"), 1},
+                        {QStringLiteral("id_Vesk_Oper"), id}};
+    change.newValues = {{QStringLiteral("DigVal"), 7.25}};
+    const ApplyResult refused =
+        noextra.connection->applyUpdates(QStringLiteral("dsExtData"), params, {change});
+    QCOMPARE(refused.errors.value(0).message, rightRefusal("Дополнительные значения"));
+    QCOMPARE(manager.connection->applyUpdates(QStringLiteral("dsExtData"), params, {change})
+                 .errorCount,
+             0);
+    QCOMPARE(extra(manager), QStringLiteral("700.00|Новый|7.25|Проект А"));
+}
+
+void OperationServicesTest::emptyOperationKeepsItsDescription()
+{
+    InProcessSession session = m_server->logIn(QStringLiteral("clerk"));
+    const QVariant null;
+    const QString added = callText(session, QStringLiteral("Vesk_OP_EmptyAdd"),
+                                   {99, true, null, QStringLiteral("Договор 1"),
+                                    QStringLiteral("Сверка остатков"), 1, null, null});
+    const qint64 id = added.toLongLong();
+    QVERIFY2(id > 0, qPrintable(added));
+    QCOMPARE(callText(session, QStringLiteral("Vesk_OP_EmptyEdit"),
+                      {id, 99, null, null, QStringLiteral("Сверка остатков за месяц"), 2, null,
+                       QStringLiteral("Счет 5")}),
+             QStringLiteral("1"));
+    const QString record = test::rowsText(
+        session.connection->openProvider(QStringLiteral("dsEmptyOper"), test::operationParam(id))
+            .rows);
+    // Without the date of entry, which is the server's clock.
+    QCOMPARE(record.section(u'|', 1, 3) + u'|' + record.section(u'|', 5),
+             QStringLiteral("0|2|Петрова Мария Сергеевна|true|null|null|null|"
+                            "Сверка остатков за месяц|2|ТОО \"Восток\"|null|Счет 5"));
 }
 
 void OperationServicesTest::historyRecordsEveryChange()
