@@ -49,6 +49,23 @@ bool StaleRowCheck::sameValue(FieldType type, const QVariant &a, const QVariant 
     }
 }
 
+namespace {
+
+VeskError changedMeanwhile()
+{
+    return VeskError(QStringLiteral("Запись изменена другим пользователем"));
+}
+
+} // namespace
+
+void StaleRowCheck::requireVersion(const QVariant &read, const QVariant &stored)
+{
+    if (!read.isValid() || read.isNull())
+        return;
+    if (!sameValue(FieldType::Bytes, read, stored))
+        throw changedMeanwhile();
+}
+
 void StaleRowCheck::require(const DeltaRow &row)
 {
     if (row.kind == DeltaRow::Kind::Insert || m_key < 0)
@@ -71,7 +88,7 @@ void StaleRowCheck::require(const DeltaRow &row)
             same = sameValue(field.type, row.oldValues.value(field.name), stored->value(i));
     }
     if (!same)
-        throw VeskError(QStringLiteral("Запись изменена другим пользователем"));
+        throw changedMeanwhile();
 }
 
 } // namespace vesk::server

@@ -26,6 +26,11 @@ public:
 
     static bool sameValue(FieldType type, const QVariant &a, const QVariant &b);
 
+    // The same protection for the edit methods that rewrite a whole record carrying a row
+    // version (LastUpdated): the version the client read, when it sends one, must still be
+    // the stored one. Throws VeskError "Запись изменена другим пользователем" otherwise.
+    static void requireVersion(const QVariant &read, const QVariant &stored);
+
 private:
     const ProviderDef &m_provider;
     ServerSession &m_session;
