@@ -1,6 +1,7 @@
 #include "ServerEngine.h"
 
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "TransactionGuard.h"
 #include "VeskError.h"
 #include "Visibility.h"
@@ -92,10 +93,12 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     ParamList params(paramValues);
     wire::Response response;
     TransactionGuard transaction(m_session.db());
+    StaleRowCheck staleRows(*provider, m_session, params);
     // All rows or none: the first refused row stops the save and undoes the others.
     for (int i = 0; i < request.delta.size(); ++i) {
         try {
             Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
+            staleRows.require(request.delta.at(i));
             provider->applyRow(m_session, params, request.delta.at(i));
         } catch (const VeskError &error) {
             response.apply.errorCount = 1;

@@ -4,6 +4,7 @@
 #include "GoodsServices_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "VeskError.h"
 #include "Visibility.h"
 
@@ -27,20 +28,22 @@ struct Category
     qint64 business = 0;
     std::optional<qint64> parent;
     QVariant idMain;
+    QVariant lastUpdated;
 };
 
 std::optional<Category> findCategory(Database &db, qint64 id)
 {
     const QList<QVariantList> found =
-        db.rows(QStringLiteral("SELECT id_business, id_base_ctg_goods, id_main FROM ctg_goods "
-                               "WHERE id_ctg_goods = ?"),
-                {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
+        db.rows(QStringLiteral("SELECT id_business, id_base_ctg_goods, id_main, last_updated "
+                               "FROM ctg_goods WHERE id_ctg_goods = ?"),
+                {id},
+                {FieldType::Integer, FieldType::Integer, FieldType::Integer, FieldType::DateTime});
     if (found.isEmpty())
         return std::nullopt;
     const QVariantList &row = found[0];
     return Category{row[0].toLongLong(),
                     row[1].isNull() ? std::nullopt : std::optional<qint64>(row[1].toLongLong()),
-                    row[2]};
+                    row[2], row[3]};
 }
 
 qint64 goodsCount(Database &db, qint64 category)
@@ -306,8 +309,9 @@ QVariant addCategory(ServerSession &session, MethodArgs &args)
                       QDateTime::currentDateTime()});
 }
 
-// (id, business, parent, name, short name, blocked) -> 1 when saved; -1 for an unknown or
-// imported category, another business, an unfit parent or a taken name.
+// (id, business, parent, name, short name, blocked[, LastUpdated as read]) -> 1 when saved; -1
+// for an unknown or imported category, another business, an unfit parent or a taken name.
+// A category changed since the LastUpdated sent is refused.
 QVariant editCategory(ServerSession &session, MethodArgs &args)
 {
     Database &db = session.db();
@@ -316,6 +320,8 @@ QVariant editCategory(ServerSession &session, MethodArgs &args)
     const std::optional<Category> stored = findCategory(db, id);
     if (!stored || !stored->idMain.isNull() || stored->business != values.business)
         return NotSaved;
+    StaleRowCheck::requireVersion(args.count() > 6 ? args.value(6) : QVariant(),
+                                  changeStamp(stored->lastUpdated));
     if (values.parent && isWithin(db, *values.parent, id)) {
         throw VeskError(
             QStringLiteral("Категория не может быть вложена в саму себя или в свою подкатегорию"));

@@ -4,6 +4,7 @@
 #include "GoodsServices_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "VeskError.h"
 
 #include <QDateTime>
@@ -308,8 +309,9 @@ QVariant addGoods(ServerSession &session, MethodArgs &args)
             values.documentFields + QVariantList{QDateTime::currentDateTime()});
 }
 
-// (0, id, category, name, ...) -> 1 when saved; -1 when the goods item or the category is
-// unknown, the category belongs to another business, or the name or the code is taken.
+// (0, id, category, name, ...[, LastUpdated as read]) -> 1 when saved; -1 when the goods item
+// or the category is unknown, the category belongs to another business, or the name or the
+// code is taken. A goods item changed since the LastUpdated sent is refused.
 // The base measure of goods that have stock stays: their balances are counted in it.
 QVariant editGoods(ServerSession &session, MethodArgs &args)
 {
@@ -317,10 +319,13 @@ QVariant editGoods(ServerSession &session, MethodArgs &args)
     const qint64 id = args.toInt(1);
     const GoodsValues values = goodsValues(args, 2);
     const QList<QVariantList> stored =
-        db.rows(QStringLiteral("SELECT id_business, id_measure FROM goods WHERE id_goods = ?"),
-                {id}, {FieldType::Integer, FieldType::Integer});
+        db.rows(QStringLiteral("SELECT id_business, id_measure, last_updated FROM goods "
+                               "WHERE id_goods = ?"),
+                {id}, {FieldType::Integer, FieldType::Integer, FieldType::DateTime});
     if (stored.isEmpty())
         return NotSaved;
+    StaleRowCheck::requireVersion(args.count() > 14 ? args.value(14) : QVariant(),
+                                  changeStamp(stored[0][2]));
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
     requireMeasure(db, values.measure);
     if (business != stored[0][0].toLongLong() || nameTaken(db, values.category, values.name, id) ||
