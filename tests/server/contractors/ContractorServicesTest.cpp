@@ -474,6 +474,12 @@ void ContractorServicesTest::lists_data()
         << "dsCAgent" << QVariantMap{{"@id_business", -13}} << QList<int>{6}
         << QStringList(5, "ООО \"Север\"").join(u'\n') + u'\n' +
                QStringList(3, "ТОО \"Восток\"").join(u'\n');
+    // His own business only, and there the representatives of the contractors he sees and
+    // those without a contractor.
+    QTest::newRow("representatives of every business, restricted user")
+        << "ppp"
+        << "dsReprVesk" << QVariantMap{{"@id_Bsn", null}, {"@id_ContrAgent", null}}
+        << QList<int>{0} << "3\n4\n5\n6";
     QTest::newRow("every business of a user with one of them")
         << "north"
         << "dsCAgent" << QVariantMap{{"@id_business", -5}} << QList<int>{1}

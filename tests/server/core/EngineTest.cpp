@@ -8,6 +8,7 @@
 #include "InProcessConnection.h"
 #include "LoginThrottle.h"
 #include "Migrator.h"
+#include "ServiceRegistry.h"
 #include "UserStore.h"
 #include "ServerSession.h"
 #include "VeskError.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void loginDelayGrowsAndResets();
     void staleRowsRefused_data();
     void staleRowsRefused();
+    void undeclaredServicesRefused();
 
 private:
     QString run(const QStringList &calls);
@@ -343,6 +345,24 @@ void EngineTest::staleRowsRefused()
                  {FieldType::String}))
         names.append(row[0].toString());
     QCOMPARE(result.errors.value(0).message + u'|' + names.join(u','), expected);
+}
+
+// A provider or method that does not say who may call it never gets registered.
+void EngineTest::undeclaredServicesRefused()
+{
+    ServiceRegistry registry;
+    const auto rows = [](ServerSession &, ParamList &) { return QList<QVariantList>(); };
+    const auto change = [](ServerSession &, ParamList &, const DeltaRow &) {};
+    const auto answer = [](ServerSession &, MethodArgs &) { return QVariant(1); };
+    QVERIFY_THROWS_EXCEPTION(VeskError, registry.addMethod({QStringLiteral("Test_M"), answer}));
+    QVERIFY_THROWS_EXCEPTION(VeskError,
+                             registry.addProvider({QStringLiteral("dsTest"), {}, rows, {}}));
+    ProviderDef applyUndeclared{QStringLiteral("dsTest"), {}, rows, change};
+    applyUndeclared.access = Access::anyUser();
+    QVERIFY_THROWS_EXCEPTION(VeskError, registry.addProvider(applyUndeclared));
+    QVERIFY(registry.providerNames().isEmpty() && registry.methodNames().isEmpty());
+    registry.addMethod({QStringLiteral("Test_M"), answer, false, Access::anyUser()});
+    QCOMPARE(registry.methodNames(), QStringList{QStringLiteral("Test_M")});
 }
 
 VESK_BACKEND_TEST_MAIN(EngineTest)
