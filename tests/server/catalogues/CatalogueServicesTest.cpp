@@ -317,8 +317,9 @@ void CatalogueServicesTest::restrictedRenameKeepsHiddenParent()
     QCOMPARE(ppp.connection->call(QStringLiteral("xxx_Group_Edit_v2"), edit).toInt(), 1);
     InProcessSession manager = m_server->logIn(QStringLiteral("manager"));
     const QString groups = groupsText(manager, 0, 1);
-    QVERIFY2(groups.contains(QRegularExpression(QStringLiteral("Кассы\\(\\d+\\)\\^Основные счета"))),
-             qPrintable(groups));
+    QVERIFY2(
+        groups.contains(QRegularExpression(QStringLiteral("Кассы\\(\\d+\\)\\^Основные счета"))),
+        qPrintable(groups));
 }
 
 void CatalogueServicesTest::objectChanges_data()
@@ -392,9 +393,8 @@ void CatalogueServicesTest::locate_data()
     QTest::newRow("account hidden from a restricted user")
         << "ppp"
         << "UNSel_AccBsn" << 1 << 2 << HiddenGroup;
-    QTest::newRow("contractor of another business")
-        << "ppp"
-        << "UNSel_CABsn" << 6 << 2 << HiddenBusiness;
+    QTest::newRow("contractor of another business") << "ppp"
+                                                    << "UNSel_CABsn" << 6 << 2 << HiddenBusiness;
     QTest::newRow("warehouse without a group") << "clerk"
                                                << "UNSel_WHBsn" << 6 << 2 << "1|2|null";
     QTest::newRow("unknown manufacturing unit") << "manager"

@@ -4,13 +4,13 @@
 // delay.
 #include "BackendTestMain.h"
 #include "Database.h"
-#include "InProcessServer.h"
 #include "InProcessConnection.h"
+#include "InProcessServer.h"
 #include "LoginThrottle.h"
 #include "Migrator.h"
+#include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "UserStore.h"
-#include "ServerSession.h"
 #include "VeskError.h"
 
 #include <memory>
@@ -183,9 +183,8 @@ void EngineTest::requestErrors_data()
                                                  << "Провайдер dsBsnByFunc не принимает изменения";
     QTest::newRow("unknown method")
         << call << "Nothing" << QVariantList() << "Неизвестный метод Nothing";
-    QTest::newRow("missing argument")
-        << call << "BsnByID" << QVariantList{1}
-        << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
+    QTest::newRow("missing argument") << call << "BsnByID" << QVariantList{1}
+                                      << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
     QTest::newRow("text for a number")
         << call << "Rights_GetUserRights" << QVariantList{"один", QVariant(), 1}
         << "Метод Rights_GetUserRights: аргумент 1 должен быть "
@@ -294,7 +293,7 @@ void EngineTest::staleRowsRefused_data()
 {
     QTest::addColumn<QString>("otherChange"); // none, update, delete
     QTest::addColumn<bool>("deleteMine");
-    QTest::addColumn<QString>("expected");    // the apply's first error, then the stored names
+    QTest::addColumn<QString>("expected"); // the apply's first error, then the stored names
     const QString stale = QStringLiteral("Запись изменена другим пользователем");
     QTest::newRow("unchanged row updated") << "none" << false << "|Мой";
     QTest::newRow("unchanged row deleted") << "none" << true << "|";
@@ -333,10 +332,10 @@ void EngineTest::staleRowsRefused()
                  0);
     }
 
-    const DeltaRow mine = deleteMine
-                              ? DeltaRow{DeltaRow::Kind::Delete, read, {}}
-                              : DeltaRow{DeltaRow::Kind::Update, read,
-                                         {{QStringLiteral("Name"), QStringLiteral("Мой")}}};
+    const DeltaRow mine = deleteMine ? DeltaRow{DeltaRow::Kind::Delete, read, {}}
+                                     : DeltaRow{DeltaRow::Kind::Update,
+                                                read,
+                                                {{QStringLiteral("Name"), QStringLiteral("Мой")}}};
     const ApplyResult result = m_session.connection->applyUpdates(provider, {}, {mine});
     server::Database db(m_server->config().defaultDatabase());
     QStringList names;
