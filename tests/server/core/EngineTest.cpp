@@ -10,6 +10,7 @@
 #include "Migrator.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "UserStore.h"
 #include "VeskError.h"
 
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void staleRowsRefused_data();
     void staleRowsRefused();
     void undeclaredServicesRefused();
+    void sameStoredValue_data();
+    void sameStoredValue();
 
 private:
     QString run(const QStringList &calls);
@@ -362,6 +365,46 @@ void EngineTest::undeclaredServicesRefused()
     QVERIFY(registry.providerNames().isEmpty() && registry.methodNames().isEmpty());
     registry.addMethod({QStringLiteral("Test_M"), answer, false, Access::anyUser()});
     QCOMPARE(registry.methodNames(), QStringList{QStringLiteral("Test_M")});
+}
+
+// How the old values a client sends back compare with the stored ones: as the field's type,
+// not as the wire happened to carry them.
+void EngineTest::sameStoredValue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("read");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("same");
+    const auto type = [](FieldType t) { return int(t); };
+    const QDateTime at(QDate(2026, 12, 1), QTime(9, 30, 15, 250));
+    QTest::newRow("integer as float")
+        << type(FieldType::Integer) << QVariant(5.0) << QVariant(5LL) << true;
+    QTest::newRow("other integer")
+        << type(FieldType::Integer) << QVariant(5) << QVariant(6) << false;
+    QTest::newRow("blank text and Null")
+        << type(FieldType::String) << QVariant(QString()) << QVariant() << true;
+    QTest::newRow("padded fixed text")
+        << type(FieldType::FixedString) << QVariant("RU ") << QVariant("RU") << true;
+    QTest::newRow("Null and a value")
+        << type(FieldType::Integer) << QVariant() << QVariant(0) << false;
+    QTest::newRow("float rounding")
+        << type(FieldType::Float) << QVariant(0.1 + 0.2) << QVariant(0.3) << true;
+    QTest::newRow("decimal from text")
+        << type(FieldType::Decimal) << QVariant("12.5")
+        << QVariant::fromValue(Decimal::fromString(QStringLiteral("12.5000")).value()) << true;
+    QTest::newRow("same instant, other offset")
+        << type(FieldType::DateTime) << QVariant(at.toUTC()) << QVariant(at) << true;
+    QTest::newRow("a millisecond later")
+        << type(FieldType::DateTime) << QVariant(at.addMSecs(1)) << QVariant(at) << false;
+}
+
+void EngineTest::sameStoredValue()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, read);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, same);
+    QCOMPARE(StaleRowCheck::sameValue(FieldType(type), read, stored), same);
 }
 
 VESK_BACKEND_TEST_MAIN(EngineTest)
