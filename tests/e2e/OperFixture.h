@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ClientDataSet.h"
+#include "ShellFixture.h"
+#include "OperVeskDialog.h"
+#include "SelectedObj.h"
+#include "ServerConnection.h"
+#include "VeskGridEh.h"
+#include "VeskSelectorUn.h"
+#include "fWare.h"
+#include "frVeskEntFrame.h"
+#include "uDM.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace vesk::test {
+
+using Script = ScriptedDialogs::DialogScript;
+
+// Demo objects of the first business the operation cases use.
+namespace demo {
+constexpr int North = 1;
+constexpr int East = 2;
+constexpr int SberAccount = 1;   // "Расчетный счет в Сбербанке"
+constexpr int OfficeCash = 2;    // "Касса офиса"
+constexpr int MainWarehouse = 1; // "Главный склад"
+constexpr int Romashka = 3;      // representative "ООО \"Ромашка\""
+constexpr int Kuznetsov = 4;     // representative "Кузнецов Игорь Николаевич"
+constexpr int AlmatyWarehouse = 4;
+constexpr int Altyn = 7;         // representative of the second business
+constexpr int Rouble = 1;
+constexpr int Dollar = 3;
+constexpr int OffsetPaper65 = 4; // goods in kg, a pack of 25 kg
+constexpr int OffsetPaper120 = 6; // goods in kg without further measures
+constexpr int Pack = 4;          // measure "уп"
+constexpr int VisaedFin = 19;
+constexpr int OpenOffset = 20;
+constexpr int OpenEmpty = 21;
+constexpr int OpenWare = 7;
+constexpr int OpenReservation = 8;
+} // namespace demo
+
+// Answers a system object selector with one object: the browser is opened on it and it is
+// chosen, as a user would find and pick it.
+inline Script pick(quint8 kind, int business, qint64 id)
+{
+    return [=](QDialog &dialog) {
+        auto &selector = static_cast<TVeskSelectorUn &>(dialog);
+        TSelectedObj at;
+        at.BsnId = business;
+        at.ObjId = id;
+        at.Kind = kind;
+        if (kind == KindGoods) // found by its bar code, as the demo goods carry one
+            selector.frame()->goods()->SearchByCode(
+                QStringLiteral("001-%1-%2").arg(business).arg(id, 5, 10, QLatin1Char('0')));
+        else
+            selector.frame()->OpenForBsn(at, business, QVariant(), KindSet(1u << kind), true);
+        if (!selector.frame()->CanAccept() || selector.frame()->CurrentObjId().toLongLong() != id) {
+            qWarning() << "pick" << kind << id << selector.frame()->CanAccept()
+                       << selector.frame()->CurrentObjId() << selector.frame()->CurrentKind();
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Accepted);
+    };
+}
+
+// Types a value into a cell of a grid the way a user does: the cell's editor, then Enter.
+inline bool typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text)
+{
+    // Editors closed before are gone first, so that the one found is this cell's.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    if (!editor)
+        editor = grid->findChild<QLineEdit *>();
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+// Rows of a provider as the server answers them now, field name -> value.
+inline QList<QVariantMap> providerRows(const QString &provider, const QList<Param> &params)
+{
+    ClientDataSet rows;
+    rows.setConnection(&DM->connection());
+    rows.setProviderName(provider);
+    rows.setParams(params);
+    rows.open();
+    QList<QVariantMap> result;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        QVariantMap row;
+        for (const auto &field : rows.fields())
+            row.insert(field->fieldName(), field->value());
+        result << row;
+    }
+    return result;
+}
+
+inline QVariantMap savedOperation(int id)
+{
+    const QList<QVariantMap> rows = providerRows(
+        QStringLiteral("dsVeskProp"),
+        {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, {}},
+         {QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, id},
+         {QStringLiteral("@is_Mirr"), FieldType::Boolean, false}});
+    return rows.value(0);
+}
+
+inline QList<QVariantMap> savedLines(int id)
+{
+    return providerRows(QStringLiteral("dsVeskWare"),
+                        {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, {}},
+                         {QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, id}});
+}
+
+inline QList<QVariantMap> savedExtraValues(int id)
+{
+    return providerRows(QStringLiteral("dsExtData"),
+                        {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, {}},
+                         {QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, id},
+                         {QStringLiteral("@id_business"), FieldType::Integer, {}}});
+}
+
+inline bool isNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+} // namespace vesk::test
