@@ -121,8 +121,14 @@ bool SaveVeskOperation(int &id, ClientDataSet &record, ClientDataSet *detail,
                 detailBefore = detail->saveToBytes();
                 detailRecNo = detail->recNo();
             }
-            if (!ApplyDataSet(*detail, QStringLiteral("id_Vesk_Oper"), id, false))
-                throw VeskError(QStringLiteral("Ошибка при сохранении списка комментариев"));
+            if (!ApplyDataSet(*detail, QStringLiteral("id_Vesk_Oper"), id, false)) {
+                // The server's reason for refusing a row goes on the next line.
+                QString message = QStringLiteral("Ошибка при сохранении списка комментариев");
+                const ApplyResult &refused = detail->lastApplyResult();
+                if (!refused.errors.isEmpty())
+                    message += QLatin1Char('\n') + refused.errors.first().message;
+                throw VeskError(message);
+            }
         }
         ServerCommitTrans(server);
     } catch (const VeskError &error) {

@@ -425,6 +425,24 @@ void TfOperVeskBase::ClearForeignObject()
         SetField(name, QVariant());
 }
 
+bool TfOperVeskBase::OwnObjectChosen() const
+{
+    for (const char *name : {"id_Acc", "id_Warehouse", "id_Manufact"}) {
+        if (!isNullValue(FieldValue(name)))
+            return true;
+    }
+    return !edSrc->text().isEmpty();
+}
+
+bool TfOperVeskBase::ForeignObjectChosen() const
+{
+    for (const char *name : {"id_Repr", "id_Acc_Ext", "id_Warehouse_Ext", "id_Manufact_Ext"}) {
+        if (!isNullValue(FieldValue(name)))
+            return true;
+    }
+    return !edRepr->text().isEmpty();
+}
+
 bool TfOperVeskBase::Incoming() const
 {
     return cbDirection->currentIndex() == 0;
@@ -538,7 +556,7 @@ void TfOperVeskBase::PaintRequiredInputs()
     required(cbFormal, cbFormal->isEnabled() && cbFormal->currentIndex() <= 0);
     required(cbFunc, cbFunc->isEnabled() && cbFunc->currentIndex() <= 0);
     required(cbDirection, cbDirection->currentIndex() < 0);
-    required(edRepr, edRepr->text().isEmpty());
+    required(edRepr, !ForeignObjectChosen());
     PaintOwnRequired();
 }
 

@@ -105,6 +105,9 @@ protected:
     // Adds the change lines of the listed fields.
     void ListChanges(QStringList &list, const QList<QPair<const char *, QString>> &fields,
                      bool withValues = true);
+    // The own and the foreign object are chosen (an id is set, even if its name is empty).
+    bool OwnObjectChosen() const;
+    bool ForeignObjectChosen() const;
     // The first direction item is chosen.
     bool Incoming() const;
     bool DirectionChosen() const;

@@ -148,9 +148,9 @@ bool TfOperVeskFin::ValidateOperation()
     PushControls();
     if (!DirectionChosen())
         return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (edSrc->text().isEmpty())
+    if (!OwnObjectChosen())
         return Fail(btnSrc, QStringLiteral("Не введен счет"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return Fail(btnRepr, QStringLiteral("Не введен получатель"));
     if (curOper->CurrencyId().isNull())
         return Fail(curOper->comboBox(), QStringLiteral("Не выбрана валюта расчета"));
@@ -185,7 +185,7 @@ QStringList TfOperVeskFin::ChangeList()
 void TfOperVeskFin::PaintOwnRequired()
 {
     const bool paint = m_validated;
-    PaintRequired(edSrc, paint && edSrc->text().isEmpty());
+    PaintRequired(edSrc, paint && !OwnObjectChosen());
     PaintRequired(edSum, paint && edSum->text().trimmed().isEmpty());
     PaintRequired(curOper->comboBox(), paint && curOper->CurrencyId().isNull());
     // The three document references count as one input: any of them fills it.

@@ -86,7 +86,7 @@ bool TfOperVeskOffset::ValidateOperation()
     PushControls();
     if (!DirectionChosen())
         return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return Fail(btnRepr, QStringLiteral("Не введен получатель"));
     // A sum means nothing without its currency, so the currency is asked for with or
     // without a sum.

@@ -308,10 +308,10 @@ void TfOperVeskWare::AddGoods(bool replace)
     if (!DirectionChosen())
         return (void)Fail(cbDirection, QStringLiteral("Не выбран тип операции"),
                           QStringLiteral("Сначала выберите тип операции"));
-    if (edSrc->text().isEmpty())
+    if (!OwnObjectChosen())
         return (void)Fail(btnSrc, QStringLiteral("Не введен склад"),
                           QStringLiteral("Сначала выберите склад"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return (void)Fail(btnRepr, QStringLiteral("Не введен получатель"),
                           QStringLiteral("Сначала выберите получателя"));
     replace = replace && !m_lines->isEmpty();
@@ -534,9 +534,9 @@ bool TfOperVeskWare::ValidateOperation()
     PushControls();
     if (!DirectionChosen())
         return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (edSrc->text().isEmpty())
+    if (!OwnObjectChosen())
         return Fail(btnSrc, QStringLiteral("Не введен склад"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return Fail(btnRepr, QStringLiteral("Не введен получатель"));
     if (m_lines->isEmpty())
         return Fail(m_grid, QStringLiteral("Не выбраны товары"));
@@ -583,7 +583,7 @@ bool TfOperVeskWare::DetailChanges() const
 void TfOperVeskWare::PaintOwnRequired()
 {
     const bool paint = m_validated;
-    PaintRequired(edSrc, paint && edSrc->text().isEmpty());
+    PaintRequired(edSrc, paint && !OwnObjectChosen());
     PaintRequired(curOper->comboBox(), paint && curOper->CurrencyId().isNull());
     const bool noDocument = edPayBasic->text().isEmpty() && edPayAssignment->text().isEmpty()
         && edContract->text().isEmpty();

@@ -39,7 +39,7 @@ constexpr int VisaedFin = 19;
 constexpr int OpenOffset = 20;
 constexpr int OpenEmpty = 21;
 constexpr int OpenWare = 7;
-constexpr int OpenReservation = 8;
+constexpr int OpenReservation = 10; // nothing of it shipped yet
 } // namespace demo
 
 // Answers a system object selector with one object: the browser is opened on it and it is
@@ -54,7 +54,9 @@ inline Script pick(quint8 kind, int business, qint64 id)
         at.Kind = kind;
         if (kind == KindGoods) // found by its bar code, as the demo goods carry one
             selector.frame()->goods()->SearchByCode(
-                QStringLiteral("001-%1-%2").arg(business).arg(id, 5, 10, QLatin1Char('0')));
+                QStringLiteral("%1-1-%2")
+                    .arg(business, 3, 10, QLatin1Char('0'))
+                    .arg(id, 5, 10, QLatin1Char('0')));
         else
             selector.frame()->OpenForBsn(at, business, QVariant(), KindSet(1u << kind), true);
         if (!selector.frame()->CanAccept() || selector.frame()->CurrentObjId().toLongLong() != id) {
