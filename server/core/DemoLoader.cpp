@@ -50,7 +50,8 @@ bool DemoLoader::isLoaded()
            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM business")).toLongLong() > 0;
 }
 
-void DemoLoader::load(const QString &password, const QString &folder)
+void DemoLoader::load(const QString &password, const QString &folder,
+                      const QList<std::function<void(Database &)>> &steps)
 {
     if (isLoaded())
         throw VeskError(alreadyLoadedMessage());
@@ -85,6 +86,8 @@ void DemoLoader::load(const QString &password, const QString &folder)
         }
     }
     migrator.resyncSequences();
+    for (const auto &step : steps)
+        step(m_db);
     transaction.commit();
 }
 

@@ -5,6 +5,7 @@
 #include "Migrator.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
+#include "ServiceRegistry.h"
 #include "TcpListener.h"
 #include "UserStore.h"
 #include "VeskError.h"
@@ -197,7 +198,7 @@ QString demoPassword(const QCommandLineParser &parser)
 }
 
 // Every database is checked first, so that a refusal leaves all of them as they were.
-void loadDemo(const ServerConfig &config, QString password)
+void loadDemo(const ServerConfig &config, QString password, const ServiceRegistry &registry)
 {
     for (const auto &[name, url] : config.databases) {
         Database db(url);
@@ -211,7 +212,7 @@ void loadDemo(const ServerConfig &config, QString password)
     }
     for (const auto &[name, url] : config.databases) {
         Database db(url);
-        DemoLoader(db).load(password);
+        DemoLoader(db).load(password, QStringLiteral(":/demo"), registry.demoSteps());
         qInfo().noquote() << "demo data loaded into" << name;
     }
 }
@@ -281,7 +282,7 @@ int ServerCli::run(const QStringList &arguments)
         for (const auto &[name, url] : config.databases)
             prepareDatabase(name, url, init);
         if (parser.isSet(QStringLiteral("demo")))
-            loadDemo(config, demoPassword(parser));
+            loadDemo(config, demoPassword(parser), m_registry);
         TcpListener listener(m_registry, config);
         if (!listener.listen(address, port))
             throw VeskError(

@@ -9,6 +9,7 @@
 
 namespace vesk::server {
 
+class Database;
 class ServerSession;
 
 // A named dataset of the server ("ds..."): its fields, declared explicitly, and the handler
@@ -44,9 +45,16 @@ public:
     const ProviderDef *provider(const QString &name) const;
     const MethodDef *method(const QString &name) const;
 
+    // Work the demo data set needs beyond its SQL scripts (data made by a service's own code),
+    // run by the demo load inside its transaction, in the order added.
+    using DemoStep = std::function<void(Database &)>;
+    void addDemoStep(DemoStep step) { m_demoSteps.append(std::move(step)); }
+    const QList<DemoStep> &demoSteps() const { return m_demoSteps; }
+
 private:
     QHash<QString, ProviderDef> m_providers;
     QHash<QString, MethodDef> m_methods;
+    QList<DemoStep> m_demoSteps;
 };
 
 } // namespace vesk::server
