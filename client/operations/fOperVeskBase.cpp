@@ -361,11 +361,11 @@ void TfOperVeskBase::FollowBusiness(bool businessChanged)
     cbFunc->setEnabled(editable);
     if (businessChanged)
         fExtDataVal1->Reset();
-    showExtraValues(business);
+    showExtraValues(business, businessChanged);
     PaintRequiredInputs();
 }
 
-void TfOperVeskBase::showExtraValues(const QVariant &business)
+void TfOperVeskBase::showExtraValues(const QVariant &business, bool businessChanged)
 {
     const bool allowed = DM->CheckRight(kExtraValuesRight, business);
     pnlEssence->setVisible(allowed);
@@ -373,8 +373,10 @@ void TfOperVeskBase::showExtraValues(const QVariant &business)
     // The values are listed even while hidden: the save sends every slot, and a slot not
     // listed would be sent empty.
     try {
-        fExtDataVal1->Open(m_id == -1 && !m_flags.copy && !m_flags.correction
-                               ? QVariant(-1)
+        // The values of the operation as loaded (a copy's are those of its source); the
+        // empty parameters of the business for a new operation or another business.
+        const bool empty = businessChanged || m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))->isNull();
+        fExtDataVal1->Open(empty ? QVariant(-1)
                                : QVariant(m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))
                                               ->value()),
                            business);

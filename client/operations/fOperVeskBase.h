@@ -123,7 +123,7 @@ protected:
 private:
     void fillDistributions();
     void fillDistribution(QComboBox *combo, ClientDataSet *rows, const QVariant &current);
-    void showExtraValues(const QVariant &business);
+    void showExtraValues(const QVariant &business, bool businessChanged);
     void onEssenceChosen();
 
     ClientDataSet *m_formal = nullptr;

@@ -8,7 +8,12 @@
 #include "VeskGridEh.h"
 #include "VeskSelectorUn.h"
 #include "fWare.h"
+#include "fObjList.h"
+#include "fReprListVesk.h"
 #include "frVeskEntFrame.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include "uDM.h"
 
 #include <QApplication>
@@ -42,26 +47,31 @@ constexpr int OpenWare = 7;
 constexpr int OpenReservation = 10; // nothing of it shipped yet
 } // namespace demo
 
-// Answers a system object selector with one object: the browser is opened on it and it is
-// chosen, as a user would find and pick it.
+// Answers a system object selector with one object, found as a user finds it: the kind's
+// node of the business in the tree, then the object in its list (goods by their bar code).
 inline Script pick(quint8 kind, int business, qint64 id)
 {
     return [=](QDialog &dialog) {
         auto &selector = static_cast<TVeskSelectorUn &>(dialog);
-        TSelectedObj at;
-        at.BsnId = business;
-        at.ObjId = id;
-        at.Kind = kind;
-        if (kind == KindGoods) // found by its bar code, as the demo goods carry one
-            selector.frame()->goods()->SearchByCode(
-                QStringLiteral("%1-1-%2")
-                    .arg(business, 3, 10, QLatin1Char('0'))
-                    .arg(id, 5, 10, QLatin1Char('0')));
-        else
-            selector.frame()->OpenForBsn(at, business, QVariant(), KindSet(1u << kind), true);
-        if (!selector.frame()->CanAccept() || selector.frame()->CurrentObjId().toLongLong() != id) {
-            qWarning() << "pick" << kind << id << selector.frame()->CanAccept()
-                       << selector.frame()->CurrentObjId() << selector.frame()->CurrentKind();
+        TfVeskEntFrame *frame = selector.frame();
+        QTreeWidgetItemIterator it(frame->tree());
+        for (; *it; ++it) {
+            frame->tree()->setCurrentItem(*it);
+            if (frame->CurrentKind() == kind && frame->CurrentBsnId().toInt() == business)
+                break;
+        }
+        if (!*it)
+            return int(QDialog::Rejected);
+        if (kind == KindGoods) // the demo goods carry codes made of business and id
+            frame->goods()->SearchByCode(QStringLiteral("%1-1-%2")
+                                             .arg(business, 3, 10, QLatin1Char('0'))
+                                             .arg(id, 5, 10, QLatin1Char('0')));
+        else if (kind == KindRepresentatives)
+            frame->representatives()->LocateRepresentative(id);
+        else if (frame->list(kind))
+            frame->list(kind)->OpenObjectList(business, false, false, true, id);
+        if (!frame->CanAccept() || frame->CurrentObjId().toLongLong() != id) {
+            qWarning() << "not found:" << kind << id << frame->CurrentObjId();
             return int(QDialog::Rejected);
         }
         return int(QDialog::Accepted);
