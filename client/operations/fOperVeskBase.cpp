@@ -4,6 +4,7 @@
 #include "DataSetTools.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"
+#include "OperLaunch.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "fCurSelector.h"
@@ -541,6 +542,17 @@ void TfOperVeskBase::PushControls()
     PushText(*m_record, "OpComment", memComment->toPlainText());
     PushOwn();
     m_record->post();
+}
+
+bool TfOperVeskBase::SaveOperation()
+{
+    PrepareSave();
+    if (!HasChanges())
+        return true;
+    SaveVeskOperation(m_id, *m_record, DetailRows(), fExtDataVal1);
+    m_record->mergeChangeLog();
+    fExtDataVal1->cdsExtData()->mergeChangeLog();
+    return true;
 }
 
 bool TfOperVeskBase::DetailChanges() const

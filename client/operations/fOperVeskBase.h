@@ -33,6 +33,9 @@ public:
     void LoadOperation(int id, const OperFlags &flags) override;
     void PushControls() override;
     void SetReadOnly() override;
+    // Saves through SaveVeskOperation when something changed: the record, the editor's
+    // detail rows and the extra values, in one server transaction.
+    bool SaveOperation() override;
 
     // Essence texts in the order of Koeff 0, 1, -1.
     static QString EssenceText(qint64 koeff);
@@ -85,6 +88,10 @@ protected:
     // The editor's own pushes, inside the record's edit.
     virtual void PushOwn() {}
     virtual bool UsesMirror() const { return true; }
+    // Rows saved with the operation, keyed by its id (none by default).
+    virtual ClientDataSet *DetailRows() const { return nullptr; }
+    // Last words before the change test of a save.
+    virtual void PrepareSave() {}
     bool DetailChanges() const override;
 
     // The header's form: editors add their rows.

@@ -2,7 +2,6 @@
 
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
-#include "OperLaunch.h"
 #include "OperRows.h"
 #include "SelectedObj.h"
 #include "VeskApplication.h"
@@ -193,16 +192,6 @@ void TfOperVeskFin::PaintOwnRequired()
         && edContract->text().isEmpty();
     for (QLineEdit *edit : {edPayBasic, edPayAssignment, edContract})
         PaintRequired(edit, paint && noDocument);
-}
-
-bool TfOperVeskFin::SaveOperation()
-{
-    if (!HasChanges())
-        return true;
-    SaveVeskOperation(m_id, *m_record, nullptr, fExtDataVal1);
-    m_record->mergeChangeLog();
-    fExtDataVal1->cdsExtData()->mergeChangeLog();
-    return true;
 }
 
 TOperFinVesk::TOperFinVesk(QWidget *parent)

@@ -1,7 +1,6 @@
 #include "frOperVeskOffset.h"
 
 #include "ClientDataSet.h"
-#include "OperLaunch.h"
 #include "OperRows.h"
 #include "SelectedObj.h"
 #include "VeskApplication.h"
@@ -114,16 +113,6 @@ void TfOperVeskOffset::PaintOwnRequired()
     const bool paint = m_validated;
     PaintRequired(edSum, paint && edSum->text().trimmed().isEmpty());
     PaintRequired(edContract, paint && edContract->text().isEmpty());
-}
-
-bool TfOperVeskOffset::SaveOperation()
-{
-    if (!HasChanges())
-        return true;
-    SaveVeskOperation(m_id, *m_record, nullptr, fExtDataVal1);
-    m_record->mergeChangeLog();
-    fExtDataVal1->cdsExtData()->mergeChangeLog();
-    return true;
 }
 
 TOffsetOperVesk::TOffsetOperVesk(QWidget *parent)

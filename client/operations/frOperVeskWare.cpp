@@ -8,7 +8,6 @@
 #include "Dialogs.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"
-#include "OperLaunch.h"
 #include "OperMesSelector.h"
 #include "OperRows.h"
 #include "SelectedObj.h"
@@ -591,27 +590,21 @@ void TfOperVeskWare::PaintOwnRequired()
         PaintRequired(edit, paint && noDocument);
 }
 
-bool TfOperVeskWare::SaveOperation()
+void TfOperVeskWare::PrepareSave()
 {
     m_lines->post();
-    if (!Offsetting() && m_lines->isActive()) {
-        // Offset sums of lines count only while offsetting.
-        const ClientDataSet::Bookmark here = m_lines->bookmark();
-        for (m_lines->first(); !m_lines->eof(); m_lines->next()) {
-            if (!m_lines->fieldByName(QStringLiteral("SummSys"))->isNull()) {
-                m_lines->edit();
-                m_lines->fieldByName(QStringLiteral("SummSys"))->clear();
-                m_lines->post();
-            }
+    if (Offsetting() || !m_lines->isActive())
+        return;
+    // Offset sums of lines count only while offsetting.
+    const ClientDataSet::Bookmark here = m_lines->bookmark();
+    for (m_lines->first(); !m_lines->eof(); m_lines->next()) {
+        if (!m_lines->fieldByName(QStringLiteral("SummSys"))->isNull()) {
+            m_lines->edit();
+            m_lines->fieldByName(QStringLiteral("SummSys"))->clear();
+            m_lines->post();
         }
-        m_lines->gotoBookmark(here);
     }
-    if (!HasChanges())
-        return true;
-    SaveVeskOperation(m_id, *m_record, m_lines, fExtDataVal1);
-    m_record->mergeChangeLog();
-    fExtDataVal1->cdsExtData()->mergeChangeLog();
-    return true;
+    m_lines->gotoBookmark(here);
 }
 
 TWareOperVesk::TWareOperVesk(QWidget *parent)
