@@ -9,6 +9,7 @@
 #include "uDM.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -56,6 +57,9 @@ TfExtDataValVesk::TfExtDataValVesk(QWidget *parent) : QWidget(parent)
     m_grid->setObjectName(QStringLiteral("grdExtData"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(0, 200);
     m_grid->setDataSet(m_rows, {{QStringLiteral("ParName"), QStringLiteral("Параметр")},
                                 {kValueField, QStringLiteral("Значение"), {},
                                  Qt::AlignRight | Qt::AlignVCenter}});

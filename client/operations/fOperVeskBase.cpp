@@ -4,6 +4,7 @@
 #include "DataSetTools.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"
+#include "OperRows.h"
 #include "OperLaunch.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
@@ -16,7 +17,9 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -148,19 +151,26 @@ TfOperVeskBase::TfOperVeskBase(QWidget *parent) : TfOperFrame(parent)
 
     gbDocument = new QGroupBox(QStringLiteral(" Документ: "), data);
     gbDocument->setObjectName(QStringLiteral("gbDocument"));
-    auto *documentLayout = new QFormLayout(gbDocument);
+    auto *documentLayout = new QGridLayout(gbDocument);
     edPayBasic = lineEdit(gbDocument, "edPayBasic", 1000);
     edPayAssignment = lineEdit(gbDocument, "edPayAssignment", 1000);
     edContract = lineEdit(gbDocument, "edContract", 1000);
-    documentLayout->addRow(QStringLiteral("Осн. платежа/накладная"), edPayBasic);
-    documentLayout->addRow(QStringLiteral("Пл. поручение/Счет фактура"), edPayAssignment);
-    documentLayout->addRow(QStringLiteral("Договор"), edContract);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Осн. платежа/накладная"), gbDocument), 0, 0);
+    documentLayout->addWidget(edPayBasic, 0, 1);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Пл. поручение/Счет фактура"), gbDocument),
+                              0, 2);
+    documentLayout->addWidget(edPayAssignment, 0, 3);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Договор"), gbDocument), 1, 0);
+    documentLayout->addWidget(edContract, 1, 1, 1, 3);
+    documentLayout->setColumnStretch(1, 1);
+    documentLayout->setColumnStretch(3, 1);
 
     GroupBox4 = new QGroupBox(QStringLiteral("Комментарий"), data);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     memComment = new QPlainTextEdit(GroupBox4);
     memComment->setObjectName(QStringLiteral("memComment"));
     memComment->setTabChangesFocus(true);
+    memComment->setMinimumHeight(40);
     (new QVBoxLayout(GroupBox4))->addWidget(memComment);
 
     pnlEssence = new QWidget(data);
@@ -222,20 +232,34 @@ QString TfOperVeskBase::EssenceText(qint64 koeff)
     return QStringLiteral("Расчет с контрагентом");
 }
 
+void TfOperVeskBase::AddCommonHeaderRows()
+{
+    QWidget *header = m_header->parentWidget();
+    m_header->addRow(QStringLiteral("Бизнес"), edBusiness);
+    edCorrect->setMaximumWidth(60);
+    m_header->addRow(QStringLiteral("Приход/Расход"),
+                     OperRow(header, {cbDirection, new QLabel(QStringLiteral("Коррекционная"), header),
+                                      edCorrect}));
+}
+
 void TfOperVeskBase::BuildLayout(QWidget *middle)
 {
     QWidget *data = pcMain->widget(0);
-    auto *lowerRight = new QWidget(data);
-    auto *lowerRightLayout = new QHBoxLayout(lowerRight);
-    lowerRightLayout->setContentsMargins(0, 0, 0, 0);
-    lowerRightLayout->addWidget(pnlEssence);
-    lowerRightLayout->addWidget(fExtDataVal1, 1);
+    // The comment with the essence beside it, above the extra values; the splitter between
+    // them sizes the comment.
+    auto *upper = new QWidget(data);
+    auto *upperLayout = new QHBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(GroupBox4, 1);
+    upperLayout->addWidget(pnlEssence);
     m_lower = new QSplitter(Qt::Vertical, data);
     m_lower->setObjectName(QStringLiteral("splLower"));
-    m_lower->addWidget(GroupBox4);
-    m_lower->addWidget(lowerRight);
+    m_lower->addWidget(upper);
+    m_lower->addWidget(fExtDataVal1);
     m_lower->setChildrenCollapsible(false);
-    m_lower->setSizes({70, 120});
+    m_lower->setStretchFactor(1, 1);
+    m_lower->setSizes({100, 160});
+    fExtDataVal1->setMinimumHeight(80);
 
     auto *layout = new QVBoxLayout(data);
     layout->addWidget(m_header->parentWidget());

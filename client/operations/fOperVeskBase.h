@@ -96,6 +96,8 @@ protected:
 
     // The header's form: editors add their rows.
     QFormLayout *headerLayout() const { return m_header; }
+    // "Бизнес", then the direction with "Коррекционная" beside it.
+    void AddCommonHeaderRows();
     // Assembles the data tab: header, the editor's middle part, documents, lower panel.
     void BuildLayout(QWidget *middle);
     // The widgets shown by the record after every post (names, business, creator, date).

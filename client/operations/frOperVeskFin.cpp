@@ -29,9 +29,7 @@ TfOperVeskFin::TfOperVeskFin(QWidget *parent) : TfOperVeskBase(parent)
     QFormLayout *header = headerLayout();
     header->addRow(QStringLiteral("Счет"), OperRow(this, {edSrc, btnSrc}));
     header->addRow(QStringLiteral("Чужой объект"), OperRow(this, {edRepr, btnRepr}));
-    header->addRow(QStringLiteral("Бизнес"), edBusiness);
-    header->addRow(QStringLiteral("Приход/Расход"), cbDirection);
-    header->addRow(QStringLiteral("Коррекционная"), edCorrect);
+    AddCommonHeaderRows();
 
     auto *middle = new QWidget(this);
     auto *middleLayout = new QVBoxLayout(middle);
@@ -198,7 +196,7 @@ TOperFinVesk::TOperFinVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskFin, QStringLiteral("OperFinVesk"),
                       QStringLiteral("Финансовая операция"), parent)
 {
-    resize(640, 640);
+    resize(760, 640);
 }
 
 } // namespace vesk

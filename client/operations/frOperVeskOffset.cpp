@@ -22,9 +22,7 @@ TfOperVeskOffset::TfOperVeskOffset(QWidget *parent) : TfOperVeskBase(parent)
     m_hasEssence = false;
     QFormLayout *header = headerLayout();
     header->addRow(QStringLiteral("Представитель"), OperRow(this, {edRepr, btnRepr}));
-    header->addRow(QStringLiteral("Бизнес"), edBusiness);
-    header->addRow(QStringLiteral("Приход/Расход"), cbDirection);
-    header->addRow(QStringLiteral("Коррекционная"), edCorrect);
+    AddCommonHeaderRows();
     // No own object, no second currency, no essence.
     for (QWidget *unused : std::initializer_list<QWidget *>{edSrc, btnSrc, cbOtherCurrency, curSys})
         unused->hide();
@@ -119,7 +117,7 @@ TOffsetOperVesk::TOffsetOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskOffset, QStringLiteral("OffsetOperVesk"),
                       QStringLiteral("Взаимозачет"), parent)
 {
-    resize(600, 560);
+    resize(700, 560);
 }
 
 } // namespace vesk

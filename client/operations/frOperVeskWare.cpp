@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -58,9 +59,7 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     QFormLayout *header = headerLayout();
     header->addRow(QStringLiteral("Свой объект"), OperRow(this, {edSrc, btnSrc}));
     header->addRow(QStringLiteral("Чужой объект"), OperRow(this, {edRepr, btnRepr}));
-    header->addRow(QStringLiteral("Бизнес"), edBusiness);
-    header->addRow(QStringLiteral("Приход/Расход"), cbDirection);
-    header->addRow(QStringLiteral("Коррекционная"), edCorrect);
+    AddCommonHeaderRows();
 
     m_lines = new ClientDataSet(this);
     m_lines->setObjectName(QStringLiteral("cdsVeskWare"));
@@ -100,6 +99,8 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->setDataSet(m_lines, {});
+    m_grid->verticalHeader()->hide();
+    m_grid->setMinimumHeight(120);
     updateFooters();
     auto *delegate = new WareLinesDelegate(
         {ColNumb, {ColName, ColMeasure}, {ColAmount, ColPrice}, ColOffset, {ColPrice, ColSum}},
@@ -468,7 +469,9 @@ void TfOperVeskWare::linesChanged()
     if (same != m_sameMeasure || measureName != m_footerMeasure) {
         m_sameMeasure = same;
         m_footerMeasure = measureName;
-        updateFooters();
+        // The footers are set anew after the edit that led here has finished: a line is
+        // often posted from inside its cell editor, which a new set of columns would close.
+        QMetaObject::invokeMethod(this, &TfOperVeskWare::updateFooters, Qt::QueuedConnection);
     }
     updateActions();
 }
@@ -491,6 +494,9 @@ void TfOperVeskWare::updateFooters()
          true, Footer::Sum},
     };
     m_grid->dataModel()->setColumns(columns);
+    const int widths[] = {30, 230, 70, 60, 80, 90, 80};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        m_grid->setColumnWidth(column, widths[column]);
 }
 
 void TfOperVeskWare::updateActions()
@@ -611,7 +617,7 @@ TWareOperVesk::TWareOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskWare, QStringLiteral("WareOperVesk"),
                       QStringLiteral("Складская операция"), parent)
 {
-    resize(760, 680);
+    resize(760, 700);
 }
 
 } // namespace vesk

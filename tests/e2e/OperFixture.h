@@ -81,20 +81,20 @@ inline Script pick(quint8 kind, int business, qint64 id)
 // Types a value into a cell of a grid the way a user does: the cell's editor, then Enter.
 inline bool typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text)
 {
-    // Editors closed before are gone first, so that the one found is this cell's.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QModelIndex index = grid->model()->index(row, column);
     grid->setCurrentIndex(index);
     grid->edit(index);
-    auto *editor = grid->viewport()->findChild<QLineEdit *>();
-    if (!editor)
-        editor = grid->findChild<QLineEdit *>();
+    // Editors closed before linger hidden until they are deleted: the open one is shown.
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *each : grid->viewport()->findChildren<QLineEdit *>()) {
+        if (each->isVisibleTo(grid->viewport()))
+            editor = each;
+    }
     if (!editor)
         return false;
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 

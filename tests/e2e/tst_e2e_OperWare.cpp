@@ -38,6 +38,7 @@ Script chooseMeasure(int measure)
 
 QString footer(TfOperVeskWare *frame, int column)
 {
+    QCoreApplication::processEvents(); // the footers follow once the edit is over
     return frame->grdWare()->footerText(column);
 }
 
