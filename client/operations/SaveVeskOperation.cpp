@@ -16,7 +16,10 @@ namespace vesk {
 namespace {
 
 constexpr int kExtraSlots = 15;
-enum { NumberFamily = 22, TextFamily = NumberFamily + kExtraSlots, DateFamily = TextFamily + kExtraSlots };
+// Where each family of extra values starts among the arguments (0-based).
+constexpr int NumberFamily = 22;
+constexpr int TextFamily = NumberFamily + kExtraSlots;
+constexpr int DateFamily = TextFamily + kExtraSlots;
 constexpr int kArgumentCount = 70;
 
 QVariant fieldValue(const ClientDataSet &record, const char *name)

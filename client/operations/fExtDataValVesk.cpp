@@ -126,7 +126,8 @@ void TfExtDataValVesk::EditCurrent()
         return;
     const int type = int(m_rows->fieldByName(QStringLiteral("Type"))->asInteger());
     const QString caption =
-        QStringLiteral("Значение параметра ") + m_rows->fieldByName(QStringLiteral("ParName"))->asString();
+        QStringLiteral("Значение параметра ")
+        + m_rows->fieldByName(QStringLiteral("ParName"))->asString();
     const QString label = QStringLiteral("Значение");
     QVariant number = m_rows->fieldByName(QStringLiteral("DigVal"))->value();
     QVariant text = m_rows->fieldByName(QStringLiteral("StrVal"))->value();

@@ -155,7 +155,8 @@ TfOperVeskBase::TfOperVeskBase(QWidget *parent) : TfOperFrame(parent)
     edPayBasic = lineEdit(gbDocument, "edPayBasic", 1000);
     edPayAssignment = lineEdit(gbDocument, "edPayAssignment", 1000);
     edContract = lineEdit(gbDocument, "edContract", 1000);
-    documentLayout->addWidget(new QLabel(QStringLiteral("Осн. платежа/накладная"), gbDocument), 0, 0);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Осн. платежа/накладная"), gbDocument),
+                              0, 0);
     documentLayout->addWidget(edPayBasic, 0, 1);
     documentLayout->addWidget(new QLabel(QStringLiteral("Пл. поручение/Счет фактура"), gbDocument),
                               0, 2);
@@ -238,7 +239,8 @@ void TfOperVeskBase::AddCommonHeaderRows()
     m_header->addRow(QStringLiteral("Бизнес"), edBusiness);
     edCorrect->setMaximumWidth(60);
     m_header->addRow(QStringLiteral("Приход/Расход"),
-                     OperRow(header, {cbDirection, new QLabel(QStringLiteral("Коррекционная"), header),
+                     OperRow(header, {cbDirection,
+                                      new QLabel(QStringLiteral("Коррекционная"), header),
                                       edCorrect}));
 }
 
@@ -400,7 +402,8 @@ void TfOperVeskBase::showExtraValues(const QVariant &business, bool businessChan
     try {
         // The values of the operation as loaded (a copy's are those of its source); the
         // empty parameters of the business for a new operation or another business.
-        const bool empty = businessChanged || m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))->isNull();
+        const bool empty = businessChanged
+            || m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))->isNull();
         fExtDataVal1->Open(empty ? QVariant(-1)
                                : QVariant(m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))
                                               ->value()),
@@ -590,7 +593,9 @@ void TfOperVeskBase::PaintRequiredInputs()
     if (m_loading)
         return;
     const bool paint = m_validated;
-    auto required = [paint](QWidget *control, bool empty) { PaintRequired(control, paint && empty); };
+    auto required = [paint](QWidget *control, bool empty) {
+        PaintRequired(control, paint && empty);
+    };
     required(cbFormal, cbFormal->isEnabled() && cbFormal->currentIndex() <= 0);
     required(cbFunc, cbFunc->isEnabled() && cbFunc->currentIndex() <= 0);
     required(cbDirection, cbDirection->currentIndex() < 0);

@@ -46,7 +46,8 @@ TfOperVeskFin::TfOperVeskFin(QWidget *parent) : TfOperVeskBase(parent)
     middleLayout->addWidget(gbOffset);
     BuildLayout(middle);
 
-    connect(btnSrc, &QToolButton::clicked, this, [this] { runGuarded([this] { ChooseAccount(); }); });
+    connect(btnSrc, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { ChooseAccount(); }); });
     connect(btnRepr, &QToolButton::clicked, this,
             [this] { runGuarded([this] { ChooseForeignObject(); }); });
     connect(cbOtherCurrency, &QCheckBox::toggled, this, &TfOperVeskFin::followOffsetting);

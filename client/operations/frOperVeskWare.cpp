@@ -23,6 +23,7 @@
 #include "uDM.h"
 
 #include <QAction>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -88,10 +89,14 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     aWareSum->setToolTip(QStringLiteral("Ввести сумму товара"));
     aClearWare = m_tools->addAction(QStringLiteral("Очистить"));
     aClearWare->setObjectName(QStringLiteral("aClearWare"));
-    connect(aAddWare, &QAction::triggered, this, [this] { runGuarded([this] { AddGoods(false); }); });
-    connect(aDelWare, &QAction::triggered, this, [this] { runGuarded([this] { RemoveGoods(); }); });
-    connect(aWareSum, &QAction::triggered, this, [this] { runGuarded([this] { EnterGoodsSum(); }); });
-    connect(aClearWare, &QAction::triggered, this, [this] { runGuarded([this] { ClearGoods(); }); });
+    const QList<QPair<QAction *, std::function<void()>>> commands{
+        {aAddWare, [this] { AddGoods(false); }},
+        {aDelWare, [this] { RemoveGoods(); }},
+        {aWareSum, [this] { EnterGoodsSum(); }},
+        {aClearWare, [this] { ClearGoods(); }},
+    };
+    for (const auto &[action, command] : commands)
+        connect(action, &QAction::triggered, this, [command] { runGuarded(command); });
 
     m_grid = new VeskGridEh(goods);
     m_grid->setObjectName(QStringLiteral("grdWare"));
@@ -407,7 +412,8 @@ void TfOperVeskWare::EnterGoodsSum()
     if (amount == 0)
         return;
     const QString name = m_lines->fieldByName(QStringLiteral("WareName"))->asString();
-    QString value = FormatFloat(QString(), m_lines->fieldByName(QStringLiteral("SummOper2"))->asFloat());
+    QString value =
+        FormatFloat(QString(), m_lines->fieldByName(QStringLiteral("SummOper2"))->asFloat());
     if (!InputBoxValue(QStringLiteral("Сумма товара \"%1\"").arg(name), QStringLiteral("Сумма"),
                        value, this, true))
         return;
@@ -448,8 +454,9 @@ void TfOperVeskWare::ClearGoods()
 
 double TfOperVeskWare::TotalSumm() const
 {
-    return m_lines->isActive() ? VariantToFloat(m_lines->aggregate(QStringLiteral("sum(SummOper2)")))
-                               : 0.0;
+    if (!m_lines->isActive())
+        return 0.0;
+    return VariantToFloat(m_lines->aggregate(QStringLiteral("sum(SummOper2)")));
 }
 
 void TfOperVeskWare::linesChanged()
@@ -457,9 +464,10 @@ void TfOperVeskWare::linesChanged()
     bool same = true;
     QString measureName;
     if (m_lines->isActive() && !m_lines->isEmpty()) {
-        const QVariant first = m_lines->valueAt(0, m_lines->fieldByName(QStringLiteral("id_Measure"))->index());
-        measureName = m_lines->valueAt(0, m_lines->fieldByName(QStringLiteral("MeasureName"))->index()).toString();
         const int measure = m_lines->fieldByName(QStringLiteral("id_Measure"))->index();
+        const int name = m_lines->fieldByName(QStringLiteral("MeasureName"))->index();
+        const QVariant first = m_lines->valueAt(0, measure);
+        measureName = m_lines->valueAt(0, name).toString();
         for (int row = 1; row < m_lines->recordCount() && same; ++row) {
             const QVariant value = m_lines->valueAt(row, measure);
             same = isNullValue(value) == isNullValue(first)

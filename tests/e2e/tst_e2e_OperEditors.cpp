@@ -114,7 +114,8 @@ private Q_SLOTS:
         QTest::newRow("offset: a sum without currency")
             << "offset" << QList<Step>{Direction, Foreign, OffsetSum}
             << "Не выбрана валюта расчета";
-        QTest::newRow("ware: no warehouse") << "ware" << QList<Step>{Direction} << "Не введен склад";
+        QTest::newRow("ware: no warehouse")
+            << "ware" << QList<Step>{Direction} << "Не введен склад";
         QTest::newRow("ware: no goods")
             << "ware" << QList<Step>{Direction, Own, Foreign} << "Не выбраны товары";
         QTest::newRow("ware: offsetting line without its sum")
@@ -220,7 +221,8 @@ private Q_SLOTS:
             return dialog.result();
         };
         int id = -1;
-        QVERIFY2(EditOffsetOperation(id, false, false, false), qPrintable(dialogs.texts().join('|')));
+        QVERIFY2(EditOffsetOperation(id, false, false, false),
+                 qPrintable(dialogs.texts().join('|')));
         QVERIFY(id > 0);
         const QVariantMap saved = savedOperation(id);
         QVERIFY(saved.value("HasViza").toBool());

@@ -202,7 +202,8 @@ private Q_SLOTS:
             QCOMPARE(saving, id);
         const QVariantMap record = savedOperation(saving);
         QStringList read;
-        for (const char *field : {"Imp_PayBasic", "AccInv_PayAssignment", "Contract", "OpComment"}) {
+        for (const char *field :
+             {"Imp_PayBasic", "AccInv_PayAssignment", "Contract", "OpComment"}) {
             const QVariant value = record.value(QString::fromLatin1(field));
             read << (isNullValue(value) ? QStringLiteral("<null>") : value.toString());
         }
@@ -357,7 +358,8 @@ private Q_SLOTS:
         QCOMPARE(copyLines.size(), fromLines.size());
         for (int i = 0; i < copyLines.size(); ++i) {
             for (const char *field : {"id_Goods", "AmountOper", "PriceOper", "id_Measure"})
-                QCOMPARE(copyLines[i].value(field).toString(), fromLines[i].value(field).toString());
+                QCOMPARE(copyLines[i].value(field).toString(),
+                         fromLines[i].value(field).toString());
         }
     }
 
