@@ -5,8 +5,10 @@
 #include "Migrator.h"
 #include "ServerCli.h"
 #include "ServiceRegistry.h"
+#include "VeskError.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +21,11 @@ int main(int argc, char *argv[])
                        "%{if-critical}error: %{endif}%{message}"));
     vesk::server::initServerResources();
     vesk::server::ServiceRegistry registry;
-    vesk::server::registerAllServices(registry);
+    try {
+        vesk::server::registerAllServices(registry);
+    } catch (const vesk::VeskError &error) {
+        qCritical().noquote() << error.message();
+        return 1;
+    }
     return vesk::server::ServerCli(registry).run(QCoreApplication::arguments());
 }

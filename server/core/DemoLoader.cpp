@@ -28,8 +28,8 @@ const QList<DemoUser> &demoUsers()
 {
     static const QList<DemoUser> users{
         {1, "manager", "Иванов Иван Иванович", false, {}, std::nullopt},
-        {2, "clerk", "Петрова Мария Сергеевна", false, {4, 2010}, std::nullopt},
-        {3, "ppp", "Сидоров Пётр Павлович", true, {2, 4, 6, 1000, 1001, 2010}, 1},
+        {2, "clerk", "Петрова Мария Сергеевна", false, {4, 90, 2010}, std::nullopt},
+        {3, "ppp", "Сидоров Пётр Павлович", true, {2, 4, 6, 90, 1000, 1001, 2010}, 1},
     };
     return users;
 }

@@ -36,6 +36,7 @@ Subcommands (act on the database of --db, then exit):
   revoke LOGIN CODE [--business ID]   revoke a right: every grant of the code, or that of
                                       one business
   list                                the users and their rights
+  history ID                          the history of operation ID: who changed what, when
 Live sessions belong to the running server process and cannot be listed from here.
 
 Without a subcommand the server listens for workstations (default 127.0.0.1:211).
@@ -123,6 +124,39 @@ void prepareDatabase(const QString &name, const DatabaseUrl &url, bool init)
     }
 }
 
+// One line per change of the operation, oldest first: when, who, what was done and, for a
+// changed field, its old and new value.
+QString operationHistory(Database &db, const QString &idText)
+{
+    bool ok = false;
+    const qint64 id = idText.toLongLong(&ok);
+    if (!ok || !db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_vesk_oper = ?"), {id})
+                    .isValid()) {
+        throw VeskError(QStringLiteral("Операция %1 не найдена").arg(idText));
+    }
+    QString text;
+    QTextStream out(&text);
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("SELECT a.changed_at, u.login, a.action, a.field, a.old_value, "
+                       "a.new_value FROM oper_audit a LEFT JOIN users u ON u.id_user = a.id_user "
+                       "WHERE a.id_vesk_oper = ? ORDER BY a.id_oper_audit"),
+        {id},
+        {FieldType::DateTime, FieldType::String, FieldType::String, FieldType::String,
+         FieldType::String, FieldType::String});
+    for (const QVariantList &row : rows) {
+        out << row[0].toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) << "  "
+            << row[1].toString() << "  " << row[2].toString();
+        if (!row[3].isNull()) {
+            out << "  " << row[3].toString() << ": «" << row[4].toString() << "» -> «"
+                << row[5].toString() << "»";
+        }
+        out << '\n';
+    }
+    if (rows.isEmpty())
+        out << "Изменений операции " << id << " не записано\n";
+    return text;
+}
+
 int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
                   const DatabaseUrl &url)
 {
@@ -155,6 +189,9 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
     } else if (command == QLatin1String("list")) {
         expect(1);
         QTextStream(stdout) << users.listing();
+    } else if (command == QLatin1String("history")) {
+        expect(2);
+        QTextStream(stdout) << operationHistory(db, words[1]);
     } else {
         throw VeskError(
             QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));
