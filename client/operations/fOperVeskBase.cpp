@@ -1,6 +1,8 @@
 #include "fOperVeskBase.h"
 
 #include "ClientDataSet.h"
+#include "ControlHelpers.h"
+#include "RegistryKey.h"
 #include "DataSetTools.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"
@@ -262,6 +264,26 @@ void TfOperVeskBase::BuildLayout(QWidget *middle)
     m_lower->setStretchFactor(1, 1);
     m_lower->setSizes({100, 160});
     fExtDataVal1->setMinimumHeight(80);
+
+    // The comment's height is kept per editor and dialog, written together after "2".
+    const QString frameClass = QString::fromLatin1(metaObject()->className()).section(':', -1);
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this,
+        [this, frameClass] {
+            QWidget *owner = OwnerForm(this);
+            if (!owner || owner == this)
+                return QString();
+            return RegistryKey::root() + QStringLiteral("2") + frameClass
+                + QString::fromLatin1(owner->metaObject()->className()).section(':', -1);
+        },
+        [this](const QString &key) {
+            const int height = ReadPaneWidth(key, QStringLiteral("GroupBox4Height5"), 100);
+            const int total = m_lower->sizes().value(0) + m_lower->sizes().value(1);
+            m_lower->setSizes({height, qMax(total - height, 80)});
+        },
+        [this](const QString &key) {
+            WritePaneWidth(key, QStringLiteral("GroupBox4Height5"), m_lower->sizes().value(0));
+        });
 
     auto *layout = new QVBoxLayout(data);
     layout->addWidget(m_header->parentWidget());

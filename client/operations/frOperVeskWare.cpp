@@ -7,6 +7,7 @@
 #include "DataSetTools.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
+#include "GridLayout.h"
 #include "InputBoxes.h"
 #include "OperMesSelector.h"
 #include "OperRows.h"
@@ -133,6 +134,10 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     middleLayout->addWidget(goods, 1);
     middleLayout->addWidget(m_currencies);
     BuildLayout(middle);
+    m_gridLayout = std::make_unique<FrameLayoutKeeper>(
+        m_grid, [this] { return OwnerFormKey(this, QStringLiteral("TfOperVeskWare")); },
+        [this](const QString &key) { RestoreGridEhLayout(m_grid, key); },
+        [this](const QString &key) { SaveGridEhLayout(m_grid, key); });
 
     connect(btnSrc, &QToolButton::clicked, this,
             [this] { runGuarded([this] { ChooseOwnObject(); }); });

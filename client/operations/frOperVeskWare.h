@@ -80,6 +80,7 @@ private:
     QString m_footerMeasure;
     qint64 m_loadedKind = -1;
     int m_loadedId = -1;
+    std::unique_ptr<FrameLayoutKeeper> m_gridLayout; // last: it saves while the rest exists
 };
 
 // The dialog "Складская операция".

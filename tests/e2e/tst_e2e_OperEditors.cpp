@@ -139,6 +139,29 @@ private Q_SLOTS:
         QCOMPARE(dialog->CurrentId(), -1);
     }
 
+    // Required inputs turn light yellow once a check has run, and back when filled.
+    void requiredInputsPaintedOnceChecked()
+    {
+        ScriptedDialogs dialogs;
+        auto dialog = newEditor("fin");
+        auto *frame = static_cast<TfOperVeskFin *>(dialog->frame());
+        auto base = [](QWidget *w) { return w->palette().color(QPalette::Base); };
+        const QColor required = TfOperFrame::RequiredColour();
+        QVERIFY(base(frame->edSrc) != required);
+        takeSteps(dialogs, frame, {Direction});
+        dialog->okButton()->click();
+        QCOMPARE(dialogs.texts(), QStringList{"Не введен счет"});
+        QCOMPARE(base(frame->edSrc), required);
+        QCOMPARE(base(frame->edRepr), required);
+        QCOMPARE(base(frame->edContract), required);
+        QVERIFY(base(frame->cbDirection) != required);
+        takeSteps(dialogs, frame, {Own});
+        QVERIFY(base(frame->edSrc) != required);
+        frame->edPayBasic->setText(QStringLiteral("Счет 5"));
+        QVERIFY(base(frame->edContract) != required); // one document reference is enough
+        QCOMPARE(base(frame->edRepr), required);
+    }
+
     void emptyOperationChecks_data()
     {
         QTest::addColumn<bool>("business");
