@@ -232,25 +232,41 @@ private Q_SLOTS:
         QCOMPARE(saved, QStringList{"Проект=Выставка"});
     }
 
-    // "Завизировать" saves and then sets the visa.
+    // "Завизировать" saves and then sets the visa; a visa the server refuses is told, and the
+    // saved operation is still reported back.
+    void visaAfterSave_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("new offset") << -1 << QStringList{};
+        QTest::newRow("visaed already")
+            << demo::VisaedFin
+            << QStringList{QStringLiteral("Операция не завизирована: Операция %1 уже завизирована")
+                               .arg(demo::VisaedFin)};
+    }
     void visaAfterSave()
     {
+        QFETCH(int, id);
+        QFETCH(QStringList, messages);
         ScriptedDialogs dialogs;
-        dialogs.dialogScripts << [&dialogs](QDialog &dialog) {
+        const bool fresh = id == -1;
+        dialogs.dialogScripts << [&dialogs, fresh](QDialog &dialog) {
             auto &editor = static_cast<TOperVeskDialog &>(dialog);
-            takeSteps(dialogs, static_cast<TfOperVeskBase *>(editor.frame()),
-                      {Direction, Foreign, Currency, OffsetSum});
+            if (fresh)
+                takeSteps(dialogs, static_cast<TfOperVeskBase *>(editor.frame()),
+                          {Direction, Foreign, Currency, OffsetSum});
             editor.visaButton()->click();
             return dialog.result();
         };
-        int id = -1;
-        QVERIFY2(EditOffsetOperation(id, false, false, false),
-                 qPrintable(dialogs.texts().join('|')));
-        QVERIFY(id > 0);
-        const QVariantMap saved = savedOperation(id);
-        QVERIFY(saved.value("HasViza").toBool());
-        QVERIFY(!isNullValue(saved.value("CheckDate")));
-        QVERIFY(dialogs.messages.isEmpty());
+        int saved = id;
+        const bool ok = fresh ? EditOffsetOperation(saved, false, false, false)
+                              : EditFinOperation(saved, false, false, false, false);
+        QVERIFY2(ok, qPrintable(dialogs.texts().join('|')));
+        QVERIFY(fresh ? saved > 0 : saved == id);
+        QCOMPARE(dialogs.texts(), messages);
+        const QVariantMap record = savedOperation(saved);
+        QVERIFY(record.value("HasViza").toBool());
+        QVERIFY(!isNullValue(record.value("CheckDate")));
     }
 
     void closingPrompt_data()
