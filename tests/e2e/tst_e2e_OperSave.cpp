@@ -110,8 +110,16 @@ bool create(ScriptedDialogs &dialogs, int kind, int &id, const Texts &texts)
 class TestE2eOperSave : public QObject
 {
     Q_OBJECT
+public:
+    explicit TestE2eOperSave(TestDatabase::Backend backend) : m_backend(backend) {}
+
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_session.start(), qPrintable(m_session.failure())); }
+    void initTestCase()
+    {
+        qInfo("engine: %s", qPrintable(TestDatabase::backendName(m_backend)));
+        QVERIFY2(m_session.start(QStringLiteral("manager"), m_backend),
+                 qPrintable(m_session.failure()));
+    }
 
     void newOperationReadsBack_data()
     {
@@ -387,8 +395,19 @@ private Q_SLOTS:
     }
 
 private:
+    TestDatabase::Backend m_backend;
     LoggedInSession m_session;
 };
 
-QTEST_MAIN(TestE2eOperSave)
+// Every case on each engine the environment offers.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (TestDatabase::Backend backend : TestDatabase::availableBackends()) {
+        TestE2eOperSave test(backend);
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    return failures;
+}
 #include "tst_e2e_OperSave.moc"
