@@ -127,6 +127,23 @@ QList<Row> table()
         return head + QVariantList{name, n, code, false, measure, n, n, n, n, n, n};
     };
 
+    // The 70 arguments of an operation save: kind, business, own warehouse (Null: none),
+    // representative, sum; outgoing, in the business currency, without extra values.
+    const auto operation = [&](int kind, int business, const QVariant &warehouse, int repr,
+                               int sum) {
+        QVariantList args(70);
+        args[0] = kind;
+        args[1] = business;
+        args[2] = false;
+        args[3] = false;
+        args[4] = business;
+        args[5] = kind == 4 ? QVariant(sum + 100) : n;
+        args[10] = warehouse;
+        args[14] = repr;
+        args[21] = 0;
+        return args;
+    };
+
     return {
         // Login and the session's own data.
         {guest, method("Vesk_SetBaseName", {"vesk"}), A, "database before login"},
@@ -389,6 +406,64 @@ QList<Row> table()
                {{"@id_Repr", 5}}), A,
          "update of free representative"},
         {ppp, apply("dsReprComment", deleted({{"id_comment", 3}}), {{"@id_Repr", 9}}), R, "delete of other business"},
+
+        // Operations: the business of the operation (or of what a save names) decides.
+        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 1}, {"@is_Mirr", false}}), A, "own business"},
+        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 19}, {"@is_Mirr", false}}), A,
+         "financial, read through the archive right"},
+        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 12}, {"@is_Mirr", false}}), R, "other business"},
+        {nobody, open("dsVeskProp", {{"@id_Vesk_Oper", 1}, {"@is_Mirr", false}}), R, "no right"},
+        {ppp, open("dsVeskWare", {{"@id_Vesk_Oper", 2}}), A, "own business"},
+        {ppp, open("dsVeskWare", {{"@id_Vesk_Oper", 12}}), R, "other business"},
+        {ppp, apply("dsVeskWare", inserted({{"id_Vesk_Oper", 7}, {"id_Goods", 3}, {"id_Measure", 2},
+                                            {"AmountOper", 1.0}, {"PriceOper", 10.0}}),
+                    {{"@id_Vesk_Oper", 7}}),
+         A, "line into own business"},
+        {ppp, apply("dsVeskWare", inserted({{"id_Vesk_Oper", 14}, {"id_Goods", 21}, {"id_Measure", 3},
+                                            {"AmountOper", 1.0}, {"PriceOper", 10.0}}),
+                    {{"@id_Vesk_Oper", 14}}),
+         R, "line into other business"},
+        {ppp, apply("dsVeskWare", updated({{"id_Vesk_OperWare", 31}}, {{"AmountOper", 2.0}}),
+                    {{"@id_Vesk_Oper", 7}}),
+         A, "own line"},
+        {ppp, apply("dsVeskWare", updated({{"id_Vesk_OperWare", 58}}, {{"AmountOper", 2.0}}),
+                    {{"@id_Vesk_Oper", 7}}),
+         R, "line of other business"},
+        {ppp, open("dsEmptyOper", {{"@id_Vesk_Oper", 21}}), R, "other business"},
+        {manager, open("dsEmptyOper", {{"@id_Vesk_Oper", 21}}), A, "every business"},
+        {ppp, open("dsExtData", {{"@id_Vesk_Oper", -1}, {"@id_business", 1}}), A, "own business"},
+        {ppp, open("dsExtData", {{"@id_Vesk_Oper", -1}, {"@id_business", 2}}), R, "other business"},
+        {ppp, open("dsExtData", {{"@id_Vesk_Oper", 12}, {"@id_business", n}}), R,
+         "operation of other business"},
+        {ppp, apply("dsExtData", updated({{"Type", 1}, {"NumPrm", 1}, {"id_Vesk_Oper", 7}},
+                                         {{"DigVal", 5.0}})),
+         A, "value of own operation"},
+        {ppp, apply("dsExtData", updated({{"Type", 1}, {"NumPrm", 1}, {"id_Vesk_Oper", 12}},
+                                         {{"DigVal", 5.0}})),
+         R, "value of other business"},
+        {ppp, open("dsFormal", {{"@id_Bsn", 1}}), A, "own business"},
+        {ppp, open("dsFormal", {{"@id_Bsn", 2}}), R, "other business"},
+        {ppp, open("dsFunc", {{"@id_Bsn", 1}}), A, "own business"},
+        {ppp, open("dsFunc", {{"@id_Bsn", 2}}), R, "other business"},
+        {ppp, method("Vesk_OP_OperAdd_v2", operation(1, 1, 1, 5, 0)), A, "own business"},
+        {ppp, method("Vesk_OP_OperAdd_v2", operation(1, 2, 4, 7, 0)), R, "other business"},
+        {ppp, method("Vesk_OP_OperAdd_v2", operation(1, 1, 1, 1, 0)), R,
+         "representative of a hidden contractor"},
+        {clerk, method("Vesk_OP_OperAdd_v2", operation(4, 1, n, 3, 0)), R, "no offset right"},
+        {ppp, method("Vesk_OP_OperEdit_v2", QVariantList{7} + operation(1, 1, 2, 3, 0)), A,
+         "own operation"},
+        {ppp, method("Vesk_OP_OperEdit_v2", QVariantList{13} + operation(1, 1, 2, 3, 0)), R,
+         "operation of other business"},
+        {ppp, method("Vesk_OP_OperSetCheckDate", {7}), A, "own operation"},
+        {ppp, method("Vesk_OP_OperSetCheckDate", {14}), R, "other business"},
+        {ppp, method("Vesk_OP_OperDelCheckDate", {1}), A, "own operation"},
+        {ppp, method("Vesk_OP_OperDelCheckDate", {13}), R, "other business"},
+        {ppp, method("Vesk_OP_DEL", {7}), A, "own operation"},
+        {ppp, method("Vesk_OP_DEL", {14}), R, "other business"},
+        {ppp, method("Vesk_OP_EmptyAdd", {3, true, n, n, "Описание", 1, n, n}), A, "own business"},
+        {ppp, method("Vesk_OP_EmptyAdd", {3, true, n, n, "Описание", 2, n, n}), R, "other business"},
+        {manager, method("Vesk_OP_EmptyEdit", {21, 1, n, n, "Описание", 2, n, n}), A, "every"},
+        {ppp, method("Vesk_OP_EmptyEdit", {21, 3, n, n, "Описание", 1, n, n}), R, "other business"},
     };
 }
 
