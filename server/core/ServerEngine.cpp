@@ -111,6 +111,8 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     // All rows or none: the first refused row stops the save and undoes the others.
     for (int i = 0; i < request.delta.size(); ++i) {
         try {
+            if (staleRows.alreadyDeleted(request.delta.at(i)))
+                continue;
             Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
             staleRows.require(request.delta.at(i));
             provider->applyRow(m_session, params, request.delta.at(i));

@@ -65,14 +65,14 @@ void StaleRowCheck::requireVersion(const QVariant &read, const QVariant &stored)
         throw changedMeanwhile();
 }
 
-void StaleRowCheck::require(const DeltaRow &row)
+std::optional<const QVariantList *> StaleRowCheck::storedRow(const DeltaRow &row)
 {
     if (row.kind == DeltaRow::Kind::Insert || m_key < 0)
-        return;
+        return std::nullopt;
     const QString &keyName = m_provider.fields[m_key].name;
     const QVariant key = normalizeValue(FieldType::Integer, row.oldValues.value(keyName));
     if (!key.isValid())
-        return;
+        return std::nullopt;
     if (!m_stored) {
         m_stored.emplace();
         for (const QVariantList &stored : m_provider.open(m_session, m_params))
@@ -80,11 +80,27 @@ void StaleRowCheck::require(const DeltaRow &row)
                              stored);
     }
     const auto stored = m_stored->constFind(key.toLongLong());
-    bool same = stored != m_stored->cend();
+    return stored != m_stored->cend() ? &*stored : nullptr;
+}
+
+bool StaleRowCheck::alreadyDeleted(const DeltaRow &row)
+{
+    if (row.kind != DeltaRow::Kind::Delete)
+        return false;
+    const auto stored = storedRow(row);
+    return stored && *stored == nullptr;
+}
+
+void StaleRowCheck::require(const DeltaRow &row)
+{
+    const auto stored = storedRow(row);
+    if (!stored)
+        return;
+    bool same = *stored != nullptr;
     for (int i = 0; same && i < m_provider.fields.size(); ++i) {
         const FieldDef &field = m_provider.fields[i];
         if (row.oldValues.contains(field.name))
-            same = sameValue(field.type, row.oldValues.value(field.name), stored->value(i));
+            same = sameValue(field.type, row.oldValues.value(field.name), (*stored)->value(i));
     }
     if (!same)
         throw changedMeanwhile();

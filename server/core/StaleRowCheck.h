@@ -23,6 +23,9 @@ public:
     // Throws VeskError "Запись изменена другим пользователем" when the row was changed or
     // deleted meanwhile. Inserts pass.
     void require(const DeltaRow &row);
+    // Whether the row is a delete of a row that is no longer there (removed earlier in the same
+    // save, or by someone else): there is nothing left to lose, so the delete is already done.
+    bool alreadyDeleted(const DeltaRow &row);
 
     static bool sameValue(FieldType type, const QVariant &a, const QVariant &b);
 
@@ -32,6 +35,10 @@ public:
     static void requireVersion(const QVariant &read, const QVariant &stored);
 
 private:
+    // The row as the provider answers it now, or nullptr when it has none; nullopt when the
+    // delta row names no key.
+    std::optional<const QVariantList *> storedRow(const DeltaRow &row);
+
     const ProviderDef &m_provider;
     ServerSession &m_session;
     ParamList &m_params;

@@ -296,9 +296,6 @@ private Q_SLOTS:
         QVERIFY(isNullValue(formal));
         QCOMPARE(extraNames, (QStringList{"Статья бюджета", "Филиал"}));
         QVERIFY(dialogs.texts().value(0).contains(QStringLiteral("изменен список товаров")));
-        QEXPECT_FAIL("", "the server drops the lines itself on a change of business and then "
-                         "refuses their deletion as unknown lines",
-                     Abort);
         QVERIFY2(saved, qPrintable(dialogs.texts().join('|')));
         QCOMPARE(id, demo::OpenWare);
         const QVariantMap record = savedOperation(id);

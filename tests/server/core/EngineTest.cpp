@@ -305,6 +305,7 @@ void EngineTest::staleRowsRefused_data()
     QTest::newRow("update after another update") << "update" << false << stale + "|Чужой";
     QTest::newRow("update after a delete") << "delete" << false << stale + "|";
     QTest::newRow("delete after an update") << "update" << true << stale + "|Чужой";
+    QTest::newRow("delete after a delete") << "delete" << true << "|";
 }
 
 void EngineTest::staleRowsRefused()
