@@ -4,6 +4,7 @@
 #include "LocalTimeZone.h"
 #include "Migrator.h"
 #include "ServerCli.h"
+#include "ServerLog.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
 
@@ -16,9 +17,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesk-server"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));
-    qSetMessagePattern(
-        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
-                       "%{if-critical}error: %{endif}%{message}"));
+    vesk::server::installServerLog();
     vesk::server::initServerResources();
     vesk::server::ServiceRegistry registry;
     try {

@@ -42,16 +42,30 @@ wire::Response ServerEngine::handle(const wire::Request &request)
     }
 }
 
+void ServerEngine::expireTransaction()
+{
+    if (!m_session.db().inTransaction())
+        return;
+    qInfo().noquote() << "idle transaction rolled back:" << m_session.login() << "from"
+                      << m_session.peer();
+    m_session.db().rollback();
+    m_transactionExpired = true;
+}
+
 wire::Response ServerEngine::dispatch(const wire::Request &request)
 {
     if (request.op == wire::Op::Ping)
         return wire::Response();
+    if (m_transactionExpired) {
+        m_transactionExpired = false;
+        throw VeskError(QStringLiteral("Транзакция отменена: она оставалась без действий "
+                                       "дольше допустимого, изменения не сохранены"));
+    }
     if (!m_session.isLoggedIn()) {
         const MethodDef *method =
             request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
         if (!method || method->access.kind != Access::Kind::BeforeLogin)
-            throw VeskError(
-                QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
+            throw VeskError(QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
     }
     switch (request.op) {
     case wire::Op::Open:
@@ -115,7 +129,7 @@ bool ServerEngine::transactionCall(const QString &name)
     if (isOneOf(name, "BeginTruns")) {
         if (m_session.db().inTransaction())
             throw VeskError(QStringLiteral("Транзакция уже открыта"));
-        m_session.db().begin();
+        m_session.db().beginDeferred();
         return true;
     }
     if (isOneOf(name, "CommitTrans") || isOneOf(name, "RollbackTrans")) {
