@@ -10,6 +10,8 @@
 #include "ServiceRegistry.h"
 #include "VeskError.h"
 
+#include <algorithm>
+
 namespace vesk::server::operations {
 
 namespace {
@@ -58,6 +60,10 @@ void storeValues(Database &db, qint64 operation, const ExtraValues &extra)
     const bool exists =
         db.scalar(QStringLiteral("SELECT 1 FROM oper_ext_data WHERE id_vesk_oper = ?"), {operation})
             .isValid();
+    const bool empty = std::all_of(extra.slots.begin(), extra.slots.end(),
+                                   [](const QVariant &value) { return value.isNull(); });
+    if (!exists && empty)
+        return;
     if (exists) {
         db.exec(QStringLiteral("UPDATE oper_ext_data SET %1 = ? WHERE id_vesk_oper = ?")
                     .arg(slotColumns().join(QStringLiteral(" = ?, "))),

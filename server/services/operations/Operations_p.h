@@ -159,7 +159,12 @@ void checkReservationOpen(Database &db, const OperHeader &header);
 // One line changed through dsVeskWare: insert, update or delete with its stock effect.
 void applyWareRow(ServerSession &session, const DeltaRow &row);
 
-// The marking of a deleted operation, with its stock effect taken back.
+// The saves (OperSave.cpp). The stored operation, once the user's right for its kind in its
+// business is checked; a new operation; a changed one (header.id set); a deleted one, marked
+// and its stock effect taken back.
+OperHeader storedForChange(ServerSession &session, qint64 id);
+qint64 createOperation(ServerSession &session, OperHeader header, const ExtraValues &extra);
+void changeOperation(ServerSession &session, const OperHeader &header, const ExtraValues &extra);
 void deleteOperation(ServerSession &session, qint64 id);
 
 // History of an operation. A snapshot holds every audited column as text.

@@ -1,0 +1,132 @@
+// The one place where operations are written: a new one, a changed one (its goods lines taken
+// back under the stored header and applied under the new one) and a deleted one, each with its
+// stock effect and history, or nothing at all when a check refuses.
+#include "Operations_p.h"
+
+#include "Database.h"
+#include "Rights.h"
+#include "ServerSession.h"
+#include "VeskError.h"
+
+#include <algorithm>
+
+namespace vesk::server::operations {
+
+namespace {
+
+bool hasLiveChildren(Database &db, qint64 operation)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_vesk_oper_ext = ? "
+                                    "AND deleted = 0"),
+                     {operation})
+        .isValid();
+}
+
+} // namespace
+
+OperHeader storedForChange(ServerSession &session, qint64 id)
+{
+    const OperHeader stored = loadHeader(session.db(), id);
+    const bool known = stored.kind == Empty || stored.kind == Financial ||
+                       stored.kind == Offset || hasGoodsLines(stored.kind);
+    if (!known) {
+        throw VeskError(QStringLiteral("Операцию вида %1 создает сервер; изменить ее нельзя")
+                            .arg(stored.kind));
+    }
+    Rights::require(session.db(), session.userId(), kindRight(stored.kind),
+                    nullable(stored.business));
+    return stored;
+}
+
+qint64 createOperation(ServerSession &session, OperHeader header, const ExtraValues &extra)
+{
+    Database &db = session.db();
+    Savepoint savepoint(db);
+    checkHeader(session, header);
+    if (hasGoodsLines(header.kind))
+        lockBusinessStock(db, *header.business);
+    header.id = insertHeader(session, header);
+    saveExtraValues(session, header.id, *header.business, extra);
+    audit(session, header.id, QStringLiteral("Создание"), {}, headerSnapshot(db, header.id));
+    savepoint.release();
+    return header.id;
+}
+
+void changeOperation(ServerSession &session, const OperHeader &header, const ExtraValues &extra)
+{
+    Database &db = session.db();
+    Savepoint savepoint(db);
+    const qint64 id = header.id;
+    const OperHeader stored = storedForChange(session, id);
+    checkChangeable(stored);
+    if (header.kind != stored.kind)
+        throw VeskError(QStringLiteral("Вид операции изменить нельзя"));
+    checkHeader(session, header);
+    if (stored.kind == Reservation && hasLiveChildren(db, id) &&
+        (header.warehouse != stored.warehouse || header.business != stored.business)) {
+        throw VeskError(QStringLiteral("По резервированию %1 уже есть отгрузки; его склад "
+                                       "изменить нельзя")
+                            .arg(id));
+    }
+    if (hasGoodsLines(header.kind)) {
+        const auto [first, second] = std::minmax(*stored.business, *header.business);
+        lockBusinessStock(db, first);
+        lockBusinessStock(db, second);
+    }
+    const Snapshot before = headerSnapshot(db, id);
+    QList<WareLine> lines = loadLines(db, id);
+    undoStockEffect(db, stored, lines);
+    if (header.business != stored.business && !lines.isEmpty()) {
+        // The goods of another business cannot stay; the editor shows the list emptied.
+        for (const WareLine &line : lines) {
+            audit(session, id, QStringLiteral("Товары"), lineSnapshot(db, line.id), {});
+            db.exec(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"),
+                    {line.id});
+        }
+        lines.clear();
+    }
+    updateHeader(session, header);
+    applyStockEffect(db, header, lines);
+    storeLineValues(db, lines);
+    updateTotals(db, header);
+    if (header.kind == Reservation)
+        checkReservationCovered(db, id);
+    if (header.operExt)
+        checkReservationCovered(db, *header.operExt);
+    saveExtraValues(session, id, *header.business, extra);
+    audit(session, id, QStringLiteral("Изменение"), before, headerSnapshot(db, id));
+    savepoint.release();
+}
+
+void deleteOperation(ServerSession &session, qint64 id)
+{
+    Database &db = session.db();
+    Savepoint savepoint(db);
+    const OperHeader stored = storedForChange(session, id);
+    if (stored.deleted)
+        throw VeskError(QStringLiteral("Операция %1 уже удалена").arg(id));
+    if (stored.sended) {
+        throw VeskError(
+            QStringLiteral("Операция %1 передана в систему учета; удалить ее нельзя").arg(id));
+    }
+    if (stored.visaed)
+        throw VeskError(QStringLiteral("Операция %1 завизирована; удалить ее нельзя").arg(id));
+    if (hasLiveChildren(db, id)) {
+        throw VeskError(
+            QStringLiteral("От операции %1 зависят другие операции; удалить ее нельзя").arg(id));
+    }
+    if (hasGoodsLines(stored.kind))
+        lockBusinessStock(db, *stored.business);
+    const Snapshot before = headerSnapshot(db, id);
+    QList<WareLine> lines = loadLines(db, id);
+    undoStockEffect(db, stored, lines);
+    const QDateTime now = QDateTime::currentDateTime();
+    db.exec(QStringLiteral("UPDATE vesk_oper SET deleted = 1, date_deleted = ?, "
+                           "id_user_deleted = ?, last_updated = ? WHERE id_vesk_oper = ?"),
+            {now, session.userId(), now, id});
+    audit(session, id, QStringLiteral("Удаление"), before, headerSnapshot(db, id));
+    savepoint.release();
+}
+
+
+} // namespace vesk::server::operations
