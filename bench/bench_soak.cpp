@@ -142,18 +142,27 @@ private:
     {
         const QStringList names{name + QStringLiteral("a"), name + QStringLiteral("b")};
         try {
-            timed([&] { m_connection.beginTrans(); return 0; });
+            timed([&] {
+                m_connection.beginTrans();
+                return 0;
+            });
             bool saved = true;
             for (const QString &one : names)
                 saved = saved && apply({insertRow(one)}).errorCount == 0;
             if (commit && saved) {
-                timed([&] { m_connection.commitTrans(); return 0; });
+                timed([&] {
+                    m_connection.commitTrans();
+                    return 0;
+                });
                 for (const QString &one : names)
                     result.present.insert(one);
                 result.acknowledged += 1;
                 return;
             }
-            timed([&] { m_connection.rollbackTrans(); return 0; });
+            timed([&] {
+                m_connection.rollbackTrans();
+                return 0;
+            });
             for (const QString &one : names)
                 result.absent.insert(one);
         } catch (const VeskError &error) {
@@ -313,8 +322,7 @@ bool soak(TestDatabase::Backend backend, int sessions, int cycles)
           << (requests ? total.latenciesUs.constLast() / 1000.0 : 0) << Qt::endl;
     for (auto it = total.refusals.cbegin(); it != total.refusals.cend(); ++it)
         out() << "refused x" << it.value() << ": " << it.key() << Qt::endl;
-    out() << "server peak memory " << peakMemoryKb(server.processId()) / 1024 << " MiB"
-          << Qt::endl;
+    out() << "server peak memory " << peakMemoryKb(server.processId()) / 1024 << " MiB" << Qt::endl;
     out() << "stored " << stored.size() << ", expected " << total.present.size()
           << ", unknown after a broken connection " << total.uncertain.size() << Qt::endl;
     out() << "acknowledged but missing: " << missing

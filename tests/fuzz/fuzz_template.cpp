@@ -158,8 +158,8 @@ int main(int argc, char *argv[])
     const Target target{"template",
                         {seedTemplate()},
                         {"<row r=\"4\">", "<c r=\"A4\" t=\"s\"><v>0</v></c>", "</row>",
-                         "<mergeCell ref=\"A1:XFD1048576\"/>", "<v>99999999</v>",
-                         "ht=\"409.5\"", "<rowBreaks count=\"1\"><brk id=\"2\"/></rowBreaks>",
+                         "<mergeCell ref=\"A1:XFD1048576\"/>", "<v>99999999</v>", "ht=\"409.5\"",
+                         "<rowBreaks count=\"1\"><brk id=\"2\"/></rowBreaks>",
                          "<si><t>^Line</t></si>", "&amp;", "<![CDATA[", "r=\"ZZZZ0\"",
                          "<pageSetup scale=\"0\" fitToHeight=\"0\"/>", "\xef\xbb\xbf"},
                         feed};
