@@ -6,8 +6,10 @@
 #include "ServerCli.h"
 #include "ServerLog.h"
 #include "ServiceRegistry.h"
+#include "VeskError.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +20,11 @@ int main(int argc, char *argv[])
     vesk::server::installServerLog();
     vesk::server::initServerResources();
     vesk::server::ServiceRegistry registry;
-    vesk::server::registerAllServices(registry);
+    try {
+        vesk::server::registerAllServices(registry);
+    } catch (const vesk::VeskError &error) {
+        qCritical().noquote() << error.message();
+        return 1;
+    }
     return vesk::server::ServerCli(registry).run(QCoreApplication::arguments());
 }

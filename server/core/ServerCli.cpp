@@ -6,6 +6,7 @@
 #include "Migrator.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
+#include "ServiceRegistry.h"
 #include "TcpListener.h"
 #include "UserStore.h"
 #include "VeskError.h"
@@ -39,6 +40,7 @@ Subcommands (act on the database of --db, then exit):
   revoke LOGIN CODE [--business ID]   revoke a right: every grant of the code, or that of
                                       one business
   list                                the users and their rights
+  history ID                          the history of operation ID: who changed what, when
 Live sessions belong to the running server process and cannot be listed from here.
 
 Without a subcommand the server listens for workstations (default 127.0.0.1:211).
@@ -204,6 +206,39 @@ void prepareDatabase(const QString &name, const DatabaseUrl &url, bool init)
     }
 }
 
+// One line per change of the operation, oldest first: when, who, what was done and, for a
+// changed field, its old and new value.
+QString operationHistory(Database &db, const QString &idText)
+{
+    bool ok = false;
+    const qint64 id = idText.toLongLong(&ok);
+    if (!ok || !db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_vesk_oper = ?"), {id})
+                    .isValid()) {
+        throw VeskError(QStringLiteral("Операция %1 не найдена").arg(idText));
+    }
+    QString text;
+    QTextStream out(&text);
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("SELECT a.changed_at, u.login, a.action, a.field, a.old_value, "
+                       "a.new_value FROM oper_audit a LEFT JOIN users u ON u.id_user = a.id_user "
+                       "WHERE a.id_vesk_oper = ? ORDER BY a.id_oper_audit"),
+        {id},
+        {FieldType::DateTime, FieldType::String, FieldType::String, FieldType::String,
+         FieldType::String, FieldType::String});
+    for (const QVariantList &row : rows) {
+        out << row[0].toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) << "  "
+            << row[1].toString() << "  " << row[2].toString();
+        if (!row[3].isNull()) {
+            out << "  " << row[3].toString() << ": «" << row[4].toString() << "» -> «"
+                << row[5].toString() << "»";
+        }
+        out << '\n';
+    }
+    if (rows.isEmpty())
+        out << "Изменений операции " << id << " не записано\n";
+    return text;
+}
+
 int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
                   const DatabaseUrl &url, const ServerLimits &limits)
 {
@@ -241,6 +276,9 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
     } else if (command == QLatin1String("list")) {
         expect(1);
         QTextStream(stdout) << users.listing();
+    } else if (command == QLatin1String("history")) {
+        expect(2);
+        QTextStream(stdout) << operationHistory(db, words[1]);
     } else {
         throw VeskError(
             QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));
@@ -284,7 +322,7 @@ QString demoPassword(const QCommandLineParser &parser)
 }
 
 // Every database is checked first, so that a refusal leaves all of them as they were.
-void loadDemo(const ServerConfig &config, QString password)
+void loadDemo(const ServerConfig &config, QString password, const ServiceRegistry &registry)
 {
     for (const auto &[name, url] : config.databases) {
         Database db(url);
@@ -298,7 +336,7 @@ void loadDemo(const ServerConfig &config, QString password)
     }
     for (const auto &[name, url] : config.databases) {
         Database db(url);
-        DemoLoader(db).load(password);
+        DemoLoader(db).load(password, QStringLiteral(":/demo"), registry.demoSteps());
         qInfo().noquote() << "demo data loaded into" << name;
     }
 }
@@ -397,7 +435,7 @@ int ServerCli::run(const QStringList &arguments)
         for (const auto &[name, url] : config.databases)
             prepareDatabase(name, url, init);
         if (parser.isSet(QStringLiteral("demo")))
-            loadDemo(config, demoPassword(parser));
+            loadDemo(config, demoPassword(parser), m_registry);
         TcpListener listener(m_registry, config);
         if (!listener.listen(address, port))
             throw VeskError(

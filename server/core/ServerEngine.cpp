@@ -1,8 +1,10 @@
 #include "ServerEngine.h"
 
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "TransactionGuard.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 #include <QDebug>
 
@@ -62,7 +64,7 @@ wire::Response ServerEngine::dispatch(const wire::Request &request)
     if (!m_session.isLoggedIn()) {
         const MethodDef *method =
             request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
-        if (!method || !method->allowedBeforeLogin)
+        if (!method || method->access.kind != Access::Kind::BeforeLogin)
             throw VeskError(
                 QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
     }
@@ -87,6 +89,7 @@ wire::Response ServerEngine::open(const wire::Request &request)
     wire::Response response;
     response.packet.params = request.params;
     ParamList params(response.packet.params);
+    Visibility(m_session).check(provider->access, params);
     response.packet.rows = provider->open(m_session, params);
     response.packet.fields = provider->fields;
     if (params.isNull(u"@RETURN_VALUE"))
@@ -105,9 +108,12 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     ParamList params(paramValues);
     wire::Response response;
     TransactionGuard transaction(m_session.db());
+    StaleRowCheck staleRows(*provider, m_session, params);
     // All rows or none: the first refused row stops the save and undoes the others.
     for (int i = 0; i < request.delta.size(); ++i) {
         try {
+            Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
+            staleRows.require(request.delta.at(i));
             provider->applyRow(m_session, params, request.delta.at(i));
         } catch (const VeskError &error) {
             response.apply.errorCount = 1;
@@ -151,6 +157,7 @@ wire::Response ServerEngine::call(const wire::Request &request)
         throw VeskError(QStringLiteral("Неизвестный метод %1").arg(request.name));
     response.args = request.args;
     MethodArgs args(method->name, response.args);
+    Visibility(m_session).check(method->access, args);
     if (method->changesData) {
         TransactionGuard transaction(m_session.db());
         response.result = method->call(m_session, args);
