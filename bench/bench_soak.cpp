@@ -1,11 +1,15 @@
 // Soak: many workstations at once against a real vesk-server over loopback. Each session
 // creates, renames and deletes units of measure, saves pairs in one transaction (committed or
-// rolled back) and sends saves that must fail as a whole, for a fixed number of cycles.
-// Afterwards every acknowledged change must be there, and nothing refused, rolled back or
-// half-saved may be. Prints throughput, latencies, refusals and the server's peak memory.
+// rolled back), sends saves that must fail as a whole and saves warehouse operations with
+// their goods lines (some rolled back at the end), for a fixed number of cycles. Afterwards
+// every acknowledged change must be there, nothing refused, rolled back or half-saved may be,
+// and the stock balances must equal a recount from the operations. Prints throughput,
+// latencies, refusals and the server's peak memory.
 //
 // Usage: bench_soak [SESSIONS [CYCLES]]   (default 50 sessions x 40 cycles, SQLite; also
 // PostgreSQL when VESK_TEST_PG_URL names a server). Exit code 1 when a check fails.
+#include "DatabaseUrl.h"
+#include "OperationScript.h"
 #include "RemoteConnection.h"
 #include "ServerProcess.h"
 #include "TestDatabase.h"
@@ -49,7 +53,32 @@ struct SessionResult
     QList<qint64> latenciesUs;
     QMap<QString, int> refusals;
     int acknowledged = 0;
+    // Operations by their description (ids of rolled back ones may be given out again).
+    QHash<QString, int> operations;     // acknowledged -> its goods lines
+    QSet<QString> rolledBackOperations; // saved up to the commit, then rolled back
 };
+
+constexpr int OperationLines = 3;
+
+// The arguments of Vesk_OP_OperAdd_v2 for a warehouse receipt (or a sale) of business 1 from
+// representative 1 (to representative 3) at warehouse 1 or 2, as the operation editor sends.
+QVariantList operationArgs(bool incoming, int warehouse, const QString &description)
+{
+    QVariantList args(70);
+    args[0] = 1;
+    args[1] = 1;
+    args[2] = false;
+    args[3] = incoming;
+    args[4] = 1;
+    args[10] = warehouse;
+    args[14] = incoming ? 1 : 3;
+    args[15] = 1;
+    args[20] = description;
+    args[21] = 0;
+    args[67] = 1;
+    args[68] = 1;
+    return args;
+}
 
 DeltaRow insertRow(const QString &name)
 {
@@ -75,7 +104,7 @@ public:
     {
         for (int cycle = 0; cycle < cycles; ++cycle) {
             const QString name = QStringLiteral("%1%2-%3").arg(Prefix).arg(m_number).arg(cycle);
-            switch (cycle % 4) {
+            switch (cycle % 5) {
             case 0:
                 single(name);
                 break;
@@ -85,8 +114,11 @@ public:
             case 2:
                 failingAsWhole(name);
                 break;
-            default:
+            case 3:
                 renameAndDelete(name);
+                break;
+            default:
+                operation(cycle);
                 break;
             }
         }
@@ -142,18 +174,27 @@ private:
     {
         const QStringList names{name + QStringLiteral("a"), name + QStringLiteral("b")};
         try {
-            timed([&] { m_connection.beginTrans(); return 0; });
+            timed([&] {
+                m_connection.beginTrans();
+                return 0;
+            });
             bool saved = true;
             for (const QString &one : names)
                 saved = saved && apply({insertRow(one)}).errorCount == 0;
             if (commit && saved) {
-                timed([&] { m_connection.commitTrans(); return 0; });
+                timed([&] {
+                    m_connection.commitTrans();
+                    return 0;
+                });
                 for (const QString &one : names)
                     result.present.insert(one);
                 result.acknowledged += 1;
                 return;
             }
-            timed([&] { m_connection.rollbackTrans(); return 0; });
+            timed([&] {
+                m_connection.rollbackTrans();
+                return 0;
+            });
             for (const QString &one : names)
                 result.absent.insert(one);
         } catch (const VeskError &error) {
@@ -222,6 +263,68 @@ private:
         }
     }
 
+    // A warehouse operation with its lines in the workstation's transaction; every other one
+    // is rolled back after its lines went in.
+    void operation(int cycle)
+    {
+        const bool commit = cycle % 10 == 4;
+        const bool incoming = cycle % 20 != 14; // now and then a sale
+        const QString description = QStringLiteral("Нагрузка %1-%2").arg(m_number).arg(cycle);
+        bool begun = false;
+        try {
+            timed([&] {
+                m_connection.beginTrans();
+                return 0;
+            });
+            begun = true;
+            QVariantList args = operationArgs(incoming, 1 + m_number % 2, description);
+            const qint64 id = timed([&] {
+                return m_connection.call(QStringLiteral("Vesk_OP_OperAdd_v2"), args).toLongLong();
+            });
+            QList<DeltaRow> lines;
+            for (int line = 0; line < OperationLines; ++line) {
+                DeltaRow row;
+                row.newValues = {{QStringLiteral("id_Vesk_Oper"), id},
+                                 {QStringLiteral("id_Goods"), 1 + (m_number + cycle + line) % 20},
+                                 {QStringLiteral("AmountOper"), 1.0 + line},
+                                 {QStringLiteral("PriceOper"), 10.5 + line}};
+                lines.append(row);
+            }
+            const QList<Param> params{{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, {}},
+                                      {QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, id}};
+            const ApplyResult applied = timed([&] {
+                return m_connection.applyUpdates(QStringLiteral("dsVeskWare"), params, lines);
+            });
+            if (applied.errorCount > 0)
+                throw VeskError(applied.errors.value(0).message);
+            if (commit) {
+                timed([&] {
+                    m_connection.commitTrans();
+                    return 0;
+                });
+                result.operations.insert(description, OperationLines);
+                result.acknowledged += 1;
+            } else {
+                timed([&] {
+                    m_connection.rollbackTrans();
+                    return 0;
+                });
+                result.rolledBackOperations.insert(description);
+            }
+        } catch (const VeskError &error) {
+            if (m_connection.isOpen()) {
+                try {
+                    m_connection.rollbackTrans();
+                } catch (const VeskError &) {
+                    // Already ended by the server.
+                }
+            }
+            if (begun && m_connection.isOpen())
+                result.rolledBackOperations.insert(description);
+            failed(error, {});
+        }
+    }
+
     int m_number;
     wire::RemoteConnection m_connection;
     QStringList m_singles; // acknowledged single inserts not yet renamed or deleted
@@ -280,6 +383,8 @@ bool soak(TestDatabase::Backend backend, int sessions, int cycles)
         total.acknowledged += result.acknowledged;
         for (auto it = result.refusals.cbegin(); it != result.refusals.cend(); ++it)
             total.refusals[it.key()] += it.value();
+        total.operations.insert(result.operations);
+        total.rolledBackOperations += result.rolledBackOperations;
     }
 
     wire::RemoteConnection check;
@@ -302,6 +407,24 @@ bool soak(TestDatabase::Backend backend, int sessions, int cycles)
             leftOver += 1;
     }
 
+    // Operations straight from the database: acknowledged ones whole, rolled back ones gone,
+    // balances equal to a recount.
+    server::Database db(server::DatabaseUrl::parse(server.database().url()));
+    QHash<QString, int> storedLines;
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT o.op_comment, COUNT(w.id_vesk_oper) FROM vesk_oper o "
+                                "LEFT JOIN vesk_oper_ware w ON w.id_vesk_oper = o.id_vesk_oper "
+                                "WHERE o.deleted = 0 GROUP BY o.id_vesk_oper, o.op_comment"),
+                 {}, {FieldType::String, FieldType::Integer}))
+        storedLines.insert(row[0].toString(), row[1].toInt());
+    int operationsMissing = 0;
+    for (auto it = total.operations.cbegin(); it != total.operations.cend(); ++it)
+        operationsMissing += storedLines.value(it.key(), -1) == it.value() ? 0 : 1;
+    int operationsLeftOver = 0;
+    for (const QString &description : std::as_const(total.rolledBackOperations))
+        operationsLeftOver += storedLines.contains(description) ? 1 : 0;
+    const QString mismatches = test::balanceMismatches(db);
+
     std::sort(total.latenciesUs.begin(), total.latenciesUs.end());
     const qsizetype requests = total.latenciesUs.size();
     out() << "requests " << requests << " in " << elapsedMs << " ms ("
@@ -313,15 +436,22 @@ bool soak(TestDatabase::Backend backend, int sessions, int cycles)
           << (requests ? total.latenciesUs.constLast() / 1000.0 : 0) << Qt::endl;
     for (auto it = total.refusals.cbegin(); it != total.refusals.cend(); ++it)
         out() << "refused x" << it.value() << ": " << it.key() << Qt::endl;
-    out() << "server peak memory " << peakMemoryKb(server.processId()) / 1024 << " MiB"
-          << Qt::endl;
+    out() << "server peak memory " << peakMemoryKb(server.processId()) / 1024 << " MiB" << Qt::endl;
     out() << "stored " << stored.size() << ", expected " << total.present.size()
           << ", unknown after a broken connection " << total.uncertain.size() << Qt::endl;
     out() << "acknowledged but missing: " << missing
           << "; refused, rolled back or half-saved but stored: " << leftOver << Qt::endl;
+    out() << "operations: " << total.operations.size() << " acknowledged, "
+          << total.rolledBackOperations.size() << " rolled back; missing or incomplete "
+          << operationsMissing << ", rolled back but stored " << operationsLeftOver
+          << "; balances unlike a recount: "
+          << (mismatches.isEmpty() ? 0 : mismatches.count(u'\n') + 1) << Qt::endl;
+    if (!mismatches.isEmpty())
+        out() << mismatches.left(2000) << Qt::endl;
     const bool broken = std::any_of(total.refusals.keyBegin(), total.refusals.keyEnd(),
                                     [](const QString &k) { return k.startsWith(u"BROKEN"); });
-    return missing == 0 && leftOver == 0 && !broken;
+    return missing == 0 && leftOver == 0 && !broken && operationsMissing == 0 &&
+           operationsLeftOver == 0 && mismatches.isEmpty();
 }
 
 } // namespace

@@ -28,10 +28,10 @@ qint64 nowMs()
 
 void LoginLocks::requireOpen(const QString &login)
 {
-    const QList<QVariantList> rows = m_db.rows(
-        QStringLiteral("SELECT failures, last_failure, locked_until FROM login_failure "
-                       "WHERE login = ?"),
-        {keyOf(login)}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
+    const QList<QVariantList> rows =
+        m_db.rows(QStringLiteral("SELECT failures, last_failure, locked_until FROM login_failure "
+                                 "WHERE login = ?"),
+                  {keyOf(login)}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
     if (rows.isEmpty())
         return;
     const qint64 now = nowMs();

@@ -27,7 +27,7 @@ public:
     bool unlock(const QString &login);
 
 private:
-    Database &m_db;          // not owned
+    Database &m_db; // not owned
     ServerLimits m_limits;
 };
 

@@ -1,8 +1,8 @@
 #include "ServerCli.h"
 
 #include "Database.h"
-#include "LoginLocks.h"
 #include "DemoLoader.h"
+#include "LoginLocks.h"
 #include "Migrator.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"

@@ -46,8 +46,9 @@ private:
 
     void mutateOnce(QByteArray &input, const QList<QByteArray> &pool)
     {
-        static const char interesting[] = {0, 1, 0x7f, char(0x80), char(0xff), char(0xfe), 0x17,
-                                           0x18, 0x19, 0x1a, 0x1b, 0x1f, 0x20, 0x40, 0x60};
+        static const char interesting[] = {0,          1,    0x7f, char(0x80), char(0xff),
+                                           char(0xfe), 0x17, 0x18, 0x19,       0x1a,
+                                           0x1b,       0x1f, 0x20, 0x40,       0x60};
         switch (bounded(input.isEmpty() ? 2 : 9)) {
         case 0: // insert a dictionary word
             if (!m_target.dictionary.isEmpty()) {
@@ -168,8 +169,9 @@ int runFuzzer(int argc, char *argv[], const Target &target)
             keepFailure(target, input, broken.what);
             return 1;
         } catch (const std::exception &error) {
-            keepFailure(target, input, QStringLiteral("unexpected exception: ") +
-                                           QString::fromLocal8Bit(error.what()));
+            keepFailure(target, input,
+                        QStringLiteral("unexpected exception: ") +
+                            QString::fromLocal8Bit(error.what()));
             return 1;
         }
     }

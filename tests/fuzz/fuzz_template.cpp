@@ -124,8 +124,12 @@ Outcome feed(const QByteArray &input)
     sheet::TemplateWorkbook book;
     book.openData(pack(parts), QStringLiteral("шаблон"));
     ExcelPutMarker(book, std::nullopt, QStringLiteral("^Num"), 17);
-    ExcelPutMarker(book, std::nullopt, QStringLiteral("^Name"),
-                   QStringLiteral("ООО \"Ромашка\", очень длинное наименование покупателя"));
+    // The cell a marker was found in holds the value afterwards.
+    const QString buyer = QStringLiteral("ООО \"Ромашка\", очень длинное наименование");
+    const auto marker = book.findCell(QStringLiteral("^Name"));
+    ExcelPutMarker(book, std::nullopt, QStringLiteral("^Name"), buyer);
+    if (marker && book.cellText(*marker) != buyer)
+        throw InvariantBroken{QStringLiteral("a marker's cell does not hold its value")};
     ExcelPutMarker(book, std::nullopt, QStringLiteral("^Date"),
                    QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
     if (const auto anchor = book.findCell(QStringLiteral("^Line"))) {
@@ -141,10 +145,9 @@ Outcome feed(const QByteArray &input)
     }
     ExcelPutMarker(book, std::nullopt, QStringLiteral("^Total"), 7406.99);
     ContinuationSheets(book);
+    // What the filling saves must open again.
     sheet::TemplateWorkbook saved;
     saved.openData(book.saveData(), QStringLiteral("документ"));
-    if (saved.findCell(QStringLiteral("^Name")))
-        throw InvariantBroken{QStringLiteral("a filled marker is still in the saved workbook")};
     return Outcome::Accepted;
 }
 
@@ -155,8 +158,8 @@ int main(int argc, char *argv[])
     const Target target{"template",
                         {seedTemplate()},
                         {"<row r=\"4\">", "<c r=\"A4\" t=\"s\"><v>0</v></c>", "</row>",
-                         "<mergeCell ref=\"A1:XFD1048576\"/>", "<v>99999999</v>",
-                         "ht=\"409.5\"", "<rowBreaks count=\"1\"><brk id=\"2\"/></rowBreaks>",
+                         "<mergeCell ref=\"A1:XFD1048576\"/>", "<v>99999999</v>", "ht=\"409.5\"",
+                         "<rowBreaks count=\"1\"><brk id=\"2\"/></rowBreaks>",
                          "<si><t>^Line</t></si>", "&amp;", "<![CDATA[", "r=\"ZZZZ0\"",
                          "<pageSetup scale=\"0\" fitToHeight=\"0\"/>", "\xef\xbb\xbf"},
                         feed};

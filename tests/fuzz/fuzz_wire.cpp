@@ -20,7 +20,8 @@ QList<Param> sampleParams()
     return {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
             {QStringLiteral("@id_Business"), FieldType::Integer, 1},
             {QStringLiteral("@Name"), FieldType::String, QStringLiteral("Бумага")},
-            {QStringLiteral("@Summ"), FieldType::Decimal, QVariant::fromValue(Decimal::fromUnits(12345))},
+            {QStringLiteral("@Summ"), FieldType::Decimal,
+             QVariant::fromValue(Decimal::fromUnits(12345))},
             {QStringLiteral("@Rate"), FieldType::Float, 1.5},
             {QStringLiteral("@Flag"), FieldType::Boolean, true},
             {QStringLiteral("@Date"), FieldType::DateTime,
@@ -142,13 +143,13 @@ Outcome feed(const QByteArray &input)
 
 int main(int argc, char *argv[])
 {
-    const Target target{
-        "wire",
-        seeds(),
-        {QByteArray("\x9f", 1), QByteArray("\xbf", 1), QByteArray("\xff", 1),
-         QByteArray("\xc4\x82\x23", 3), QByteArray("\xc1\x1a", 2), QByteArray("\xc0\x74", 2),
-         QByteArray("\xfb", 1), QByteArray("\x1b\x7f\xff\xff\xff\xff\xff\xff\xff", 9),
-         QByteArray("bid"), QByteArray("bop"), QByteArray("dname"), QByteArray("\x00\x00\x00", 3)},
-        feed};
+    const Target target{"wire",
+                        seeds(),
+                        {QByteArray("\x9f", 1), QByteArray("\xbf", 1), QByteArray("\xff", 1),
+                         QByteArray("\xc4\x82\x23", 3), QByteArray("\xc1\x1a", 2),
+                         QByteArray("\xc0\x74", 2), QByteArray("\xfb", 1),
+                         QByteArray("\x1b\x7f\xff\xff\xff\xff\xff\xff\xff", 9), QByteArray("bid"),
+                         QByteArray("bop"), QByteArray("dname"), QByteArray("\x00\x00\x00", 3)},
+                        feed};
     return runFuzzer(argc, argv, target);
 }

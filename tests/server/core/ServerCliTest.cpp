@@ -126,6 +126,22 @@ void ServerCliTest::commands_data()
         << QStringList{"user remove anna"} << 1 << "Неизвестная команда"
         << "anna (Анна)"
         << "first";
+    QTest::newRow("limit out of range")
+        << QStringList{"list --login-timeout 0"} << 1
+        << "--login-timeout: ожидается целое число от 1" << "anna (Анна)"
+        << "first";
+    QTest::newRow("limit not a number")
+        << QStringList{"list --max-connections many"} << 1
+        << "--max-connections: ожидается целое число" << "anna (Анна)"
+        << "first";
+    QTest::newRow("certificate without key")
+        << QStringList{"list --tls-cert server.pem"} << 1
+        << "Для TLS нужны оба параметра: --tls-cert и --tls-key" << "anna (Анна)"
+        << "first";
+    QTest::newRow("unlock a name never locked")
+        << QStringList{"user unlock anna"} << 0 << "no failed logins recorded for: anna"
+        << "anna (Анна)"
+        << "first";
 }
 
 void ServerCliTest::commands()
@@ -156,8 +172,9 @@ void ServerCliTest::helpNamesEverySubcommand()
     const auto help = runLine(QStringLiteral("--help"));
     QCOMPARE(help.exitCode, 0);
     for (const char *text :
-         {"user add LOGIN", "user passwd LOGIN", "grant LOGIN CODE", "revoke LOGIN CODE", "list",
-          "--databases", "--demo-password", "Live sessions"}) {
+         {"user add LOGIN", "user passwd LOGIN", "user unlock LOGIN", "grant LOGIN CODE",
+          "revoke LOGIN CODE", "list", "--databases", "--demo-password", "Live sessions",
+          "--max-connections", "--transaction-timeout", "--tls-cert"}) {
         QVERIFY2(help.out.contains(QLatin1String(text)), text);
     }
 }

@@ -100,9 +100,9 @@ void ServerLimitsTest::initTestCase()
 {
     m_server = std::make_unique<ServerProcess>(m_backend);
     m_server->start({QStringLiteral("--login-timeout"), QStringLiteral("1000"),
-                     QStringLiteral("--transaction-timeout"),
-                     QString::number(TransactionTimeoutMs), QStringLiteral("--login-lock-failures"),
-                     QStringLiteral("3"), QStringLiteral("--login-lock-time"), QStringLiteral("2"),
+                     QStringLiteral("--transaction-timeout"), QString::number(TransactionTimeoutMs),
+                     QStringLiteral("--login-lock-failures"), QStringLiteral("3"),
+                     QStringLiteral("--login-lock-time"), QStringLiteral("2"),
                      QStringLiteral("--max-login-checks"), QStringLiteral("1")});
     m_crowded = std::make_unique<ServerProcess>(m_backend);
     m_crowded->start({QStringLiteral("--max-connections"), QStringLiteral("3"),
@@ -129,8 +129,9 @@ std::unique_ptr<wire::RemoteConnection> ServerLimitsTest::connectAs(const QStrin
 QString ServerLimitsTest::logIn(const QString &from, const QString &login, bool rightPassword)
 {
     RawClient client(m_server->host(), m_server->port(), from);
-    client.sendRequest(RawClient::call(
-        1, QStringLiteral("DoLogin"), {login, rightPassword ? m_server->password() : WrongPassword}));
+    client.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"),
+                        {login, rightPassword ? m_server->password() : WrongPassword}));
     return answerText(client.answer());
 }
 
@@ -239,8 +240,7 @@ void ServerLimitsTest::readingTransactionLeavesWritersFree()
         reader->call(QStringLiteral("DoLogin"), args);
         QFAIL("a login inside a transaction was taken");
     } catch (const VeskError &error) {
-        QCOMPARE(error.message(),
-                 QStringLiteral("Нельзя войти заново внутри открытой транзакции"));
+        QCOMPARE(error.message(), QStringLiteral("Нельзя войти заново внутри открытой транзакции"));
     }
     // Had the reader held the write lock, the writer would have waited for the reader's
     // transaction to be rolled back as idle, and this commit would be refused.
@@ -392,8 +392,7 @@ void ServerLimitsTest::malformedRequestIds()
     QFETCH(quint64, answeredId);
     RawClient raw(m_server->host(), m_server->port());
     raw.send(wire::encodeFrame(
-        QCborValue(QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("op"), "ping"}})
-            .toCbor()));
+        QCborValue(QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("op"), "ping"}}).toCbor()));
     const auto answer = raw.answer();
     QVERIFY(answer.has_value());
     QCOMPARE(answer->ok, ok);
@@ -417,14 +416,15 @@ void ServerLimitsTest::databaseRefusalsInRussian()
 
 void ServerLimitsTest::logLinesEscapedAndCapped()
 {
-    const QString forged = QStringLiteral("x\n2099-01-01 00:00:00.000 login: manager from 10.9.9.9");
+    const QString forged =
+        QStringLiteral("x\n2099-01-01 00:00:00.000 login: manager from 10.9.9.9");
     RawClient raw(m_server->host(), m_server->port(), QStringLiteral("127.0.0.50"));
     raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {forged, WrongPassword}));
     QCOMPARE(answerText(raw.answer()), Refused);
     auto connection = connectAs(QStringLiteral("manager"));
     QVariantList none;
-    QVERIFY_THROWS_EXCEPTION(
-        VeskError, connection->call(QString(1024 * 1024, QLatin1Char('M')), none));
+    QVERIFY_THROWS_EXCEPTION(VeskError,
+                             connection->call(QString(1024 * 1024, QLatin1Char('M')), none));
     const QStringList lines = m_server->log().split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         QVERIFY2(!line.startsWith(QStringLiteral("2099-01-01")), qPrintable(line));
@@ -446,8 +446,8 @@ void ServerLimitsTest::databaseFileIsPrivate()
                    QStringLiteral("--init"), QStringLiteral("list")});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
-    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
     for (const QString &path : {file, folder, file + QStringLiteral("-wal")}) {
         if (!QFileInfo::exists(path))
             continue;

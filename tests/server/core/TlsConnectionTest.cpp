@@ -47,7 +47,8 @@ void TlsConnectionTest::initTestCase()
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_server = std::make_unique<ServerProcess>();
-    m_server->start({QStringLiteral("--tls-cert"), m_certificate, QStringLiteral("--tls-key"), key});
+    m_server->start(
+        {QStringLiteral("--tls-cert"), m_certificate, QStringLiteral("--tls-key"), key});
 }
 
 void TlsConnectionTest::cleanupTestCase()
