@@ -169,6 +169,8 @@ QStringList TfDataList::callForRows(const QList<QVariant> &ids,
     for (const QVariant &id : ids) {
         try {
             call(id);
+        } catch (const ConnectionLost &) {
+            throw; // the rest would fail the same way
         } catch (const VeskError &error) {
             refused << names.value(id.toString(), id.toString()) + QStringLiteral(": ") +
                            error.message();

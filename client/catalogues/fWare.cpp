@@ -225,8 +225,7 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     auto search = [this] { runGuarded([this] { SearchByCode(m_code->currentText()); }); };
     connect(searchButton, &QToolButton::clicked, this, search);
-    // The combo hands Enter to its edit a second time; the key is taken here once.
-    m_code->lineEdit()->installEventFilter(this);
+    RunOnEnter(m_code, [this] { SearchByCode(m_code->currentText()); });
     auto *codeRow = new QHBoxLayout;
     codeRow->addWidget(new QLabel(text("Найти по коду:"), this));
     codeRow->addWidget(m_code, 1);
@@ -266,18 +265,6 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     connect(m_tree, &TfWareCtgTree::categoryChanged, this,
             [this] { runGuarded([this] { onCategoryChanged(); }); });
     updateActions();
-}
-
-bool TfWare::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_code->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            runGuarded([this] { SearchByCode(m_code->currentText()); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 TfWare::~TfWare()

@@ -69,9 +69,6 @@ public:
     QAction *aReserveDetails = nullptr;
     QAction *aFindByName = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void onCategoryChanged();
     void loadGoods(const QVariant &keepId);

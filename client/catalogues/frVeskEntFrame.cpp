@@ -329,6 +329,8 @@ void TfVeskEntFrame::BuildObjectTree(const TSelectedObj &preselect, const QVaria
     m_tree->expandAll();
     try {
         PreselectObject(preselect);
+    } catch (const ConnectionLost &) {
+        throw;
     } catch (const VeskError &) {
         // The tree stays as built when the object cannot be found.
     }
@@ -382,7 +384,9 @@ void TfVeskEntFrame::selectNode(QTreeWidgetItem *node)
 {
     if (m_tree->currentItem() == node) {
         m_shownNode = node;
-        runGuarded([this, node] { nodeChanged(node); });
+        // A page that failed to load (a lost connection) loads again when chosen again.
+        if (!runGuarded([this, node] { nodeChanged(node); }))
+            m_shownNode = nullptr;
     } else {
         m_tree->setCurrentItem(node);
     }

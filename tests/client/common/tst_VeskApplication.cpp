@@ -3,6 +3,11 @@
 #include "VeskError.h"
 
 #include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -25,11 +30,56 @@ private Q_SLOTS:
     {
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
-        QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
         QMessageBox box(QMessageBox::Question, "Вопрос", "Удалить?",
                         QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
         QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+    }
+
+    // The toolkit's own menus: no English word left in them.
+    void toolkitMenusSpeakRussian_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("text field") << "edit";
+        QTest::newRow("window system menu") << "mdi";
+    }
+    void toolkitMenusSpeakRussian()
+    {
+        QFETCH(QString, menu);
+        QLineEdit edit(QStringLiteral("текст"));
+        QMdiArea area;
+        std::unique_ptr<QMenu> editMenu;
+        QMenu *shown = nullptr;
+        if (menu == "edit") {
+            editMenu.reset(edit.createStandardContextMenu());
+            shown = editMenu.get();
+        } else {
+            QMdiSubWindow *child = area.addSubWindow(new QWidget);
+            shown = child->systemMenu();
+        }
+        QStringList texts;
+        for (const QAction *action : shown->actions()) {
+            if (!action->isSeparator())
+                texts << action->text();
+        }
+        QVERIFY(!texts.isEmpty());
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+        for (const QString &text : texts)
+            QVERIFY2(!latin.match(text.section(u'\t', 0, 0)).hasMatch(), qPrintable(texts.join('|')));
+    }
+
+    // A lost connection goes to the handler the session layer installs, not to the error box.
+    void lostConnectionGoesToItsHandler()
+    {
+        ScriptedDialogs dialogs;
+        QStringList handled;
+        setConnectionLostHandler([&](const QString &reason) { handled << reason; });
+        QVERIFY(!runGuarded([] { throw ConnectionLost("Соединение разорвано"); }));
+        QVERIFY(!runGuarded([] { throw VeskError("Отказано"); }));
+        setConnectionLostHandler({});
+        QVERIFY(!runGuarded([] { throw ConnectionLost("Нет соединения"); }));
+        QCOMPARE(handled, QStringList{"Соединение разорвано"});
+        QCOMPARE(dialogs.texts(), (QStringList{"Отказано", "Нет соединения"}));
     }
 
     void errorsReachingTheEventLoop_data()

@@ -40,14 +40,27 @@ QString ServerProcess::binary()
 
 void ServerProcess::start()
 {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(binary());
     // Port 0: the server takes a free port and names it in its log, so no two test runs race
     // for one port.
-    m_process->setArguments({QStringLiteral("--db"), m_database.url(), QStringLiteral("--init"),
-                             QStringLiteral("--demo"), QStringLiteral("--demo-password"),
-                             m_password, QStringLiteral("--listen"),
-                             QStringLiteral("127.0.0.1:0")});
+    launch({QStringLiteral("--db"), m_database.url(), QStringLiteral("--init"),
+            QStringLiteral("--demo"), QStringLiteral("--demo-password"), m_password,
+            QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+}
+
+void ServerProcess::restart()
+{
+    stop();
+    // The log of the earlier run would name the port before the new run does.
+    QFile::remove(logPath());
+    launch({QStringLiteral("--db"), m_database.url(), QStringLiteral("--listen"),
+            QStringLiteral("127.0.0.1:%1").arg(m_port)});
+}
+
+void ServerProcess::launch(const QStringList &arguments)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(binary());
+    m_process->setArguments(arguments);
     // A file, not a pipe: a long test that never reads the log cannot stall the server.
     m_process->setStandardErrorFile(logPath());
     m_process->setStandardOutputFile(QProcess::nullDevice());

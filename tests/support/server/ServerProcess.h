@@ -28,6 +28,9 @@ public:
     // Throws std::runtime_error (with the server's log) when it does not come up.
     void start();
     void stop();
+    // Starts the stopped server again on the same port and database, as an administrator
+    // would after an outage (no schema or demo loading).
+    void restart();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
@@ -43,6 +46,7 @@ public:
     static QString binary();
 
 private:
+    void launch(const QStringList &arguments);
     QString logPath() const;
 
     TestDatabase m_database;
