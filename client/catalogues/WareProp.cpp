@@ -1,5 +1,6 @@
 #include "WareProp.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskApplication.h"
 #include "fWareProp.h"
@@ -39,10 +40,7 @@ void TWareProp::onOk()
 {
     if (!m_frame->Validate() || !m_frame->ConfirmChanges())
         return;
-    if (m_frame->Save())
-        accept();
-    else
-        reject();
+    AcceptWhenSaved(this, [this] { return m_frame->Save(); });
 }
 
 bool EditGoods(const QVariant &category, QVariant &id, const QVariant &business, QWidget *owner)

@@ -1,13 +1,42 @@
 #include "VeskApplication.h"
 
+#include "AppIcon.h"
 #include "Dialogs.h"
 #include "VeskError.h"
 
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTranslator>
 
 namespace vesk {
+
+namespace {
+
+// A read-only edit takes the window's colour, as the user knows it from other programs, so it
+// does not invite typing. Watches every edit of the program through the application.
+class ReadOnlyLook : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange) {
+            if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
+                QPalette palette = edit->palette();
+                palette.setColor(QPalette::Base,
+                                 QApplication::palette(edit).color(
+                                     edit->isReadOnly() ? QPalette::Window : QPalette::Base));
+                edit->setPalette(palette);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -20,6 +49,10 @@ VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, ar
         installTranslator(toolkit);
     else
         qWarning("Qt's Russian translations (qtbase_ru.qm) are missing in %s", qPrintable(folder));
+    setWindowIcon(ApplicationIcon());
+    installEventFilter(new ReadOnlyLook(this));
+    // Matches the desktop entry, so the desktop groups the windows under its icon.
+    setDesktopFileName(QStringLiteral("vesk-manager"));
 }
 
 bool VeskApplication::notify(QObject *receiver, QEvent *event)

@@ -145,15 +145,25 @@ private Q_SLOTS:
         QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Новая группа"));
         QVERIFY(tree->aDelete->isEnabled());
 
+        // A taken name is refused by the server: the box stays open with the name typed, and
+        // the user corrects it there.
         dialogs.messages.clear();
-        dialogs.dialogScripts << typeName(taken);
+        int refusedResult = -1;
+        QString keptName;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("edName"));
+            name->setText(taken);
+            dialog.accept();
+            refusedResult = dialog.result();
+            keptName = name->text();
+            name->setText(QStringLiteral("Переименованная"));
+            dialog.accept();
+            return dialog.result();
+        };
         tree->aEdit->trigger();
         QCOMPARE(dialogs.texts(), QStringList{"Группа с таким название уже существует"});
-        QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Новая группа"));
-
-        dialogs.messages.clear();
-        dialogs.dialogScripts << typeName("Переименованная");
-        tree->aEdit->trigger();
+        QCOMPARE(refusedResult, int(QDialog::Rejected));
+        QCOMPARE(keptName, taken);
         QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Переименованная"));
         QVERIFY(treeText(*tree).contains("Переименованная"));
 
