@@ -2,6 +2,7 @@
 
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
+#include "WindowSizing.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
@@ -80,6 +81,7 @@ TWareFinder::TWareFinder(QWidget *owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Поиск товаров"));
     setMinimumSize(330, 220);
+    SetFirstRunSize(this, QSize(760, 480));
     m_goods = finderRows(this, QStringLiteral("dsFindGoods"), true);
     m_categories = finderRows(this, QStringLiteral("dsFind_Ctg_Ware"), false);
 
@@ -233,8 +235,10 @@ void TWareFinder::choose()
 TWareFinder *OpenGoodsFinder(const QVariant &category, const QVariant &business, QWidget *owner,
                              bool closeAfterChoice, TWareFinder::Callback callback)
 {
-    if (!g_finder)
+    if (!g_finder) {
         g_finder = new TWareFinder(owner ? owner->window() : nullptr);
+        CentreOnOwner(g_finder);
+    }
     g_finder->init(category, business, closeAfterChoice, std::move(callback));
     g_finder->show();
     g_finder->raise();

@@ -3,6 +3,7 @@
 #include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskApplication.h"
+#include "WindowSizing.h"
 #include "fWareProp.h"
 #include "uDM.h"
 
@@ -19,6 +20,7 @@ TWareProp::TWareProp(const QVariant &category, const QVariant &id, const QVarian
 {
     setObjectName(QStringLiteral("TWareProp"));
     setMaximumHeight(335);
+    SetFirstRunSize(this, QSize(600, 335));
     m_frame = new TfWareProp(this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = buttons->button(QDialogButtonBox::Ok);

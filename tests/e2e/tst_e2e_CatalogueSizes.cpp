@@ -15,6 +15,7 @@
 #include "frVeskEntFrame.h"
 #include "uMainForm.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>

@@ -167,6 +167,7 @@ private Q_SLOTS:
         QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Переименованная"));
         QVERIFY(treeText(*tree).contains("Переименованная"));
 
+        dialogs.messages.clear();
         dialogs.answers << QMessageBox::Yes;
         tree->aDelete->trigger();
         QCOMPARE(dialogs.messages.size(), 1);

@@ -4,6 +4,7 @@
 #include "VeskEnt.h"
 #include "ClientDataSet.h"
 #include "fObjList.h"
+#include "fUnGroup.h"
 #include "frVeskEntFrame.h"
 #include "uDM.h"
 
@@ -119,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(page(), QStringLiteral("fWareGoods"));
         click(QStringLiteral("Склады"));
         QCOMPARE(page(), QStringLiteral("fWHList1"));
-        QVERIFY(m_frame->list(KindWarehouses)->dataSet()->recordCount() > 0);
+        QVERIFY(m_frame->list(KindWarehouses)->groupTree()->tree()->topLevelItemCount() > 0);
         QCOMPARE(quiet.texts(), QStringList());
     }
 

@@ -346,7 +346,7 @@ void TestGridExport::writtenWithoutASpreadsheetProgram_data()
     QTest::newRow("enhanced") << int(Enhanced) << "Архив операций"
                               << "Архив операций";
     QTest::newRow("plain, no title: the window's caption")
-        << int(Plain) << "" << "Контрагенты: список";
+        << int(Plain) << "" << "Список контрагентов";
     QTest::newRow("tree, name cut and cleaned")
         << int(Tree) << "Остатки [склад 1/2] на 01.12.2026 по всем товарам"
         << "Остатки _склад 1_2_ на 01.12.20";
@@ -371,7 +371,7 @@ void TestGridExport::writtenWithoutASpreadsheetProgram()
         if (kind == Plain) {
             // A list's export named by the window it sits in.
             QWidget window;
-            window.setWindowTitle(QStringLiteral("Контрагенты: список"));
+            window.setWindowTitle(QStringLiteral("Список контрагентов"));
             auto *grid = new VeskGrid(&window);
             grid->setDataSet(m_data.get());
             ExportGridToExcel(grid, title);
