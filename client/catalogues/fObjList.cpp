@@ -109,7 +109,7 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     splitter->addWidget(panel);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    m_paneWidth = KeepPaneWidth(splitter, panelKey(), PanelWidth, 180);
+    m_paneWidth = KeepPaneWidth(splitter, panelKey(), PanelWidth, 240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);

@@ -57,7 +57,7 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     splitter->addWidget(m_groups);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    m_paneWidth = KeepPaneWidth(splitter, PanelKey, PanelWidth, 180);
+    m_paneWidth = KeepPaneWidth(splitter, PanelKey, PanelWidth, 240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);

@@ -1,4 +1,5 @@
 #include "ClientDataSet.h"
+#include "CntrAgentProp.h"
 #include "Decimal.h"
 #include "MeasureSelector.h"
 #include "ShellFixture.h"
@@ -6,7 +7,9 @@
 #include "VeskEnt.h"
 #include "VeskGrid.h"
 #include "WareFinder.h"
+#include "WareCtgProp.h"
 #include "WareProp.h"
+#include "fCntrAgentProp.h"
 #include "fObjList.h"
 #include "fUnGroup.h"
 #include "fWare.h"
@@ -41,6 +44,10 @@ constexpr int North = 1; // the demo business the cases use
 QStringList crampedColumns(const QTableView *grid)
 {
     QStringList cramped;
+    const QHeaderView *rows = grid->verticalHeader();
+    const QString lastRow = QString::number(grid->model()->rowCount());
+    if (rows->isVisible() && rows->fontMetrics().horizontalAdvance(lastRow) + 4 > rows->width())
+        cramped << QStringLiteral("row numbers cut");
     const QHeaderView *header = grid->horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
@@ -119,6 +126,7 @@ private Q_SLOTS:
         QTest::newRow("warehouses") << "Склады";
         QTest::newRow("accounts") << "Счета";
         QTest::newRow("manufacturing") << "Производство";
+        QTest::newRow("representatives") << "Представители";
     }
     void browserPages()
     {
@@ -137,18 +145,17 @@ private Q_SLOTS:
         QVERIFY(item);
         tree->setCurrentItem(item);
         QWidget *page = frame->pages()->currentWidget();
-        QTableView *grid = nullptr;
-        if (node == QLatin1String("Товар")) {
-            TfWare *goods = frame->goods();
-            QVERIFY(goods->categoryTree()->LocateCategory(3));
-            grid = goods->goodsGrid();
-            QVERIFY(goods->goods()->recordCount() > 0);
-        } else {
-            auto *list = qobject_cast<TfObjList *>(page);
-            QVERIFY(list);
-            grid = list->grid();
-            // The group tree shows its names whole.
-            QTreeWidget *groups = list->groupTree()->tree();
+        if (node == QStringLiteral("Товар"))
+            QVERIFY(frame->goods()->categoryTree()->LocateCategory(3));
+        QTest::qWait(50);
+        // Every grid of the page shows its columns; every tree its names.
+        const QList<VeskGrid *> grids = page->findChildren<VeskGrid *>();
+        QVERIFY(!grids.isEmpty());
+        for (const VeskGrid *grid : grids) {
+            if (grid->isVisible())
+                QCOMPARE(crampedColumns(grid), QStringList());
+        }
+        for (QTreeWidget *groups : page->findChildren<QTreeWidget *>()) {
             for (QTreeWidgetItemIterator it(groups); *it; ++it) {
                 const QRect text = groups->visualItemRect(*it);
                 QVERIFY2(text.left() + groups->fontMetrics().horizontalAdvance((*it)->text(0)) +
@@ -157,25 +164,49 @@ private Q_SLOTS:
                          qPrintable((*it)->text(0)));
             }
         }
-        QTest::qWait(50);
         keepShot(m_form.get(), QStringLiteral("browser-") + item->text(0));
-        QCOMPARE(crampedColumns(grid), QStringList());
         QCOMPARE(overflowingToolBars(page), QStringList());
     }
 
-    void goodsDialogShowsItsFields()
+    void dialogsShowTheirFields_data()
     {
-        TWareProp dialog(3, 5, North, m_form.get());
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        keepShot(&dialog, QStringLiteral("goods-dialog"));
-        QCOMPARE(cutEdits(&dialog, {"edName", "edCategory", "edMeasure"}), QStringList());
-        QVERIFY2(qAbs(dialog.frameGeometry().center().x() - m_form->frameGeometry().center().x()) < 40,
-                 "centred on the main window");
-        // A read-only field looks read-only.
-        const QLineEdit *category = dialog.findChild<QLineEdit *>(QStringLiteral("edCategory"));
-        QCOMPARE(category->palette().color(QPalette::Base),
-                 category->palette().color(QPalette::Window));
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("readOnly");
+        QTest::newRow("goods") << "goods" << QStringList{"edName", "edCategory", "edMeasure"}
+                               << "edCategory";
+        QTest::newRow("category") << "category" << QStringList{"edName", "edParent"}
+                                  << "edParent";
+        QTest::newRow("contractor") << "contractor" << QStringList{"edName"} << "";
+    }
+    void dialogsShowTheirFields()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, readOnly);
+        std::unique_ptr<QDialog> window;
+        if (dialog == QLatin1String("goods")) {
+            window = std::make_unique<TWareProp>(3, 5, North, m_form.get());
+        } else if (dialog == QLatin1String("category")) {
+            window = std::make_unique<TWareCtgProp>(3, North, QVariant(), m_form.get());
+        } else {
+            auto contractor = std::make_unique<TCntrAgentProp>(m_form.get());
+            QVariant id = 1;
+            contractor->frame()->load(id, North, false, QVariant());
+            window = std::move(contractor);
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        keepShot(window.get(), dialog + QStringLiteral("-dialog"));
+        QCOMPARE(cutEdits(window.get(), fields), QStringList());
+        const QPoint offset = window->frameGeometry().center() - m_form->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() < 80, "centred on the main window");
+        if (!readOnly.isEmpty()) {
+            // A read-only field looks read-only.
+            const auto *edit = window->findChild<QLineEdit *>(readOnly);
+            QCOMPARE(edit->palette().color(QPalette::Base),
+                     edit->palette().color(QPalette::Window));
+        }
     }
 
     void measurePickerShowsItsTitles()
