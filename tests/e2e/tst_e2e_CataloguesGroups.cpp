@@ -1,4 +1,5 @@
 #include "ClientDataSet.h"
+#include "ServerConnection.h"
 #include "ShellFixture.h"
 #include "UnGroupSelect.h"
 #include "fAccGroup.h"
@@ -199,6 +200,32 @@ private Q_SLOTS:
         tree.aDelete->trigger();
         QVERIFY(dialogs.messages.isEmpty());
         QVERIFY(treeText(tree).contains("Цеха (2)"));
+    }
+
+    // The tree was read before another window put a unit into the group: the server keeps the
+    // group, the user hears why, and the tree shows the count that was missing.
+    void staleEmptyGroupRefusedWithItsReason()
+    {
+        // The second business: the cases after this one read the first one's groups.
+        TfMNGroup tree;
+        tree.OpenGroupTree(nullptr, 2, -1, true, true, true, false, QVariant());
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts << typeName("Участки");
+        tree.aCreate->trigger();
+        const int group = tree.SelectedGroupId();
+        QVERIFY(group > 0);
+        QVERIFY(tree.aDelete->isEnabled());
+        QVariantList add{QStringLiteral("Участок сборки"), 2, group};
+        QVERIFY(m_session.dm().connection().call(QStringLiteral("Vesk_MN_Add"), add).toInt() > 0);
+
+        dialogs.answers << QMessageBox::Yes;
+        tree.aDelete->trigger();
+        QCOMPARE(dialogs.texts().last(),
+                 QStringLiteral("Ошибка при удалении\nГруппа не пуста или уже удалена: удалить "
+                                "можно только пустую группу."));
+        QCOMPARE(tree.SelectedGroupName(), QStringLiteral("Участки"));
+        QVERIFY(treeText(tree).contains("Участки (1)"));
+        QVERIFY(!tree.aDelete->isEnabled());
     }
 
     void accountGroupCannotMoveUnderItsOwnSubGroup()
