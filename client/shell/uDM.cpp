@@ -8,16 +8,16 @@
 #include "RegistryKey.h"
 #include "RemoteConnection.h"
 #include "Settings.h"
-#include "VeskError.h"
 #include "VeskApplication.h"
+#include "VeskError.h"
 #include "WaitCursor.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QToolButton>
 #include <QSettings>
+#include <QToolButton>
 
 namespace vesk {
 

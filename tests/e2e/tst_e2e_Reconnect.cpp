@@ -5,10 +5,13 @@
 #include "ClientDataSet.h"
 #include "fObjList.h"
 #include "fUnGroup.h"
+#include "WareProp.h"
+#include "fWareProp.h"
 #include "frVeskEntFrame.h"
 #include "uDM.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -122,6 +125,33 @@ private Q_SLOTS:
         QCOMPARE(page(), QStringLiteral("fWHList1"));
         QVERIFY(m_frame->list(KindWarehouses)->groupTree()->tree()->topLevelItemCount() > 0);
         QCOMPARE(quiet.texts(), QStringList());
+    }
+
+    // An editor open while the server went away and came back: OK finds the connection
+    // lost, the user logs in again, and the typed value is still there to save.
+    void editorKeepsItsTextAcrossReconnect()
+    {
+        TWareProp dialog(3, 5, 1, m_frame.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.frame()->edCountry->setText(QStringLiteral("Финляндия"));
+        m_session->server().stop();
+        m_session->server().restart();
+
+        ScriptedDialogs dialogs;
+        dialogs.answers = {QMessageBox::Yes};
+        dialogs.dialogScripts = {login()};
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        QCOMPARE(dialogs.dialogsRun, QStringList({QStringLiteral("LogInForm")}));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.frame()->edCountry->text(), QStringLiteral("Финляндия"));
+
+        dialogs.answers = {QMessageBox::Yes}; // the list of changes confirmed
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        TfWareProp reread;
+        reread.Load(3, 5, 1);
+        QCOMPARE(reread.edCountry->text(), QStringLiteral("Финляндия"));
     }
 
 private:
