@@ -2,13 +2,13 @@
 
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
-#include "WindowSizing.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
+#include "WindowSizing.h"
 #include "uDM.h"
 
 #include <QComboBox>

@@ -322,9 +322,9 @@ void TfCAGroupList::createGroup()
     const QVariant business = CurrentBusiness();
     QVariant id;
     const auto save = [&](const QString &name, bool showInRoot) {
-        id = GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, -1},
-                                        QStringLiteral("CAGroup_Add"),
-                                        {business, name, showInRoot});
+        id =
+            GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, -1},
+                                       QStringLiteral("CAGroup_Add"), {business, name, showInRoot});
     };
     if (!askGroup(QString(), false, -1, save))
         return;

@@ -82,7 +82,7 @@ private:
     VeskGrid *m_grid = nullptr;
     QToolBar *m_toolBar = nullptr;
     QLineEdit *m_filter = nullptr;
-    FrameStatus *m_status = nullptr; // child
+    FrameStatus *m_status = nullptr;             // child
     std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grid still exists
 };
 

@@ -28,9 +28,9 @@ void ShowWorkbook(QWidget *owner, const QString &path)
     if (SpreadsheetService::openingEnabled() && SpreadsheetService::spreadsheetProgramAvailable() &&
         SpreadsheetService::open(path))
         return;
-    Dialogs::information(owner, QStringLiteral("Выгрузка в Excel"),
-                         QStringLiteral("Книга сохранена в файле\n%1")
-                             .arg(QDir::toNativeSeparators(path)));
+    Dialogs::information(
+        owner, QStringLiteral("Выгрузка в Excel"),
+        QStringLiteral("Книга сохранена в файле\n%1").arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace vesk

@@ -50,8 +50,7 @@ void ClearFrameStatus(const QWidget *frame, int panel)
     ShowMainStatus(panel, QString());
 }
 
-FrameStatus::FrameStatus(QWidget *frame, int panel)
-    : QObject(frame), m_frame(frame), m_panel(panel)
+FrameStatus::FrameStatus(QWidget *frame, int panel) : QObject(frame), m_frame(frame), m_panel(panel)
 {
     frame->installEventFilter(this);
 }

@@ -33,8 +33,7 @@ void CentreOnOwner(QWidget *window)
     const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     const QRect area = availableArea(window);
     QRect frame = window->frameGeometry();
-    frame.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center()
-                                                  : area.center());
+    frame.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : area.center());
     if (area.isValid()) {
         frame.moveLeft(std::clamp(frame.left(), area.left(),
                                   std::max(area.left(), area.right() - frame.width() + 1)));

@@ -16,9 +16,8 @@ int main(int argc, char *argv[])
     const QDir root(QString::fromLocal8Bit(argv[1]));
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString folder = root.filePath(QStringLiteral("%1x%1/apps").arg(size));
-        if (!QDir().mkpath(folder) ||
-            !vesk::ApplicationIconImage(size).save(
-                QDir(folder).filePath(QStringLiteral("vesk-manager.png")))) {
+        if (!QDir().mkpath(folder) || !vesk::ApplicationIconImage(size).save(QDir(folder).filePath(
+                                          QStringLiteral("vesk-manager.png")))) {
             std::fprintf(stderr, "cannot write the %dx%d icon into %s\n", size, size, argv[1]);
             return 1;
         }

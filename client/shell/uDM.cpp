@@ -235,8 +235,7 @@ bool TDM::OfferReconnect(const QString &reason)
         QStringLiteral("Нет связи с сервером приложений.\n%1\n\nПодключиться заново? "
                        "Открытые окна и введённые в них данные сохранятся.")
             .arg(reason);
-    if (!Dialogs::question(nullptr, Dialogs::applicationTitle(), question,
-                           QMessageBox::Warning))
+    if (!Dialogs::question(nullptr, Dialogs::applicationTitle(), question, QMessageBox::Warning))
         return false;
     return reconnect();
 }

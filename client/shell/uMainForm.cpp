@@ -69,8 +69,8 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     aImport = makeAction("aImport", QStringLiteral("Импорт операций"), false);
     // These subsystems are not part of this version: their commands say so.
     for (QAction *later : {aDocuments, aOrdersList, aWHState, aImport}) {
-        const QString note = later->text() +
-                             QStringLiteral(": раздел ещё не входит в эту версию программы");
+        const QString note =
+            later->text() + QStringLiteral(": раздел ещё не входит в эту версию программы");
         later->setToolTip(note);
         later->setStatusTip(note);
         later->setProperty(kNotBuiltNote, true);

@@ -189,7 +189,7 @@ void RemoteConnection::failConnection()
     close();
     if (timedOut) {
         throw ConnectionLost(QStringLiteral("Сервер не ответил за %1 с")
-                            .arg(QLocale(QLocale::Russian).toString(m_timeoutMs / 1000.0)));
+                                 .arg(QLocale(QLocale::Russian).toString(m_timeoutMs / 1000.0)));
     }
     throw ConnectionLost(
         QStringLiteral("Соединение с сервером %1 разорвано: %2").arg(address(), reason));

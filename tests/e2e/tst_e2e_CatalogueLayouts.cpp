@@ -4,9 +4,9 @@
 #include "DetailPages.h"
 #include "RegistryKey.h"
 #include "ShellFixture.h"
-#include "VeskGrid.h"
 #include "VeskEnt.h"
 #include "VeskError.h"
+#include "VeskGrid.h"
 #include "WareFinder.h"
 #include "fAccList.h"
 #include "fCaNavigator.h"
@@ -154,9 +154,9 @@ private Q_SLOTS:
                 window.frame()->findChild<QSplitter *>()->setSizes({260, 640});
             } else {
                 // No business grants this right: the window never opens.
-                QVERIFY_THROWS_EXCEPTION(VeskError, window.frame()->OpenForFunction(
-                                                        {}, 987654, 0, TVeskEnt::WindowKinds,
-                                                        false));
+                QVERIFY_THROWS_EXCEPTION(
+                    VeskError,
+                    window.frame()->OpenForFunction({}, 987654, 0, TVeskEnt::WindowKinds, false));
             }
         }
         const auto stored = RegistryKey::open(frameKey, false);

@@ -6,8 +6,8 @@
 #include "VeskApplication.h"
 #include "VeskEnt.h"
 #include "VeskGrid.h"
-#include "WareFinder.h"
 #include "WareCtgProp.h"
+#include "WareFinder.h"
 #include "WareProp.h"
 #include "fCntrAgentProp.h"
 #include "fObjList.h"
@@ -175,8 +175,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("readOnly");
         QTest::newRow("goods") << "goods" << QStringList{"edName", "edCategory", "edMeasure"}
                                << "edCategory";
-        QTest::newRow("category") << "category" << QStringList{"edName", "edParent"}
-                                  << "edParent";
+        QTest::newRow("category") << "category" << QStringList{"edName", "edParent"} << "edParent";
         QTest::newRow("contractor") << "contractor" << QStringList{"edName"} << "";
     }
     void dialogsShowTheirFields()
@@ -229,8 +228,7 @@ private Q_SLOTS:
         keepShot(finder, QStringLiteral("finder"));
         const QPoint offset = finder->frameGeometry().center() - m_form->frameGeometry().center();
         QVERIFY2(offset.manhattanLength() < 80, "centred on the main window");
-        QCOMPARE(crampedColumns(finder->goodsGrid()),
-                 QStringList());
+        QCOMPARE(crampedColumns(finder->goodsGrid()), QStringList());
         finder->close();
     }
 

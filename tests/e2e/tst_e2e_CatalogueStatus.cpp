@@ -11,8 +11,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -109,8 +109,8 @@ private Q_SLOTS:
         QVERIFY(other->categoryTree()->LocateCategory(3));
         qobject_cast<QMdiSubWindow *>(other->parentWidget()->parentWidget())->close();
         QCOMPARE(panel(1), QString());
-        QCOMPARE(panel(2), counted("Всего представителей: ",
-                                   navigator->representatives()->dataSet()));
+        QCOMPARE(panel(2),
+                 counted("Всего представителей: ", navigator->representatives()->dataSet()));
     }
 
     void selectorListsLeaveTheMainPanelsAlone()

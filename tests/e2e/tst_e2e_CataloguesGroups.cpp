@@ -2,11 +2,11 @@
 #include "ServerConnection.h"
 #include "ShellFixture.h"
 #include "UnGroupSelect.h"
+#include "VeskGrid.h"
 #include "fAccGroup.h"
 #include "fMNGroup.h"
 #include "fReprGroup.h"
 #include "fWHGroup.h"
-#include "VeskGrid.h"
 #include "uDM.h"
 
 #include <QAction>

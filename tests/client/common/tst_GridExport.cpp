@@ -1,10 +1,10 @@
-#include "DataSetRows.h"
-#include "SpreadsheetDesk.h"
 #include "ClientDataSet.h"
 #include "DBObj.h"
+#include "DataSetRows.h"
 #include "GridExport.h"
 #include "InputBoxes.h"
 #include "ScriptedDialogs.h"
+#include "SpreadsheetDesk.h"
 #include "TemplateMaker.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
@@ -345,8 +345,8 @@ void TestGridExport::writtenWithoutASpreadsheetProgram_data()
     QTest::addColumn<QString>("sheetName");
     QTest::newRow("enhanced") << int(Enhanced) << "Архив операций"
                               << "Архив операций";
-    QTest::newRow("plain, no title: the window's caption")
-        << int(Plain) << "" << "Список контрагентов";
+    QTest::newRow("plain, no title: the window's caption") << int(Plain) << ""
+                                                           << "Список контрагентов";
     QTest::newRow("tree, name cut and cleaned")
         << int(Tree) << "Остатки [склад 1/2] на 01.12.2026 по всем товарам"
         << "Остатки _склад 1_2_ на 01.12.20";
@@ -405,7 +405,8 @@ void TestGridExport::failuresLeaveNoWorkbook_data()
     const QList<std::pair<const char *, Kind>> kinds = {
         {"enhanced", Enhanced}, {"plain", Plain}, {"tree", Tree}, {"string grid", Strings}};
     for (const auto &[name, kind] : kinds)
-        QTest::addRow("%s, folder not made", name) << int(kind) << (kind == Plain ? QString() : failed);
+        QTest::addRow("%s, folder not made", name)
+            << int(kind) << (kind == Plain ? QString() : failed);
 }
 
 void TestGridExport::failuresLeaveNoWorkbook()

@@ -9,9 +9,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vesk;
@@ -67,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(!texts.isEmpty());
         static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
         for (const QString &text : texts)
-            QVERIFY2(!latin.match(text.section(u'\t', 0, 0)).hasMatch(), qPrintable(texts.join('|')));
+            QVERIFY2(!latin.match(text.section(u'\t', 0, 0)).hasMatch(),
+                     qPrintable(texts.join('|')));
     }
 
     // OK of a dialog that saves: a refusal is shown and the dialog stays with its text.
