@@ -3,6 +3,7 @@
 #include "CatalogueServices.h"
 #include "ContractorServices.h"
 #include "GoodsServices.h"
+#include "OperationServices.h"
 #include "ShellServices.h"
 
 namespace vesk::server {
@@ -13,6 +14,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerCatalogueServices(registry);
     registerGoodsServices(registry);
     registerContractorServices(registry);
+    registerOperationServices(registry);
 }
 
 } // namespace vesk::server

@@ -38,13 +38,15 @@ QString ServerProcess::binary()
     return path;
 }
 
-void ServerProcess::start()
+void ServerProcess::start(const QStringList &options)
 {
     // Port 0: the server takes a free port and names it in its log, so no two test runs race
     // for one port.
-    launch({QStringLiteral("--db"), m_database.url(), QStringLiteral("--init"),
-            QStringLiteral("--demo"), QStringLiteral("--demo-password"), m_password,
-            QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    m_options = options;
+    launch(QStringList{QStringLiteral("--db"), m_database.url(), QStringLiteral("--init"),
+                       QStringLiteral("--demo"), QStringLiteral("--demo-password"), m_password,
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
+           options);
 }
 
 void ServerProcess::restart()
@@ -52,8 +54,9 @@ void ServerProcess::restart()
     stop();
     // The log of the earlier run would name the port before the new run does.
     QFile::remove(logPath());
-    launch({QStringLiteral("--db"), m_database.url(), QStringLiteral("--listen"),
-            QStringLiteral("127.0.0.1:%1").arg(m_port)});
+    launch(QStringList{QStringLiteral("--db"), m_database.url(), QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1:%1").arg(m_port)} +
+           m_options);
 }
 
 void ServerProcess::launch(const QStringList &arguments)

@@ -26,7 +26,8 @@ public:
     ~ServerProcess();
 
     // Throws std::runtime_error (with the server's log) when it does not come up.
-    void start();
+    // Options are further command-line options for the listening server (limits, timeouts).
+    void start(const QStringList &options = {});
     void stop();
     // Starts the stopped server again on the same port and database, as an administrator
     // would after an outage (no schema or demo loading).
@@ -35,6 +36,7 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     const QString &password() const { return m_password; }
     const TestDatabase &database() const { return m_database; }
     // What the server wrote to standard error so far.
@@ -52,6 +54,7 @@ private:
     TestDatabase m_database;
     std::unique_ptr<QProcess> m_process;
     QString m_password;
+    QStringList m_options; // given to start(), kept for restart()
     quint16 m_port = 0;
 };
 
