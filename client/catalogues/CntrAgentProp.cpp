@@ -1,5 +1,6 @@
 #include "CntrAgentProp.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "fCntrAgentProp.h"
 #include "uDM.h"
@@ -28,8 +29,9 @@ TCntrAgentProp::TCntrAgentProp(QWidget *parent) : QDialog(parent)
 
 void TCntrAgentProp::accept()
 {
+    // Saved while the dialog is open: a refusal is shown and the user's input stays.
     if (m_frame->validate())
-        QDialog::accept();
+        AcceptWhenSaved(this, [this] { return m_frame->save(); });
 }
 
 bool EditContractor(QVariant &id, QVariant &business, bool isOwn, const QVariant &group,
@@ -41,7 +43,7 @@ bool EditContractor(QVariant &id, QVariant &business, bool isOwn, const QVariant
     dialog.setWindowTitle(dialog.frame()->caption());
     dialog.frame()->tabs()->setCurrentIndex(0);
     dialog.frame()->nameEdit()->setFocus();
-    if (Dialogs::exec(dialog) != QDialog::Accepted || !dialog.frame()->save())
+    if (Dialogs::exec(dialog) != QDialog::Accepted)
         return false;
     id = dialog.frame()->contractorId();
     business = dialog.frame()->business();

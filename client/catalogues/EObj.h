@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace vesk {
 
@@ -13,6 +14,10 @@ struct TEObj
     QVariant BsnId;
     QString Caption;
 };
+
+// How a tree item holds its object: the item owns it, so a pointer to it stays valid as long
+// as the item does.
+using TEObjHolder = std::shared_ptr<const TEObj>;
 
 } // namespace vesk
 

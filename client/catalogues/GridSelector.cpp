@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "DialogButtons.h"
 #include "VeskGrid.h"
+#include "WindowSizing.h"
 #include "uDM.h"
 
 #include <QDialogButtonBox>
@@ -34,6 +35,7 @@ TGridSelector::TGridSelector(const QString &provider, const QList<DataSetColumn>
     layout->addWidget(m_grid);
     layout->addWidget(m_buttons);
     updateOk();
+    SetFirstRunSize(this, QSize(520, 400)); // a stored placement, restored when shown, wins
     m_layout = KeepFormLayout(this, m_grid);
 }
 

@@ -37,8 +37,10 @@ bool confirmedDelete(QWidget *parent, const QString &groupName, const QString &m
                            QMessageBox::Warning, QMessageBox::No)) {
         return false;
     }
+    // The server keeps a group that still holds objects or sub-groups (or is gone already).
     if (call(method, args).toInt() == NotSaved)
-        throw VeskError(QStringLiteral("Ошибка при удалении"));
+        throw VeskError(QStringLiteral("Ошибка при удалении\nГруппа не пуста или уже удалена: "
+                                       "удалить можно только пустую группу."));
     return true;
 }
 

@@ -16,7 +16,7 @@ QVariant checkedSave(const QString &checkMethod, QVariantList check, const QStri
                      QVariantList save);
 
 // Asks "Удалить группу "<name>"?" and, on yes, calls the delete method; false when the user
-// said no. Throws VeskError "Ошибка при удалении" when the server refuses.
+// said no. Throws VeskError "Ошибка при удалении" with the reason when the server refuses.
 bool confirmedDelete(QWidget *parent, const QString &groupName, const QString &method,
                      QVariantList args);
 

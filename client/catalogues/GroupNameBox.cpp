@@ -87,7 +87,15 @@ void TGroupNameBox::accept()
         m_name->setFocus();
         return;
     }
-    QDialog::accept();
+    if (!m_save) {
+        QDialog::accept();
+        return;
+    }
+    if (!AcceptWhenSaved(this, [this] {
+            m_save();
+            return true;
+        }))
+        m_name->setFocus();
 }
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QVariant>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -26,6 +27,8 @@ public:
     bool showInRoot() const;
     // Null for no parent.
     QVariant parentGroup() const { return m_parent; }
+    // Run by OK once the name is filled in; a refusal keeps the box open with the name typed.
+    void setSaveAction(std::function<void()> save) { m_save = std::move(save); }
 
     void accept() override;
 
@@ -39,6 +42,7 @@ private:
     QLineEdit *m_name = nullptr;
     QCheckBox *m_showInRoot = nullptr;
     QLineEdit *m_parentName = nullptr;
+    std::function<void()> m_save;
 };
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace vesk {
 
@@ -18,6 +19,10 @@ struct TNodeObj
     QVariant PID;        // nested groups only
     bool Greyed = false; // nested groups only: the excluded group and its sub-tree
 };
+
+// How a tree item holds its node object: the item owns it, so a pointer to it stays valid as
+// long as the item does.
+using TNodeObjHolder = std::shared_ptr<const TNodeObj>;
 
 } // namespace vesk
 Q_DECLARE_METATYPE(vesk::TNodeObj)

@@ -1,5 +1,6 @@
 #include "ReprProp.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "fReprProp.h"
 #include "uDM.h"
@@ -29,8 +30,9 @@ TReprProp::TReprProp(TfReprProp *frame, QWidget *parent) : QDialog(parent), m_fr
 
 void TReprProp::accept()
 {
+    // Saved while the dialog is open: a refusal is shown and the user's input stays.
     if (m_frame->validate())
-        QDialog::accept();
+        AcceptWhenSaved(this, [this] { return m_frame->save(); });
 }
 
 bool EditRepresentative(QVariant &id, QVariant &contractor, const QVariant &business,
@@ -40,7 +42,7 @@ bool EditRepresentative(QVariant &id, QVariant &contractor, const QVariant &busi
     TReprProp dialog(parent);
     dialog.frame()->load(id, contractor, business);
     dialog.setWindowTitle(dialog.frame()->caption());
-    if (Dialogs::exec(dialog) != QDialog::Accepted || !dialog.frame()->save())
+    if (Dialogs::exec(dialog) != QDialog::Accepted)
         return false;
     id = dialog.frame()->representativeId();
     contractor = dialog.frame()->contractorId();

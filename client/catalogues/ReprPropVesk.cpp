@@ -17,7 +17,7 @@ bool EditRepresentativeVesk(QVariant &id, const QVariant &group, const QVariant 
     TReprPropVesk dialog(parent);
     dialog.frame()->load(id, QVariant(), business, group);
     dialog.setWindowTitle(dialog.frame()->caption());
-    if (Dialogs::exec(dialog) != QDialog::Accepted || !dialog.frame()->save())
+    if (Dialogs::exec(dialog) != QDialog::Accepted)
         return false;
     id = dialog.frame()->representativeId();
     return true;

@@ -1,5 +1,6 @@
 #include "WareCtgProp.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskApplication.h"
 #include "fWareCtgProp.h"
@@ -33,12 +34,7 @@ void TWareCtgProp::onOk()
 {
     if (!m_frame->Validate() || !m_frame->ConfirmChanges())
         return;
-    if (m_frame->Save()) {
-        accept();
-        return;
-    }
-    m_saveFailed = true;
-    reject();
+    AcceptWhenSaved(this, [this] { return m_frame->Save(); });
 }
 
 bool EditCategory(QVariant &id, const QVariant &business, const QVariant &parentId, QWidget *owner)

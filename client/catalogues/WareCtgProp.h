@@ -20,14 +20,11 @@ public:
 
     TfWareCtgProp *frame() const { return m_frame; }
     QPushButton *btnOk = nullptr;
-    // Whether saving failed on the server's side (the dialog then closes without a change).
-    bool saveFailed() const { return m_saveFailed; }
 
 private:
     void onOk();
 
     TfWareCtgProp *m_frame = nullptr;
-    bool m_saveFailed = false;
 };
 
 // Opens the category dialog (id -1: new, under the parent); true with the id written when

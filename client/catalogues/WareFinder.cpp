@@ -1,12 +1,14 @@
 #include "WareFinder.h"
 
 #include "ClientDataSet.h"
+#include "ControlHelpers.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGrid.h"
+#include "WindowSizing.h"
 #include "uDM.h"
 
 #include <QComboBox>
@@ -40,35 +42,12 @@ QString gridKey()
     return RegistryKey::root() + QStringLiteral("grdList");
 }
 
-// Enter in a history combo runs the search once (the combo would hand the key on again).
-class EnterSearches : public QObject
-{
-public:
-    EnterSearches(TWareFinder *finder) : QObject(finder), m_finder(finder) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                runGuarded([this] { m_finder->search(); });
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TWareFinder *m_finder;
-};
-
-QComboBox *historyCombo(QWidget *parent, QObject *enterFilter)
+QComboBox *historyCombo(QWidget *parent, TWareFinder *finder)
 {
     auto *combo = new QComboBox(parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->lineEdit()->installEventFilter(enterFilter);
+    RunOnEnter(combo, [finder] { finder->search(); });
     return combo;
 }
 
@@ -102,14 +81,14 @@ TWareFinder::TWareFinder(QWidget *owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Поиск товаров"));
     setMinimumSize(330, 220);
-    auto *enter = new EnterSearches(this);
+    SetFirstRunSize(this, QSize(760, 480));
     m_goods = finderRows(this, QStringLiteral("dsFindGoods"), true);
     m_categories = finderRows(this, QStringLiteral("dsFind_Ctg_Ware"), false);
 
     auto page = [this](QComboBox *&combo, const QString &label, VeskGrid *&grid,
-                       ClientDataSet *rows, const QList<DataSetColumn> &columns, QObject *filter) {
+                       ClientDataSet *rows, const QList<DataSetColumn> &columns) {
         auto *widget = new QWidget(this);
-        combo = historyCombo(widget, filter);
+        combo = historyCombo(widget, this);
         grid = new VeskGrid(widget);
         grid->setObjectName(QStringLiteral("grdList"));
         grid->setDataSet(rows, columns);
@@ -127,12 +106,10 @@ TWareFinder::TWareFinder(QWidget *owner) : QWidget(owner, Qt::Window)
     m_tabs->addTab(page(m_goodsName, QStringLiteral("Название"), m_goodsGrid, m_goods,
                         {{QStringLiteral("Name"), QStringLiteral("Наименование")},
                          {QStringLiteral("ShortName"), QStringLiteral("Кор. наименование")},
-                         {QStringLiteral("BarCode"), QStringLiteral("Код")}},
-                        enter),
+                         {QStringLiteral("BarCode"), QStringLiteral("Код")}}),
                    QStringLiteral("Товар"));
     m_tabs->addTab(page(m_categoryName, QStringLiteral("Название категории"), m_categoryGrid,
-                        m_categories, {{QStringLiteral("Name"), QStringLiteral("Наименование")}},
-                        enter),
+                        m_categories, {{QStringLiteral("Name"), QStringLiteral("Наименование")}}),
                    QStringLiteral("Категория"));
     auto *btnSearch = new QPushButton(QStringLiteral("Поиск"), this);
     btnChoose = new QPushButton(QStringLiteral("Выбрать"), this);
@@ -258,8 +235,10 @@ void TWareFinder::choose()
 TWareFinder *OpenGoodsFinder(const QVariant &category, const QVariant &business, QWidget *owner,
                              bool closeAfterChoice, TWareFinder::Callback callback)
 {
-    if (!g_finder)
+    if (!g_finder) {
         g_finder = new TWareFinder(owner ? owner->window() : nullptr);
+        CentreOnOwner(g_finder);
+    }
     g_finder->init(category, business, closeAfterChoice, std::move(callback));
     g_finder->show();
     g_finder->raise();

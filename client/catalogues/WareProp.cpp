@@ -1,7 +1,9 @@
 #include "WareProp.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "VeskApplication.h"
+#include "WindowSizing.h"
 #include "fWareProp.h"
 #include "uDM.h"
 
@@ -18,6 +20,7 @@ TWareProp::TWareProp(const QVariant &category, const QVariant &id, const QVarian
 {
     setObjectName(QStringLiteral("TWareProp"));
     setMaximumHeight(335);
+    SetFirstRunSize(this, QSize(600, 335));
     m_frame = new TfWareProp(this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = buttons->button(QDialogButtonBox::Ok);
@@ -39,10 +42,7 @@ void TWareProp::onOk()
 {
     if (!m_frame->Validate() || !m_frame->ConfirmChanges())
         return;
-    if (m_frame->Save())
-        accept();
-    else
-        reject();
+    AcceptWhenSaved(this, [this] { return m_frame->Save(); });
 }
 
 bool EditGoods(const QVariant &category, QVariant &id, const QVariant &business, QWidget *owner)

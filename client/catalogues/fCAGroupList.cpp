@@ -178,7 +178,7 @@ void TfCAGroupList::addNode(QTreeWidgetItem *parent, const TNodeObj &node)
                                          : node.Name;
     auto *item =
         parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(m_tree, {caption});
-    item->setData(0, NodeRole, QVariant::fromValue(node));
+    item->setData(0, NodeRole, QVariant::fromValue(std::make_shared<const TNodeObj>(node)));
 }
 
 const TNodeObj *TfCAGroupList::nodeObject(const QTreeWidgetItem *item) const
@@ -186,9 +186,9 @@ const TNodeObj *TfCAGroupList::nodeObject(const QTreeWidgetItem *item) const
     if (!item)
         return nullptr;
     const QVariant data = item->data(0, NodeRole);
-    if (data.metaType() != QMetaType::fromType<TNodeObj>())
+    if (data.metaType() != QMetaType::fromType<TNodeObjHolder>())
         return nullptr;
-    return static_cast<const TNodeObj *>(data.constData());
+    return data.value<TNodeObjHolder>().get();
 }
 
 QTreeWidgetItem *TfCAGroupList::findNode(int groupId) const
@@ -305,30 +305,29 @@ void TfCAGroupList::updateActions()
     aMovement->setEnabled(node && node->GroupId != FullList && node->GroupId != WithoutGroup);
 }
 
-bool TfCAGroupList::askGroup(QString &name, bool &showInRoot, int editedGroup)
+bool TfCAGroupList::askGroup(const QString &name, bool showInRoot, int editedGroup,
+                             const std::function<void(const QString &, bool)> &save)
 {
     // Contractor groups take the same name box as the flat groups of manufacturing units.
     TGroupNameBox box(GroupTreeKind::Manufacts, CurrentBusiness(), editedGroup, this);
     box.setWindowTitle(QStringLiteral("Группа"));
     box.setValues(name, showInRoot, QVariant(), QString());
-    if (Dialogs::exec(box) != QDialog::Accepted)
-        return false;
-    name = box.name().trimmed();
-    showInRoot = box.showInRoot();
-    return true;
+    box.setSaveAction([&box, &save] { save(box.name().trimmed(), box.showInRoot()); });
+    return Dialogs::exec(box) == QDialog::Accepted;
 }
 
 void TfCAGroupList::createGroup()
 {
     DM->RequireRight(10, QVariant());
     const QVariant business = CurrentBusiness();
-    QString name;
-    bool showInRoot = false;
-    if (!askGroup(name, showInRoot, -1))
+    QVariant id;
+    const auto save = [&](const QString &name, bool showInRoot) {
+        id =
+            GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, -1},
+                                       QStringLiteral("CAGroup_Add"), {business, name, showInRoot});
+    };
+    if (!askGroup(QString(), false, -1, save))
         return;
-    const QVariant id =
-        GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, -1},
-                                   QStringLiteral("CAGroup_Add"), {business, name, showInRoot});
     Refresh();
     SelectGroup(id);
 }
@@ -341,12 +340,12 @@ void TfCAGroupList::editGroup()
         return;
     const int group = node->GroupId;
     const QVariant business = node->BsnId;
-    QString name = node->Name;
-    bool showInRoot = node->ShowInRoot;
-    if (!askGroup(name, showInRoot, group))
+    const auto save = [&](const QString &name, bool showInRoot) {
+        GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, group},
+                                   QStringLiteral("CAGroup_Edit"), {group, name, showInRoot});
+    };
+    if (!askGroup(node->Name, node->ShowInRoot, group, save))
         return;
-    GroupCommands::checkedSave(QStringLiteral("UN_Check_CAGroup"), {business, name, group},
-                               QStringLiteral("CAGroup_Edit"), {group, name, showInRoot});
     Refresh();
 }
 
@@ -355,9 +354,16 @@ void TfCAGroupList::deleteGroup()
     const TNodeObj *node = selectedNode();
     if (!node || isSpecial(node->GroupId))
         return;
-    if (GroupCommands::confirmedDelete(this, node->Name, QStringLiteral("CAGroup_Del"),
-                                       {node->GroupId}))
-        Refresh();
+    try {
+        if (GroupCommands::confirmedDelete(this, node->Name, QStringLiteral("CAGroup_Del"),
+                                           {node->GroupId}))
+            Refresh();
+    } catch (const ConnectionLost &) {
+        throw;
+    } catch (const VeskError &) {
+        Refresh(); // the counts the refusal came from
+        throw;
+    }
 }
 
 } // namespace vesk

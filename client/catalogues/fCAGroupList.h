@@ -95,7 +95,10 @@ private:
     void createGroup();
     void editGroup();
     void deleteGroup();
-    bool askGroup(QString &name, bool &showInRoot, int editedGroup);
+    // The name box; save(name, flag) runs on OK and a refusal keeps the box open. False when
+    // cancelled.
+    bool askGroup(const QString &name, bool showInRoot, int editedGroup,
+                  const std::function<void(const QString &, bool)> &save);
 
     QTreeWidget *m_tree = nullptr;
     VeskGrid *m_linkedGrid = nullptr; // not owned

@@ -46,6 +46,13 @@ TfCaNavigator::TfCaNavigator(QWidget *parent) : QWidget(parent)
     // The rebuilt tree has reopened the list; the moved row stays focused.
     connect(m_groups, &TfCAGroupList::contractorMoved, this,
             [this](const QVariant &id) { LocateContractor(id); });
+    connect(m_contractors, &TfCntrAgentList::groupsChanged, this, [this] {
+        runGuarded([this] {
+            const QVariant focused = m_contractors->currentId();
+            m_groups->Refresh();
+            LocateContractor(focused);
+        });
+    });
     connect(m_groups, &TfCAGroupList::nodeChanged, this,
             [this] { runGuarded([this] { groupChanged(); }); });
     connect(m_contractors, &TfCntrAgentList::dataChanged, this,

@@ -102,8 +102,10 @@ void TfCntrAgentList::createContractor()
     }
     QVariant id = -1;
     QVariant business = m_business;
-    if (EditContractor(id, business, m_isOwnForNew, m_group, this))
+    if (EditContractor(id, business, m_isOwnForNew, m_group, this)) {
         reopen(id);
+        Q_EMIT groupsChanged();
+    }
 }
 
 void TfCntrAgentList::editContractor()
@@ -113,8 +115,10 @@ void TfCntrAgentList::editContractor()
     QVariant id = currentId();
     QVariant business = m_business;
     const bool isOwn = dataSet()->fieldByName(QStringLiteral("isOwn"))->asBoolean();
-    if (EditContractor(id, business, isOwn, m_group, this))
+    if (EditContractor(id, business, isOwn, m_group, this)) {
         reopen(id);
+        Q_EMIT groupsChanged();
+    }
 }
 
 void TfCntrAgentList::moveToGroup()
@@ -138,6 +142,7 @@ void TfCntrAgentList::moveToGroup()
             throw VeskError(QStringLiteral("группа недоступна для этого контрагента"));
     });
     reopen(currentId());
+    Q_EMIT groupsChanged();
     if (!refused.isEmpty()) {
         throw VeskError(QStringLiteral("Не удалось переместить в группу:\n") +
                         refused.join(QLatin1Char('\n')));

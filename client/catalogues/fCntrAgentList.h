@@ -27,6 +27,10 @@ public:
     QAction *aSetGrp = nullptr;
     QAction *aSelAll = nullptr;
 
+Q_SIGNALS:
+    // Contractors were added, changed or moved: the counts of their groups changed.
+    void groupsChanged();
+
 protected:
     void updateActions() override;
 

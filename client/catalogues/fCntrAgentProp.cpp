@@ -229,7 +229,7 @@ bool TfCntrAgentProp::save()
     const QVariant addr = blankToNull(m_addr->toPlainText());
     const QVariant descr = blankToNull(m_descr->toPlainText());
     ServerConnection &connection = DM->connection();
-    const bool saved = SaveInServerTransaction(connection, [&] {
+    const auto write = [&] {
         if (isNew()) {
             QVariantList args{m_name->text().trimmed(), business(), group, field("isOwn"),
                               field("Id_Currency"),     addr,       descr, field("ShowInRoot")};
@@ -245,7 +245,15 @@ bool TfCntrAgentProp::save()
                 return false;
         }
         return m_details->apply(m_id.toLongLong());
-    });
+    };
+    // A refusal leaves the contractor as it was before OK (a new one still without an id).
+    bool saved = false;
+    try {
+        saved = SaveInServerTransaction(connection, write);
+    } catch (...) {
+        m_id = previousId;
+        throw;
+    }
     if (!saved)
         m_id = previousId;
     return saved;

@@ -23,6 +23,7 @@ namespace vesk {
 
 TfDataList::TfDataList(const Setup &setup, QWidget *parent) : QWidget(parent), m_setup(setup)
 {
+    m_status = new FrameStatus(this, setup.statusPanel);
     m_rows = new ClientDataSet(this);
     m_rows->setObjectName(setup.provider);
     if (DM)
@@ -169,6 +170,8 @@ QStringList TfDataList::callForRows(const QList<QVariant> &ids,
     for (const QVariant &id : ids) {
         try {
             call(id);
+        } catch (const ConnectionLost &) {
+            throw; // the rest would fail the same way
         } catch (const VeskError &error) {
             refused << names.value(id.toString(), id.toString()) + QStringLiteral(": ") +
                            error.message();
@@ -183,7 +186,7 @@ void TfDataList::rowsChanged()
         aExcelExp->setEnabled(m_rows->isActive() && !m_rows->isEmpty());
     updateActions();
     const int count = m_rows->isActive() ? m_rows->recordCount() : 0;
-    ShowFrameStatus(this, m_setup.statusPanel, m_setup.countText + QString::number(count));
+    m_status->show(m_setup.countText + QString::number(count));
     Q_EMIT dataChanged();
 }
 

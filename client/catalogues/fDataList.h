@@ -14,6 +14,7 @@ namespace vesk {
 
 class ClientDataSet;
 class FrameLayoutKeeper;
+class FrameStatus;
 class VeskGrid;
 
 // What the contractors and representatives lists share: one provider's rows in a read-only
@@ -81,6 +82,7 @@ private:
     VeskGrid *m_grid = nullptr;
     QToolBar *m_toolBar = nullptr;
     QLineEdit *m_filter = nullptr;
+    FrameStatus *m_status = nullptr;             // child
     std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grid still exists
 };
 

@@ -109,7 +109,7 @@ TfObjList::TfObjList(ObjectListKind kind, QWidget *parent) : QWidget(parent), m_
     splitter->addWidget(panel);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    m_paneWidth = KeepPaneWidth(splitter, panelKey(), PanelWidth, 180);
+    m_paneWidth = KeepPaneWidth(splitter, panelKey(), PanelWidth, 240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -295,6 +295,7 @@ void TfObjList::addObject()
         return;
     QVariantList args{name, business, chosen};
     const QVariant id = DM->connection().call(QString::fromLatin1(traits().addMethod), args);
+    m_groups->Refresh(); // the group's count grew
     reopen(id);
 }
 
@@ -310,8 +311,10 @@ void TfObjList::editObject()
         return;
     }
     QVariantList args{id, name, group};
-    if (DM->connection().call(QString::fromLatin1(traits().editMethod), args).toInt() == 1)
+    if (DM->connection().call(QString::fromLatin1(traits().editMethod), args).toInt() == 1) {
+        m_groups->Refresh(); // the object may have changed its group
         reopen(id);
+    }
 }
 
 void TfObjList::refreshList()

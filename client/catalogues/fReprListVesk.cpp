@@ -57,7 +57,7 @@ TfReprListVesk::TfReprListVesk(QWidget *parent)
     splitter->addWidget(m_groups);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    m_paneWidth = KeepPaneWidth(splitter, PanelKey, PanelWidth, 180);
+    m_paneWidth = KeepPaneWidth(splitter, PanelKey, PanelWidth, 240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -140,8 +140,10 @@ void TfReprListVesk::editRepresentative(bool create)
     const TNodeObj *node = m_groups->selectedNode();
     QVariant id = create ? QVariant(-1) : currentId();
     const QVariant group = node && node->GroupId > 0 ? QVariant(node->GroupId) : QVariant();
-    if (EditRepresentativeVesk(id, group, node ? node->BsnId : QVariant(), this))
+    if (EditRepresentativeVesk(id, group, node ? node->BsnId : QVariant(), this)) {
+        m_groups->Refresh(); // the group's count changed
         reopen(id);
+    }
 }
 
 void TfReprListVesk::deleteRepresentative()
@@ -152,6 +154,7 @@ void TfReprListVesk::deleteRepresentative()
     }
     QVariantList args{currentId()};
     DM->connection().call(QStringLiteral("CA_ReprDel"), args);
+    m_groups->Refresh();
     reopen(QVariant());
 }
 

@@ -302,8 +302,14 @@ bool TfReprProp::save()
     WaitCursor wait;
     const QVariant previousId = m_id;
     ServerConnection &connection = DM->connection();
-    if (SaveInServerTransaction(connection, [&] { return saveRepresentative(connection); }))
-        return true;
+    // A refusal leaves the representative as it was before OK (new: still without an id).
+    try {
+        if (SaveInServerTransaction(connection, [&] { return saveRepresentative(connection); }))
+            return true;
+    } catch (...) {
+        m_id = previousId;
+        throw;
+    }
     m_id = previousId;
     return false;
 }

@@ -242,7 +242,7 @@ QTreeWidgetItem *TfUnGroup::addNode(QTreeWidgetItem *parent, const TNodeObj &nod
 {
     auto *item =
         parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(m_tree, {caption});
-    item->setData(0, NodeRole, QVariant::fromValue(node));
+    item->setData(0, NodeRole, QVariant::fromValue(std::make_shared<const TNodeObj>(node)));
     item->setIcon(0, style()->standardIcon(isSpecial(node.GroupId) ? QStyle::SP_FileDialogListView
                                                                    : QStyle::SP_DirIcon));
     if (node.Greyed)
@@ -255,9 +255,9 @@ const TNodeObj *TfUnGroup::nodeObject(const QTreeWidgetItem *item) const
     if (!item)
         return nullptr;
     const QVariant data = item->data(0, NodeRole);
-    if (!data.canConvert<TNodeObj>() || data.metaType() != QMetaType::fromType<TNodeObj>())
+    if (data.metaType() != QMetaType::fromType<TNodeObjHolder>())
         return nullptr;
-    return static_cast<const TNodeObj *>(data.constData());
+    return data.value<TNodeObjHolder>().get();
 }
 
 const TNodeObj *TfUnGroup::selectedNode() const
@@ -340,44 +340,42 @@ QVariant TfUnGroup::callGroupMethod(const QString &method, QVariantList args)
     return DM->connection().call(method, args);
 }
 
-bool TfUnGroup::askGroup(const QString &caption, QString &name, bool &showInRoot, QVariant &parent,
-                         int editedGroup)
+bool TfUnGroup::askGroup(const QString &name, bool showInRoot, const QVariant &parent,
+                         int editedGroup, const GroupSave &save)
 {
     TGroupNameBox box(m_kind, CurrentBusiness(), editedGroup, this);
-    box.setWindowTitle(caption);
+    box.setWindowTitle(QStringLiteral("Группа"));
     box.setValues(
         name, showInRoot, parent, parent.isNull() ? QString() : [&] {
             const TNodeObj *node = nodeObject(findGroupNode(parent.toInt()));
             return node ? node->Name : QString();
         }());
-    if (Dialogs::exec(box) != QDialog::Accepted)
-        return false;
-    name = box.name();
-    showInRoot = box.showInRoot();
-    parent = box.parentGroup();
-    return true;
+    box.setSaveAction(
+        [&box, &save] { save(box.name().trimmed(), box.showInRoot(), box.parentGroup()); });
+    return Dialogs::exec(box) == QDialog::Accepted;
 }
 
 void TfUnGroup::createGroup(bool child)
 {
     DM->RequireRight(10, QVariant());
     const QVariant business = CurrentBusiness();
-    QString name;
-    bool showInRoot = false;
     QVariant parent;
     if (child && selectedNode())
         parent = selectedNode()->GroupId;
-    if (!askGroup(QStringLiteral("Группа"), name, showInRoot, parent, -1))
-        return;
     const int kind = traits().tableKind;
-    QVariantList check{kind, business, name, QVariant()};
-    QVariantList add{kind, business, name, showInRoot};
-    if (traits().hierarchical) {
-        check.append(parent);
-        add.append(parent);
-    }
-    const QVariant id = GroupCommands::checkedSave(QStringLiteral("xxx_Group_Check_v2"), check,
-                                                   QStringLiteral("xxx_Group_Add_v2"), add);
+    QVariant id;
+    const auto save = [&](const QString &name, bool showInRoot, const QVariant &parent) {
+        QVariantList check{kind, business, name, QVariant()};
+        QVariantList add{kind, business, name, showInRoot};
+        if (traits().hierarchical) {
+            check.append(parent);
+            add.append(parent);
+        }
+        id = GroupCommands::checkedSave(QStringLiteral("xxx_Group_Check_v2"), check,
+                                        QStringLiteral("xxx_Group_Add_v2"), add);
+    };
+    if (!askGroup(QString(), false, parent, -1, save))
+        return;
     Refresh();
     SelectGroup(id);
 }
@@ -390,20 +388,19 @@ void TfUnGroup::editGroup()
         return;
     const int group = node->GroupId;
     const QVariant business = node->BsnId;
-    QString name = node->Name;
-    bool showInRoot = node->ShowInRoot;
-    QVariant parent = node->PID;
-    if (!askGroup(QStringLiteral("Группа"), name, showInRoot, parent, group))
-        return;
     const int kind = traits().tableKind;
-    QVariantList check{kind, business, name, group};
-    QVariantList edit{kind, group, name, showInRoot};
-    if (traits().hierarchical) {
-        check.append(parent);
-        edit.append(parent);
-    }
-    GroupCommands::checkedSave(QStringLiteral("xxx_Group_Check_v2"), check,
-                               QStringLiteral("xxx_Group_Edit_v2"), edit);
+    const auto save = [&](const QString &name, bool showInRoot, const QVariant &parent) {
+        QVariantList check{kind, business, name, group};
+        QVariantList edit{kind, group, name, showInRoot};
+        if (traits().hierarchical) {
+            check.append(parent);
+            edit.append(parent);
+        }
+        GroupCommands::checkedSave(QStringLiteral("xxx_Group_Check_v2"), check,
+                                   QStringLiteral("xxx_Group_Edit_v2"), edit);
+    };
+    if (!askGroup(node->Name, node->ShowInRoot, node->PID, group, save))
+        return;
     Refresh();
 }
 
@@ -413,9 +410,16 @@ void TfUnGroup::deleteGroup()
     if (!node || isSpecial(node->GroupId))
         return;
     const int group = node->GroupId;
-    if (GroupCommands::confirmedDelete(this, node->Name, QStringLiteral("xxx_Group_Del_v2"),
-                                       {traits().tableKind, group}))
-        delete findGroupNode(group);
+    try {
+        if (GroupCommands::confirmedDelete(this, node->Name, QStringLiteral("xxx_Group_Del_v2"),
+                                           {traits().tableKind, group}))
+            delete findGroupNode(group);
+    } catch (const ConnectionLost &) {
+        throw;
+    } catch (const VeskError &) {
+        Refresh(); // the counts the refusal came from
+        throw;
+    }
 }
 
 void TfUnGroup::Refresh()

@@ -87,8 +87,11 @@ private:
     void createGroup(bool child);
     void editGroup();
     void deleteGroup();
-    bool askGroup(const QString &caption, QString &name, bool &showInRoot, QVariant &parent,
-                  int editedGroup);
+    // What the name box holds when OK is pressed: name, flag, parent group.
+    using GroupSave = std::function<void(const QString &, bool, const QVariant &)>;
+    // The name box; save runs on OK and a refusal keeps the box open. False when cancelled.
+    bool askGroup(const QString &name, bool showInRoot, const QVariant &parent, int editedGroup,
+                  const GroupSave &save);
     void guard(const std::function<void()> &action);
     QVariant callGroupMethod(const QString &method, QVariantList args);
 

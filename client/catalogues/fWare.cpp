@@ -57,6 +57,7 @@ QString text(const char *utf8)
 TfWare::TfWare(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TfWare"));
+    m_status = new FrameStatus(this, 1);
     m_goods = new ClientDataSet(this);
     m_goods->setObjectName(QStringLiteral("cdsGoods"));
     m_goods->setProviderName(QStringLiteral("dsGoods"));
@@ -225,8 +226,7 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     auto search = [this] { runGuarded([this] { SearchByCode(m_code->currentText()); }); };
     connect(searchButton, &QToolButton::clicked, this, search);
-    // The combo hands Enter to its edit a second time; the key is taken here once.
-    m_code->lineEdit()->installEventFilter(this);
+    RunOnEnter(m_code, [this] { SearchByCode(m_code->currentText()); });
     auto *codeRow = new QHBoxLayout;
     codeRow->addWidget(new QLabel(text("Найти по коду:"), this));
     codeRow->addWidget(m_code, 1);
@@ -268,26 +268,21 @@ TfWare::TfWare(QWidget *parent) : QWidget(parent)
     updateActions();
 }
 
-bool TfWare::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_code->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            runGuarded([this] { SearchByCode(m_code->currentText()); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 TfWare::~TfWare()
 {
     try {
-        if (!m_layoutKey.isEmpty())
+        // A frame never shown (its window failed to open) leaves the stored layout alone.
+        if (!m_layoutKey.isEmpty() && m_everShown)
             writeLayout();
     } catch (...) {
         // An unwritable settings store must not stop the window from closing.
     }
+}
+
+void TfWare::showEvent(QShowEvent *event)
+{
+    m_everShown = true;
+    QWidget::showEvent(event);
 }
 
 void TfWare::readLayout()
@@ -431,8 +426,11 @@ void TfWare::loadGoods(const QVariant &keepId)
 
 void TfWare::goodsChanged()
 {
-    const int count = m_goods->isActive() ? m_goods->recordCount() : 0;
-    ShowFrameStatus(this, 1, text("Всего товаров: ") + QString::number(count));
+    // A category with sub-categories shows those, not goods: there is nothing to count.
+    if (m_goods->isActive())
+        m_status->show(text("Всего товаров: ") + QString::number(m_goods->recordCount()));
+    else
+        m_status->clear();
     m_remaindersTimer->start();
     updateActions();
 }

@@ -18,6 +18,7 @@ class QToolBar;
 namespace vesk {
 
 class ClientDataSet;
+class FrameStatus;
 class TfWareCtgTree;
 class VeskGrid;
 
@@ -70,7 +71,7 @@ public:
     QAction *aFindByName = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onCategoryChanged();
@@ -97,11 +98,13 @@ private:
     VeskGrid *m_goodsGrid = nullptr;
     VeskGrid *m_remaindersGrid = nullptr;
     QTimer *m_remaindersTimer = nullptr;
+    FrameStatus *m_status = nullptr; // child
     QVariant m_business;
     QVariant m_category = -1;
     QVariant m_blockedFilter;
     QVariant m_warehouse;
     QString m_layoutKey; // empty until the layout was read on a form
+    bool m_everShown = false;
 };
 
 } // namespace vesk

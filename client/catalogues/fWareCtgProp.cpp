@@ -196,19 +196,16 @@ bool TfWareCtgProp::Save()
     QVariantList args{m_business, m_parent, now.value(QStringLiteral("Name")),
                       now.value(QStringLiteral("ShortName")),
                       now.value(QStringLiteral("Disabled"))};
-    try {
-        if (m_id.toInt() == -1) {
-            const QVariant id = callServer(QStringLiteral("Ctg_GoodsAdd"), args);
-            if (id.toInt() == -1)
-                return false;
-            m_id = id;
-        } else {
-            args.prepend(m_id);
-            if (callServer(QStringLiteral("Ctg_GoodsEdit"), args).toInt() != 1)
-                return false;
-        }
-    } catch (const std::exception &) {
-        return false; // the server rolled its transaction back; the caller reloads nothing
+    // A refusal raises the server's own message (the dialog shows it and stays open).
+    if (m_id.toInt() == -1) {
+        const QVariant id = callServer(QStringLiteral("Ctg_GoodsAdd"), args);
+        if (id.toInt() == -1)
+            return false;
+        m_id = id;
+    } else {
+        args.prepend(m_id);
+        if (callServer(QStringLiteral("Ctg_GoodsEdit"), args).toInt() != 1)
+            return false;
     }
     m_loaded = now;
     return true;

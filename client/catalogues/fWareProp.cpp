@@ -235,18 +235,14 @@ bool TfWareProp::Save()
     for (const char *field : {"ShortName", "BarCode", "Disabled", "id_Measure", "GTD", "Country",
                               "DocNomCode", "DocPriceCode", "DocArt", "DocNumber"})
         args << now.value(QLatin1String(field));
-    try {
-        if (m_id.toInt() < 1) {
-            const QVariant id = callServer(QStringLiteral("WareAdd"), QVariantList{0} + args);
-            if (id.isNull() || id.toInt() == -1)
-                return false;
-            m_id = id;
-        } else if (callServer(QStringLiteral("WareEdit"), QVariantList{0, m_id} + args).toInt() !=
-                   1) {
+    // A refusal raises the server's own message (the dialog shows it and stays open).
+    if (m_id.toInt() < 1) {
+        const QVariant id = callServer(QStringLiteral("WareAdd"), QVariantList{0} + args);
+        if (id.isNull() || id.toInt() == -1)
             return false;
-        }
-    } catch (const std::exception &) {
-        return false; // the server rolled its transaction back; the caller reloads nothing
+        m_id = id;
+    } else if (callServer(QStringLiteral("WareEdit"), QVariantList{0, m_id} + args).toInt() != 1) {
+        return false;
     }
     m_loaded = now;
     return true;

@@ -23,7 +23,9 @@ public:
     void Load(const QVariant &category, const QVariant &id, const QVariant &business);
     bool Validate();
     bool ConfirmChanges();
-    bool Save(); // false when the server refused; nothing is sent without changes
+    // False when the server did not save; a refusal with a message raises it. Nothing is sent
+    // without changes.
+    bool Save();
     // "Код": the code made of the item's business number and its id.
     void MakeCode();
 

@@ -1,6 +1,7 @@
 #include "frVeskEntFrame.h"
 
 #include "ClientDataSet.h"
+#include "FrameLayoutKeeper.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
 #include "DataSetTools.h"
@@ -246,6 +247,20 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     }
     connect(m_navigator, &TfCaNavigator::focusedListChanged, this,
             &TfVeskEntFrame::currentChanged);
+
+    // A frame that never opened (its window failed to open) has no layout worth keeping and
+    // leaves the stored one as it was.
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this, [] { return registryPath(); }, [](const QString &) {},
+        [this](const QString &path) {
+            if (auto key = RegistryKey::open(path, true)) {
+                key->writeInteger(QStringLiteral("TreeView1Width"), m_tree->width());
+                key->writeBool(QStringLiteral("TreeView1Visible"), m_tree->isVisibleTo(this));
+                key->writeInteger(QStringLiteral("ID_Bsn"), CurrentBsnId().toInt());
+                key->writeInteger(QStringLiteral("ObjType"), CurrentKind());
+            }
+            SaveGridLayout(m_goods->goodsGrid(), goodsGridKey());
+        });
 }
 
 QString TfVeskEntFrame::goodsGridKey()
@@ -262,20 +277,7 @@ QString TfVeskEntFrame::registryPath()
     return RegistryKey::root() + QStringLiteral("TfVeskEntFrame");
 }
 
-TfVeskEntFrame::~TfVeskEntFrame()
-{
-    try {
-        if (auto key = RegistryKey::open(registryPath(), true)) {
-            key->writeInteger(QStringLiteral("TreeView1Width"), m_tree->width());
-            key->writeBool(QStringLiteral("TreeView1Visible"), m_tree->isVisibleTo(this));
-            key->writeInteger(QStringLiteral("ID_Bsn"), CurrentBsnId().toInt());
-            key->writeInteger(QStringLiteral("ObjType"), CurrentKind());
-        }
-        SaveGridLayout(m_goods->goodsGrid(), goodsGridKey());
-    } catch (const VeskError &) {
-        // The settings store being unwritable must not stop the window from closing.
-    }
-}
+TfVeskEntFrame::~TfVeskEntFrame() = default;
 
 void TfVeskEntFrame::OpenForFunction(const TSelectedObj &preselect, const QVariant &funcCode,
                                      const QVariant &goodsBlocked, KindSet kinds,
@@ -329,6 +331,8 @@ void TfVeskEntFrame::BuildObjectTree(const TSelectedObj &preselect, const QVaria
     m_tree->expandAll();
     try {
         PreselectObject(preselect);
+    } catch (const ConnectionLost &) {
+        throw;
     } catch (const VeskError &) {
         // The tree stays as built when the object cannot be found.
     }
@@ -359,7 +363,7 @@ QTreeWidgetItem *TfVeskEntFrame::addNode(QTreeWidgetItem *parent, const TEObj &o
 {
     auto *node = parent ? new QTreeWidgetItem(parent, {object.Caption})
                         : new QTreeWidgetItem(m_tree, {object.Caption});
-    node->setData(0, ObjectRole, QVariant::fromValue(object));
+    node->setData(0, ObjectRole, QVariant::fromValue(std::make_shared<const TEObj>(object)));
     const KindInfo *info = kindInfo(object.Kind);
     if (info)
         node->setIcon(0, style()->standardIcon(info->icon));
@@ -373,16 +377,18 @@ const TEObj *TfVeskEntFrame::nodeObject(const QTreeWidgetItem *item) const
     if (!item)
         return nullptr;
     const QVariant data = item->data(0, ObjectRole);
-    if (data.metaType() != QMetaType::fromType<TEObj>())
+    if (data.metaType() != QMetaType::fromType<TEObjHolder>())
         return nullptr;
-    return static_cast<const TEObj *>(data.constData());
+    return data.value<TEObjHolder>().get();
 }
 
 void TfVeskEntFrame::selectNode(QTreeWidgetItem *node)
 {
     if (m_tree->currentItem() == node) {
         m_shownNode = node;
-        runGuarded([this, node] { nodeChanged(node); });
+        // A page that failed to load (a lost connection) loads again when chosen again.
+        if (!runGuarded([this, node] { nodeChanged(node); }))
+            m_shownNode = nullptr;
     } else {
         m_tree->setCurrentItem(node);
     }
@@ -610,7 +616,7 @@ TfObjList *TfVeskEntFrame::currentList() const
 VeskGrid *TfVeskEntFrame::currentGrid() const
 {
     const quint8 kind = CurrentKind();
-    if (m_pages->currentWidget() != pageOf(kind == KindRepresentative ? KindContractors : kind))
+    if (m_pages->currentWidget() != pageOf(kind == KindRepresentative ? quint8(KindContractors) : kind))
         return nullptr;
     switch (kind) {
     case KindContractors:

@@ -5,6 +5,7 @@
 #include "SelectedObj.h"
 
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -15,6 +16,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vesk {
+
+class FrameLayoutKeeper;
 
 class TfCaNavigator;
 class TfObjList;
@@ -134,6 +137,8 @@ private:
     QVariant m_warehouse;
     TSelectedObj m_preselect;
     const QTreeWidgetItem *m_shownNode = nullptr; // compared only, never used
+    // Last: saves the layout while the children still exist, and only if the frame was shown.
+    std::unique_ptr<FrameLayoutKeeper> m_layout;
 };
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "VeskError.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace vesk {
 
@@ -19,6 +20,17 @@ void CheckExcelInstalled(const std::function<bool()> &programAvailable)
         return;
     Dialogs::error(QApplication::activeWindow(), QString(), QStringLiteral("Excel не установлен!"));
     throw SilentAbort();
+}
+
+void ShowWorkbook(QWidget *owner, const QString &path)
+{
+    using sheet::SpreadsheetService;
+    if (SpreadsheetService::openingEnabled() && SpreadsheetService::spreadsheetProgramAvailable() &&
+        SpreadsheetService::open(path))
+        return;
+    Dialogs::information(
+        owner, QStringLiteral("Выгрузка в Excel"),
+        QStringLiteral("Книга сохранена в файле\n%1").arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace vesk

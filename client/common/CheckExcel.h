@@ -2,6 +2,9 @@
 
 #include <functional>
 
+class QString;
+class QWidget;
+
 // The check made before every workbook the program hands to the spreadsheet program.
 namespace vesk {
 
@@ -10,5 +13,10 @@ namespace vesk {
 void CheckExcelInstalled();
 // The same with another way of asking whether a program is there.
 void CheckExcelInstalled(const std::function<bool()> &programAvailable);
+
+// Hands a finished workbook to the user: opens it in the spreadsheet program when one is
+// registered and opening is on; otherwise tells where the file was saved. The workbook is
+// written by the program itself, so a missing spreadsheet program never loses it.
+void ShowWorkbook(QWidget *owner, const QString &path);
 
 } // namespace vesk

@@ -1,10 +1,13 @@
 #include "ControlHelpers.h"
 
+#include "VeskApplication.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -13,6 +16,30 @@
 namespace vesk {
 
 namespace {
+
+class EnterAction : public QObject
+{
+public:
+    EnterAction(QComboBox *combo, std::function<void()> action)
+        : QObject(combo), m_action(std::move(action))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                runGuarded(m_action);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 bool isEditBox(QWidget *widget)
 {
@@ -84,6 +111,15 @@ void CopyTextToClipboard(const QString &text)
         return;
     // Qt's clipboard always offers Unicode text; the desktop converts for 8-bit readers.
     QApplication::clipboard()->setText(text);
+}
+
+void RunOnEnter(QComboBox *combo, std::function<void()> action)
+{
+    auto *filter = new EnterAction(combo, std::move(action));
+    combo->installEventFilter(filter);
+    // Whoever gives the edit the focus itself (a test, an input method) reaches it there.
+    if (QLineEdit *edit = combo->lineEdit())
+        edit->installEventFilter(filter);
 }
 
 } // namespace vesk

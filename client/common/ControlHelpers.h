@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QModelIndex>
+#include <functional>
 
 class QAbstractItemView;
+class QComboBox;
 class QObject;
 class QString;
 class QWidget;
@@ -24,6 +26,11 @@ QModelIndex GridMouseCell(QAbstractItemView *grid, int x, int y);
 // The object itself when it is a window, else the first window among its parents. A form in
 // the main window's MDI area counts as a window of its own.
 QWidget *OwnerForm(QObject *component);
+
+// Runs the action (guarded, as the event loop would) when Enter is pressed in an editable combo
+// box, once per key, and takes the key so that no default button fires too. The key is caught
+// on the combo itself, which holds the focus and hands keys to its edit directly.
+void RunOnEnter(QComboBox *combo, std::function<void()> action);
 
 // Places the text on the clipboard; nothing for an empty text.
 void CopyTextToClipboard(const QString &text);

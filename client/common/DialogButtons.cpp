@@ -1,5 +1,8 @@
 #include "DialogButtons.h"
 
+#include "VeskApplication.h"
+#include "VeskError.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -14,6 +17,17 @@ QDialogButtonBox *OkCancelButtons(QDialog *dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+bool AcceptWhenSaved(QDialog *dialog, const std::function<bool()> &save)
+{
+    const bool saved = runGuarded([&save] {
+        if (!save())
+            throw VeskError(QStringLiteral("Ошибка при сохранении"));
+    });
+    if (saved)
+        dialog->done(QDialog::Accepted); // not accept(): a dialog's own accept() may call here
+    return saved;
 }
 
 } // namespace vesk

@@ -134,27 +134,37 @@ private:
     QVariant m_firstValue;
 };
 
-// Writes the sheet to a scratch file and moves it into the user's folder under the title.
-void publishSheet(const GridSheet &grid, const QString &title)
+// What an export is called: its title, else the caption of the window it comes from.
+QString exportName(const QWidget *owner, const QString &title)
+{
+    QString name = title.simplified();
+    if (name.isEmpty() && owner)
+        name = owner->windowTitle().simplified();
+    return name.isEmpty() ? QStringLiteral("Экспорт") : name;
+}
+
+// Writes the sheet to a scratch file and moves it into the user's folder; returns its path.
+QString publishSheet(GridSheet grid, const QString &name)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw VeskError(
             QStringLiteral("Не удалось создать временную папку: %1").arg(scratch.errorString()));
     const QString path = scratch.filePath(QStringLiteral("export.xlsx"));
+    grid.sheetName = name;
     sheet::GridWorkbookWriter::write(grid, path);
-    const QString base = title.trimmed();
-    sheet::SpreadsheetService::publish(path, base.isEmpty() ? QStringLiteral("Экспорт") : base);
+    return sheet::SpreadsheetService::publish(path, name);
 }
 
-// Reads the sheet with the progress window shown and publishes it; any failure becomes the
-// one error of the exports.
+// Reads the sheet with the progress window shown, publishes it and hands it to the user; any
+// failure becomes the one error of the exports.
 void exportWithProgress(QWidget *owner, const QString &title,
                         const std::function<GridSheet(const ExportProgress &)> &read)
 {
+    QString stored;
     try {
         ProgressShown progress(owner);
-        publishSheet(read(progress.callback()), title);
+        stored = publishSheet(read(progress.callback()), exportName(owner, title));
     } catch (const SilentAbort &) {
         throw;
     } catch (const std::exception &error) {
@@ -162,6 +172,7 @@ void exportWithProgress(QWidget *owner, const QString &title,
         throw VeskError(QStringLiteral("Произошла ошибка при выгрузке данных в Excel\r\n") +
                         (own ? own->message() : QString::fromLocal8Bit(error.what())));
     }
+    ShowWorkbook(owner, stored);
 }
 
 // Where a sheet column takes its values from.
@@ -433,7 +444,6 @@ void ExportGridEhToExcel(VeskGridEh *grid, const QString &title)
     ClientDataSet *data = grid ? grid->dataSet() : nullptr;
     if (!data || !data->isActive())
         return;
-    CheckExcelInstalled();
     WaitCursor wait;
     DataSetPause pause(*data);
     exportWithProgress(grid->window(), title, [grid, &title](const ExportProgress &progress) {
@@ -445,14 +455,16 @@ void ExportGridToExcel(VeskGrid *grid, const QString &title)
 {
     if (!grid)
         return;
-    CheckExcelInstalled();
+    QString stored;
     try {
-        publishSheet(sheetOfGrid(*grid, title), title);
+        stored = publishSheet(sheetOfGrid(*grid, title), exportName(grid->window(), title));
     } catch (const SilentAbort &) {
         throw;
     } catch (const std::exception &) {
         // The lists' export gives up quietly; the user sees no workbook open.
+        return;
     }
+    ShowWorkbook(grid->window(), stored);
 }
 
 void ExportTreeListToExcel(VeskTreeList *tree, const QString &title, QTreeWidgetItem *node,
@@ -460,7 +472,6 @@ void ExportTreeListToExcel(VeskTreeList *tree, const QString &title, QTreeWidget
 {
     if (!tree)
         return;
-    CheckExcelInstalled();
     const QTreeWidgetItem *branch = onlyBranch ? node : nullptr;
     exportWithProgress(tree->window(), title,
                        [tree, &title, branch](const ExportProgress &progress) {
@@ -473,7 +484,6 @@ void ExportStringGridToExcel(VeskStringGrid *grid, const QString &title,
 {
     if (!grid)
         return;
-    CheckExcelInstalled();
     exportWithProgress(grid->window(), title,
                        [grid, &title, &numberFormat](const ExportProgress &progress) {
                            return sheetOfStringGrid(*grid, title, numberFormat, progress);

@@ -16,9 +16,10 @@ class VeskGridEh;
 class VeskStringGrid;
 class VeskTreeList;
 
-// Each stops with a SilentAbort (after its message) when no spreadsheet program is there.
-// An empty or blank title means no title row. Errors are VeskError "Произошла ошибка при
-// выгрузке данных в Excel" followed by the cause on the next line.
+// Each writes the workbook (the sheet named after the title, else the window's caption) and
+// opens it, or tells where it is when no spreadsheet program is there. An empty or blank title
+// means no title row. Errors are VeskError "Произошла ошибка при выгрузке данных в Excel" followed
+// by the cause on the next line.
 void ExportGridEhToExcel(VeskGridEh *grid, const QString &title);
 // Ends without a message on an error.
 void ExportGridToExcel(VeskGrid *grid, const QString &title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -18,5 +19,27 @@ void ShowMainStatus(int panel, const QString &text);
 // The same on behalf of a frame. A frame inside a dialog (a selector's list, a property
 // dialog's page) leaves the main window's panels to the window the user works in.
 void ShowFrameStatus(const QWidget *frame, int panel, const QString &text);
+// Empties the panel if the frame was the last to show something there.
+void ClearFrameStatus(const QWidget *frame, int panel);
+
+// A frame's text on one panel ("Всего товаров: 5"): shown on behalf of the frame, taken off
+// when the frame is hidden (its page left, its window closed) and shown again when the frame
+// comes back, so the status bar never speaks of a list the user no longer sees.
+class FrameStatus : public QObject
+{
+public:
+    FrameStatus(QWidget *frame, int panel); // a child of the frame
+    ~FrameStatus() override;
+    void show(const QString &text);
+    void clear();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_frame; // the parent
+    int m_panel;
+    QString m_text;
+};
 
 } // namespace vesk

@@ -20,7 +20,7 @@ bool SaveInServerTransaction(ServerConnection &connection, const std::function<b
             ServerRollbackTrans(connection);
         } catch (...) {
         }
-        return false;
+        throw;
     }
 }
 

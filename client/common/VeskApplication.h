@@ -16,7 +16,12 @@ public:
 };
 
 // Runs an action the way the event loop would: a VeskError is shown in the standard error box,
-// a SilentAbort shows nothing. Returns true when the action ran to its end.
+// a SilentAbort shows nothing, a ConnectionLost goes to the connection-lost handler. Returns
+// true when the action ran to its end.
 bool runGuarded(const std::function<void()> &action);
+
+// What happens when an action finds the server connection lost; the session layer offers to
+// log in again. Without a handler (or with an empty one) the loss is shown as an error.
+void setConnectionLostHandler(std::function<void(const QString &reason)> handler);
 
 } // namespace vesk

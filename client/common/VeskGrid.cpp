@@ -19,7 +19,8 @@ VeskGrid::VeskGrid(QWidget *parent) : QTableView(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    // The row numbers show whole, however many rows there are.
+    verticalHeader()->setMinimumWidth(12);
     setHorizontalHeader(new GridHeaderView(this));
     horizontalHeader()->setSectionsMovable(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {

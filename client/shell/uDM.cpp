@@ -8,6 +8,7 @@
 #include "RegistryKey.h"
 #include "RemoteConnection.h"
 #include "Settings.h"
+#include "VeskApplication.h"
 #include "VeskError.h"
 #include "WaitCursor.h"
 
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSettings>
+#include <QToolButton>
 
 namespace vesk {
 
@@ -71,12 +74,15 @@ TDM::TDM(QObject *parent)
     m_cdsBsnByFunc->addParam(QStringLiteral("@id_User"), FieldType::Integer);
     m_cdsBsnByFunc->addParam(QStringLiteral("@UID"), FieldType::Integer);
     DM = this;
+    setConnectionLostHandler([this](const QString &reason) { OfferReconnect(reason); });
 }
 
 TDM::~TDM()
 {
-    if (DM == this)
+    if (DM == this) {
         DM = nullptr;
+        setConnectionLostHandler({});
+    }
 }
 
 ServerConnection &TDM::connection()
@@ -169,58 +175,108 @@ bool TDM::LogIn()
     dialog.setSettingsAction([this] { ShowSettingsDialog(true); });
     try {
         giveServerToConnection();
-        bool result = false;
-        do {
+        for (;;) {
             dialog.prepare();
             if (Dialogs::exec(dialog) != QDialog::Accepted) {
                 m_rsCA->close();
                 return false;
             }
-            bool loggedIn = false;
-            {
+            UserID = dialog.userId();
+            if (connectAndLogIn(UserID, dialog.password())) {
                 WaitCursor wait;
-                m_rsCA->open();
-                UserID = dialog.userId();
-                Password = dialog.password();
-                if (!DBName.isEmpty()) {
-                    QVariantList args{DBName};
-                    callMethod(QStringLiteral("Vesk_SetBaseName"), args);
-                }
-                try {
-                    QVariantList args{UserID, Password};
-                    loggedIn = callMethod(QStringLiteral("DoLogin"), args).toInt() == 1;
-                } catch (const VeskError &) {
-                    loggedIn = false;
-                }
-                Password.clear(); // needed for the login only
+                loadSession();
+                return true;
             }
-            if (!loggedIn) {
-                Dialogs::message(&dialog, QMessageBox::NoIcon, Dialogs::applicationTitle(),
-                                 QStringLiteral("Неверное имя или пароль"));
-                ++failedAttempts;
-            } else {
-                WaitCursor wait;
-                QVariantList none;
-                UserFIO = callMethod(QStringLiteral("FIO"), none).toString();
-                id_User = callMethod(QStringLiteral("id_User"), none);
-                isPPP = callMethod(QStringLiteral("isPPP"), none).toBool();
-                RegistryKey::open(kMainKey, true)->writeString(QStringLiteral("UserID"), UserID);
-                result = true;
-                LoadBusinessList(BusinessList, id_User, QVariant());
-            }
-            if (failedAttempts >= 3) {
+            Dialogs::message(&dialog, QMessageBox::NoIcon, Dialogs::applicationTitle(),
+                             QStringLiteral("Неверное имя или пароль"));
+            if (++failedAttempts >= 3) {
                 Dialogs::error(&dialog, QStringLiteral("В доступе отказано!!!"),
                                QStringLiteral("Вы трижды неверно ввели пароль. Число попыток "
                                               "исчерпано. Обратитесь к админисратору системы"));
                 return false;
             }
-        } while (!result);
-        return true;
+        }
     } catch (const VeskError &error) {
         throw VeskError(QStringLiteral("Произошла ошибка при соединении с сервером. \r\n") +
                         error.message() + QStringLiteral("\r\nhost=") + HostName +
                         QStringLiteral(" dbName=") + DBName +
                         QStringLiteral("\r\nПрограмма будет закрыта."));
+    }
+}
+
+bool TDM::connectAndLogIn(const QString &user, const QString &password)
+{
+    WaitCursor wait;
+    m_rsCA->open();
+    if (!DBName.isEmpty()) {
+        QVariantList args{DBName};
+        callMethod(QStringLiteral("Vesk_SetBaseName"), args);
+    }
+    try {
+        QVariantList args{user, password};
+        return callMethod(QStringLiteral("DoLogin"), args).toInt() == 1;
+    } catch (const ConnectionLost &) {
+        throw;
+    } catch (const VeskError &) {
+        return false;
+    }
+}
+
+void TDM::loadSession()
+{
+    QVariantList none;
+    UserFIO = callMethod(QStringLiteral("FIO"), none).toString();
+    id_User = callMethod(QStringLiteral("id_User"), none);
+    isPPP = callMethod(QStringLiteral("isPPP"), none).toBool();
+    RegistryKey::open(kMainKey, true)->writeString(QStringLiteral("UserID"), UserID);
+    LoadBusinessList(BusinessList, id_User, QVariant());
+}
+
+bool TDM::OfferReconnect(const QString &reason)
+{
+    // A loss met again while the user answers (a timer, a repaint) is the same loss.
+    if (m_reconnecting)
+        return false;
+    QScopedValueRollback guard(m_reconnecting, true);
+    m_rsCA->close();
+    const QString question =
+        QStringLiteral("Нет связи с сервером приложений.\n%1\n\nПодключиться заново? "
+                       "Открытые окна и введённые в них данные сохранятся.")
+            .arg(reason);
+    if (!Dialogs::question(nullptr, Dialogs::applicationTitle(), question, QMessageBox::Warning))
+        return false;
+    return reconnect();
+}
+
+bool TDM::reconnect()
+{
+    // The same user carries on: the open windows hold that user's data and businesses.
+    TLogInForm dialog;
+    dialog.edUserID->setText(UserID);
+    dialog.edUserID->setReadOnly(true);
+    dialog.SpeedButton1->hide();
+    int failedAttempts = 0;
+    for (;;) {
+        dialog.prepare();
+        if (Dialogs::exec(dialog) != QDialog::Accepted)
+            return false;
+        try {
+            if (connectAndLogIn(UserID, dialog.password())) {
+                WaitCursor wait;
+                loadSession();
+                return true;
+            }
+        } catch (const ConnectionLost &error) {
+            m_rsCA->close();
+            Dialogs::error(&dialog, Dialogs::applicationTitle(),
+                           error.message() +
+                               QStringLiteral("\nПроверьте, что сервер запущен, и повторите."));
+            continue;
+        }
+        Dialogs::message(&dialog, QMessageBox::NoIcon, Dialogs::applicationTitle(),
+                         QStringLiteral("Неверное имя или пароль"));
+        if (++failedAttempts >= 3)
+            return false;
     }
 }
 
@@ -260,6 +316,9 @@ bool TDM::CheckRight(int rightCode, const QVariant &business)
     try {
         QVariantList args{rightCode, business, id_User};
         return callMethod(QStringLiteral("Rights_GetUserRights"), args).toInt() >= 1;
+    } catch (const ConnectionLost &) {
+        // A lost server is not a missing right.
+        throw;
     } catch (const VeskError &error) {
         if (UserID == diagnosticUserId())
             throw VeskError(QStringLiteral("Ошибка при чтении прав - ") + error.message());

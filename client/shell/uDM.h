@@ -50,6 +50,10 @@ public:
     void startUp();
 
     bool LogIn();
+    // After the connection was lost: asks whether to connect again and runs the login dialog
+    // with the same name, then reloads the session context. Open windows stay as they are.
+    // True when the session is back.
+    bool OfferReconnect(const QString &reason);
     void LoadBusinessList(TBsnList &list, const QVariant &userId, const QVariant &rightCode);
     QString BusinessNumByID(const QVariant &businessId);
     QString BusinessNameByID(const QVariant &businessId);
@@ -88,6 +92,13 @@ private:
     void readPreferences();
     void giveServerToConnection();
     QVariant callMethod(const QString &method, QVariantList &args);
+    // Opens the connection and logs in; false when the server refused the name or password.
+    bool connectAndLogIn(const QString &user, const QString &password);
+    // The session context of a logged-in user: name, id, kind and businesses.
+    void loadSession();
+    bool reconnect();
+
+    bool m_reconnecting = false;
 
     std::unique_ptr<RemoteConnection> m_rsCA;
     std::unique_ptr<ClientDataSet> m_cdsBsnByFunc;

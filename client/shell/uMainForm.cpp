@@ -25,6 +25,8 @@ namespace vesk {
 namespace {
 const QString kFormName = QStringLiteral("MainForm");
 const QSize kButtonSize(78, 36 + 14); // the image height plus a line of caption
+// Marks a command whose tool tip tells that its subsystem is not in this version.
+constexpr char kNotBuiltNote[] = "veskNotBuiltNote";
 } // namespace
 
 TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
@@ -88,6 +90,14 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     aOrdersList = makeAction("aOrdersList", QStringLiteral("Список заказов"), false);
     aWHState = makeAction("aWHState", QStringLiteral("Состояние склада"), false);
     aImport = makeAction("aImport", QStringLiteral("Импорт операций"), false);
+    // These subsystems are not part of this version: their commands say so.
+    for (QAction *later : {aDocuments, aOrdersList, aWHState, aImport}) {
+        const QString note =
+            later->text() + QStringLiteral(": раздел ещё не входит в эту версию программы");
+        later->setToolTip(note);
+        later->setStatusTip(note);
+        later->setProperty(kNotBuiltNote, true);
+    }
     aExit = makeAction("aExit", QStringLiteral("Выход"), true);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
 
@@ -140,6 +150,11 @@ QAction *TMainForm::makeAction(const char *name, const QString &caption, bool av
 void TMainForm::setCommand(QAction *action, std::function<void()> handler)
 {
     action->setEnabled(true);
+    if (action->property(kNotBuiltNote).toBool()) {
+        action->setToolTip(QString()); // the caption again
+        action->setStatusTip(QString());
+        action->setProperty(kNotBuiltNote, false);
+    }
     connect(action, &QAction::triggered, this,
             [handler = std::move(handler)] { runGuarded(handler); });
 }
@@ -182,6 +197,7 @@ void TMainForm::createMenus()
 {
     QMenu *data = menuBar()->addMenu(QStringLiteral("Данные"));
     data->setObjectName(QStringLiteral("mnuData"));
+    data->setToolTipsVisible(true);
     QMenu *create = data->addMenu(QStringLiteral("Создать"));
     create->setObjectName(QStringLiteral("mnuCreate"));
     create->addActions({aNewWH, aNewFin, aNewZac, aNewEmpty});
@@ -196,9 +212,11 @@ void TMainForm::createMenus()
 
     QMenu *cost = menuBar()->addMenu(QStringLiteral("Себестоимость"));
     cost->setObjectName(QStringLiteral("mnuCost"));
+    cost->setToolTipsVisible(true);
     cost->addAction(aOrdersList);
     QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчеты"));
     reports->setObjectName(QStringLiteral("mnuReports"));
+    reports->setToolTipsVisible(true);
     reports->addAction(aWHState);
 
     mnuWindows = menuBar()->addMenu(QStringLiteral("&Окна"));

@@ -20,6 +20,15 @@ private:
     QByteArray m_utf8;
 };
 
+// The connection to the application server is gone (it could not be opened, broke, timed out
+// or fell out of step): the request may never have reached the server. Never a refusal; the
+// workstation offers to log in again and carries on with the same windows.
+class ConnectionLost : public VeskError
+{
+public:
+    using VeskError::VeskError;
+};
+
 // Stops the running action without showing anything (the user has already been told).
 class SilentAbort : public std::exception
 {

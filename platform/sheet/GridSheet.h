@@ -54,7 +54,8 @@ struct GridBand
 struct GridSheet
 {
     GridKind kind = GridKind::Enhanced;
-    QString title; // empty: no title row
+    QString title;     // empty: no title row
+    QString sheetName; // what the sheet holds; cut and cleaned to a name the format allows
     QList<GridColumn> columns;
     QList<GridBand> bands; // tree list bands, left to right; empty when not shown
     QList<GridRow> rows;

@@ -91,17 +91,36 @@ QString yesNo(bool value)
     return value ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
+// A sheet name the format accepts: at most 31 characters, none of []:*?/\, not starting or
+// ending with an apostrophe. Empty when nothing is left (the writer's default name then).
+QString validSheetName(const QString &name)
+{
+    QString clean;
+    for (const QChar c : name.simplified()) {
+        static const QString forbidden = QStringLiteral("[]:*?/\\");
+        clean += forbidden.contains(c) ? QLatin1Char('_') : c;
+    }
+    clean = clean.left(31);
+    while (clean.startsWith(QLatin1Char('\'')))
+        clean.remove(0, 1);
+    while (clean.endsWith(QLatin1Char('\'')))
+        clean.chop(1);
+    return clean.trimmed();
+}
+
 // One workbook being written, with a cache of cell formats and the text widths of columns.
 class Book
 {
 public:
-    Book(const QString &path, int columns) : m_path(path), m_widths(size_t(columns), 0)
+    Book(const QString &path, int columns, const QString &sheetName)
+        : m_path(path), m_widths(size_t(columns), 0)
     {
         const QByteArray name = QFile::encodeName(path);
         m_book = workbook_new(name.constData());
         if (!m_book)
             fail(QStringLiteral("нет памяти"));
-        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        const QByteArray sheet = validSheetName(sheetName).toUtf8();
+        m_sheet = workbook_add_worksheet(m_book, sheet.isEmpty() ? nullptr : sheet.constData());
         if (!m_sheet)
             fail(QStringLiteral("не удалось добавить лист"));
     }
@@ -497,7 +516,7 @@ void GridWorkbookWriter::write(const GridSheet &grid, const QString &path)
 {
     if (grid.columns.size() > kMaxColumns || grid.rows.size() > kMaxRows - 10)
         throw VeskError(QStringLiteral("Таблица не помещается на лист Excel"));
-    Book book(path, int(grid.columns.size()));
+    Book book(path, int(grid.columns.size()), grid.sheetName);
     const bool titled = !grid.title.trimmed().isEmpty();
     const int dataTop = writeHeader(book, grid, titled ? 2 : 0);
     writeData(book, grid, dataTop);

@@ -141,7 +141,6 @@ QString SpreadsheetService::publish(const QString &writtenPath, const QString &b
         }
         QFile::remove(writtenPath);
     }
-    open(target);
     return target;
 }
 

@@ -30,8 +30,8 @@ public:
     // desktop refused. Throws nothing.
     static bool open(const QString &path);
 
-    // Moves a written workbook to a unique name in the output folder and opens it; returns
-    // the final path. Throws VeskError when it cannot be stored.
+    // Moves a written workbook to a unique name in the output folder; returns the final path.
+    // Throws VeskError when it cannot be stored. Opening is the caller's next step.
     static QString publish(const QString &writtenPath, const QString &base);
 };
 

@@ -63,9 +63,9 @@ void RemoteConnection::open()
     }
     m_socket->connectToHost(effectiveHost(), m_port);
     if (!m_socket->waitForConnected(m_timeoutMs)) {
-        const QString reason = m_socket->errorString();
+        const QString reason = socketErrorText();
         close();
-        throw VeskError(
+        throw ConnectionLost(
             QStringLiteral("Не удалось соединиться с сервером %1: %2").arg(address(), reason));
     }
     // Requests are small and each waits for its answer: do not let them sit in Nagle's buffer.
@@ -89,8 +89,13 @@ void RemoteConnection::openEncrypted()
         QStringList reasons;
         for (const QSslError &error : m_socket->sslHandshakeErrors())
             reasons.append(error.errorString());
-        if (reasons.isEmpty())
-            reasons.append(m_socket->errorString());
+        if (reasons.isEmpty()) {
+            // Not a doubt about the server's certificate: the server could not be reached.
+            const QString reason = socketErrorText();
+            close();
+            throw ConnectionLost(
+                QStringLiteral("Не удалось соединиться с сервером %1: %2").arg(address(), reason));
+        }
         close();
         throw VeskError(QStringLiteral("Не удалось установить защищённое соединение с сервером "
                                        "%1: %2")
@@ -176,7 +181,7 @@ void RemoteConnection::rollbackTrans()
 Response RemoteConnection::exchange(Request request)
 {
     if (!isOpen())
-        throw VeskError(QStringLiteral("Нет соединения с сервером %1").arg(address()));
+        throw ConnectionLost(QStringLiteral("Нет соединения с сервером %1").arg(address()));
     request.id = ++m_lastId;
     // A value the wire cannot carry is refused here, before anything is sent.
     const QByteArray frame = encodeFrame(encodeRequest(request));
@@ -193,10 +198,10 @@ Response RemoteConnection::exchange(Request request)
                                 .arg(response.id)
                                 .arg(request.id));
         }
-    } catch (const WireError &) {
+    } catch (const WireError &error) {
         // The stream is out of step: nothing read from it later could be trusted.
         close();
-        throw;
+        throw ConnectionLost(error.message());
     }
     if (!response.ok)
         throw VeskError(response.error);
@@ -225,14 +230,41 @@ QByteArray RemoteConnection::readFrame()
 void RemoteConnection::failConnection()
 {
     const bool timedOut = m_socket->error() == QAbstractSocket::SocketTimeoutError;
-    const QString reason = m_socket->errorString();
+    const QString reason = socketErrorText();
     close();
     if (timedOut) {
-        throw VeskError(QStringLiteral("Сервер не ответил за %1 с")
-                            .arg(QLocale(QLocale::Russian).toString(m_timeoutMs / 1000.0)));
+        throw ConnectionLost(QStringLiteral("Сервер не ответил за %1 с")
+                                 .arg(QLocale(QLocale::Russian).toString(m_timeoutMs / 1000.0)));
     }
-    throw VeskError(
+    throw ConnectionLost(
         QStringLiteral("Соединение с сервером %1 разорвано: %2").arg(address(), reason));
+}
+
+QString RemoteConnection::socketErrorText() const
+{
+    // The socket's own texts are English; the user reads the cause in Russian.
+    switch (m_socket->error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("сервер отказал в соединении (не запущен или порт указан неверно)");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("сервер закрыл соединение");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("компьютер с таким именем не найден");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("нет доступа к сети");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("истекло время ожидания");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("ошибка сети");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("не хватает системных ресурсов");
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return QStringLiteral("адрес не поддерживается системой");
+    case QAbstractSocket::TemporaryError:
+        return QStringLiteral("временная ошибка сети, повторите попытку");
+    default:
+        return QStringLiteral("ошибка сети (%1)").arg(m_socket->errorString());
+    }
 }
 
 } // namespace vesk::wire

@@ -12,8 +12,9 @@ namespace vesk::wire {
 
 // The workstation's one connection to the application server (rsCA). Every call is synchronous
 // on the calling thread and waits on the socket itself, so no event loop runs meanwhile and no
-// window code can re-enter. Failures raise VeskError: the server's own text for a refused call,
-// a Russian text naming the cause when the connection cannot be opened, breaks or times out.
+// window code can re-enter. A refused call raises VeskError with the server's own text; a
+// connection that cannot be opened, breaks, times out or falls out of step raises ConnectionLost
+// with a Russian text naming the cause.
 // A connection that broke stays closed until open() is called again.
 class RemoteConnection : public QObject, public ServerConnection
 {
@@ -64,6 +65,7 @@ private:
     QByteArray readFrame();
     void waitForBytesWritten();
     [[noreturn]] void failConnection();
+    QString socketErrorText() const;
     void openEncrypted();
     QString address() const;
     QString effectiveHost() const;

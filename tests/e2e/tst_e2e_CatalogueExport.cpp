@@ -8,6 +8,7 @@
 #include "fWareCtgTree.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTest>
 
 using namespace vesk;
@@ -68,21 +69,26 @@ private Q_SLOTS:
         }
         QVERIFY(rows->recordCount() > 0);
         QVERIFY(exportAction->isEnabled());
+        ScriptedDialogs dialogs;
         exportAction->trigger();
 
         const QStringList files = desk.published();
         QCOMPARE(files.size(), 1);
         QVERIFY2(files[0].startsWith(title), qPrintable(files[0]));
+        // Opening is off on this desk: the user is told where the workbook is.
+        QCOMPARE(dialogs.texts(), QStringList(QStringLiteral("Книга сохранена в файле\n") +
+                                              QDir::toNativeSeparators(desk.path(files[0]))));
         if (m_python.isEmpty())
             QSKIP("python3 with openpyxl is not installed");
-        // Title, the header row and one line per row of the list.
-        const QString sheet = testkit::openpyxlRun(
-            m_python, desk.path(files[0]),
-            QStringLiteral("print(book['A1'].value)\n"
-                           "print('|'.join(str(c.value) for c in book[3]))\n"
-                           "print(book.max_row - 3)\n"));
+        // The sheet's name, the title, the header row and one line per row of the list.
+        const QString sheet =
+            testkit::openpyxlRun(m_python, desk.path(files[0]),
+                                 QStringLiteral("print(book.title)\n"
+                                                "print(book['A1'].value)\n"
+                                                "print('|'.join(str(c.value) for c in book[3]))\n"
+                                                "print(book.max_row - 3)\n"));
         QCOMPARE(sheet.split('\n'),
-                 (QStringList{title, header, QString::number(rows->recordCount())}));
+                 (QStringList{title, title, header, QString::number(rows->recordCount())}));
     }
 
 private:

@@ -4,6 +4,8 @@
 #include "DetailPages.h"
 #include "RegistryKey.h"
 #include "ShellFixture.h"
+#include "VeskEnt.h"
+#include "VeskError.h"
 #include "VeskGrid.h"
 #include "WareFinder.h"
 #include "fAccList.h"
@@ -11,6 +13,7 @@
 #include "fCntrAgentList.h"
 #include "fCntrAgentProp.h"
 #include "fReprList.h"
+#include "frVeskEntFrame.h"
 
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -124,6 +127,44 @@ private Q_SLOTS:
         QCOMPARE(again.grid()->columnWidth(0), 173);
         if (keepsHeight)
             QCOMPARE(again.list()->height(), height);
+    }
+
+    // The browser's tree width and the goods grid are written by a window the user saw, and
+    // left alone by one that failed to open.
+    void browserLayoutOnlyFromAnOpenedWindow_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("opening failed") << false;
+        QTest::newRow("opened and shown") << true;
+    }
+    void browserLayoutOnlyFromAnOpenedWindow()
+    {
+        QFETCH(bool, opens);
+        const QString frameKey = TfVeskEntFrame::registryPath();
+        RegistryKey::open(frameKey, true)->writeInteger(QStringLiteral("TreeView1Width"), 300);
+        RegistryKey::open(TfVeskEntFrame::goodsGridKey(), true)
+            ->writeInteger(QStringLiteral("Column_Name"), 211);
+        {
+            TVeskEnt window;
+            window.resize(900, 600);
+            if (opens) {
+                window.Open(TfVeskEntFrame::AllBusinesses, 0);
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                window.frame()->findChild<QSplitter *>()->setSizes({260, 640});
+            } else {
+                // No business grants this right: the window never opens.
+                QVERIFY_THROWS_EXCEPTION(
+                    VeskError,
+                    window.frame()->OpenForFunction({}, 987654, 0, TVeskEnt::WindowKinds, false));
+            }
+        }
+        const auto stored = RegistryKey::open(frameKey, false);
+        QCOMPARE(stored->readInteger(QStringLiteral("TreeView1Width")), opens ? 260 : 300);
+        QCOMPARE(stored->valueExists(QStringLiteral("ObjType")), opens);
+        QCOMPARE(RegistryKey::open(TfVeskEntFrame::goodsGridKey(), false)
+                     ->readInteger(QStringLiteral("Column_Name")),
+                 211);
     }
 
     void damagedValuesLeaveTheDesign()

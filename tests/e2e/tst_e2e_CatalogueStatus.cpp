@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -78,6 +79,38 @@ private Q_SLOTS:
         QVERIFY(goods->categoryTree()->LocateCategory(3));
         QCOMPARE(goods->goods()->recordCount(), 5);
         QCOMPARE(panel(1), QStringLiteral("Всего товаров: 5"));
+    }
+
+    // The status bar speaks only of a list the user sees.
+    void goodsCountLeavesWithItsList()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto *goods = openPage<TfWare>(*m_form);
+        goods->OpenGoods({}, North, false);
+        QVERIFY(goods->categoryTree()->LocateCategory(3));
+        QCOMPARE(panel(1), QStringLiteral("Всего товаров: 5"));
+        // A category with sub-categories lists those, not goods.
+        QVERIFY(goods->categoryTree()->LocateCategory(8));
+        QCOMPARE(panel(1), QString());
+        QVERIFY(goods->categoryTree()->LocateCategory(3));
+        QCOMPARE(panel(1), QStringLiteral("Всего товаров: 5"));
+        // The goods window closed: its count goes with it.
+        qobject_cast<QMdiSubWindow *>(goods->parentWidget()->parentWidget())->close();
+        QCOMPARE(panel(1), QString());
+        auto *navigator = openPage<TfCaNavigator>(*m_form);
+        navigator->OpenNavigator(QVariant(), North, true, -1, true, false, QVariant(), false);
+        const QString contractors = panel(1);
+        QVERIFY(contractors.startsWith(QStringLiteral("Всего контрагентов: ")));
+        // Goods shown over the contractors and closed again: the goods count goes, the
+        // representatives' count on a panel the goods never used stays.
+        auto *other = openPage<TfWare>(*m_form);
+        other->OpenGoods({}, North, false);
+        QVERIFY(other->categoryTree()->LocateCategory(3));
+        qobject_cast<QMdiSubWindow *>(other->parentWidget()->parentWidget())->close();
+        QCOMPARE(panel(1), QString());
+        QCOMPARE(panel(2),
+                 counted("Всего представителей: ", navigator->representatives()->dataSet()));
     }
 
     void selectorListsLeaveTheMainPanelsAlone()

@@ -550,7 +550,11 @@ private Q_SLOTS:
     {
         logIn("manager");
         {
+            // Only a frame the user saw keeps its layout.
             TfVeskEntFrame frame;
+            frame.resize(900, 600);
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
             frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
             frame.tree()->setCurrentItem(nodeAt(frame.tree(), "Бизнес: ТОО \"Восток\"/Товар"));
             frame.goods()->goodsGrid()->setColumnWidth(0, 321);

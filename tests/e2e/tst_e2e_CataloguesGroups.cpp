@@ -1,11 +1,12 @@
 #include "ClientDataSet.h"
+#include "ServerConnection.h"
 #include "ShellFixture.h"
 #include "UnGroupSelect.h"
+#include "VeskGrid.h"
 #include "fAccGroup.h"
 #include "fMNGroup.h"
 #include "fReprGroup.h"
 #include "fWHGroup.h"
-#include "VeskGrid.h"
 #include "uDM.h"
 
 #include <QAction>
@@ -145,18 +146,29 @@ private Q_SLOTS:
         QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Новая группа"));
         QVERIFY(tree->aDelete->isEnabled());
 
+        // A taken name is refused by the server: the box stays open with the name typed, and
+        // the user corrects it there.
         dialogs.messages.clear();
-        dialogs.dialogScripts << typeName(taken);
+        int refusedResult = -1;
+        QString keptName;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("edName"));
+            name->setText(taken);
+            dialog.accept();
+            refusedResult = dialog.result();
+            keptName = name->text();
+            name->setText(QStringLiteral("Переименованная"));
+            dialog.accept();
+            return dialog.result();
+        };
         tree->aEdit->trigger();
         QCOMPARE(dialogs.texts(), QStringList{"Группа с таким название уже существует"});
-        QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Новая группа"));
-
-        dialogs.messages.clear();
-        dialogs.dialogScripts << typeName("Переименованная");
-        tree->aEdit->trigger();
+        QCOMPARE(refusedResult, int(QDialog::Rejected));
+        QCOMPARE(keptName, taken);
         QCOMPARE(tree->SelectedGroupName(), QStringLiteral("Переименованная"));
         QVERIFY(treeText(*tree).contains("Переименованная"));
 
+        dialogs.messages.clear();
         dialogs.answers << QMessageBox::Yes;
         tree->aDelete->trigger();
         QCOMPARE(dialogs.messages.size(), 1);
@@ -188,6 +200,32 @@ private Q_SLOTS:
         tree.aDelete->trigger();
         QVERIFY(dialogs.messages.isEmpty());
         QVERIFY(treeText(tree).contains("Цеха (2)"));
+    }
+
+    // The tree was read before another window put a unit into the group: the server keeps the
+    // group, the user hears why, and the tree shows the count that was missing.
+    void staleEmptyGroupRefusedWithItsReason()
+    {
+        // The second business: the cases after this one read the first one's groups.
+        TfMNGroup tree;
+        tree.OpenGroupTree(nullptr, 2, -1, true, true, true, false, QVariant());
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts << typeName("Участки");
+        tree.aCreate->trigger();
+        const int group = tree.SelectedGroupId();
+        QVERIFY(group > 0);
+        QVERIFY(tree.aDelete->isEnabled());
+        QVariantList add{QStringLiteral("Участок сборки"), 2, group};
+        QVERIFY(m_session.dm().connection().call(QStringLiteral("Vesk_MN_Add"), add).toInt() > 0);
+
+        dialogs.answers << QMessageBox::Yes;
+        tree.aDelete->trigger();
+        QCOMPARE(dialogs.texts().last(),
+                 QStringLiteral("Ошибка при удалении\nГруппа не пуста или уже удалена: удалить "
+                                "можно только пустую группу."));
+        QCOMPARE(tree.SelectedGroupName(), QStringLiteral("Участки"));
+        QVERIFY(treeText(tree).contains("Участки (1)"));
+        QVERIFY(!tree.aDelete->isEnabled());
     }
 
     void accountGroupCannotMoveUnderItsOwnSubGroup()

@@ -173,6 +173,7 @@ private Q_SLOTS:
         TfWHList list;
         list.OpenObjectList(2, false, true, false);
         list.groupTree()->SelectGroup(3);
+        const int members = list.groupTree()->selectedNode()->Cnt;
         ScriptedDialogs dialogs;
         QString caption;
         QString group;
@@ -189,6 +190,9 @@ private Q_SLOTS:
         QCOMPARE(group, QStringLiteral("Склады"));
         QCOMPARE(dialogs.texts(), QStringList{"Не введено значение"});
         QCOMPARE(list.currentName(), QStringLiteral("Склад Шымкент"));
+        // The group counts its new member at once and is no longer offered for deletion.
+        QCOMPARE(list.groupTree()->selectedNode()->Cnt, members + 1);
+        QVERIFY(!list.groupTree()->aDelete->isEnabled());
 
         dialogs.dialogScripts << [](QDialog &box) {
             box.findChild<QLineEdit *>("edName")->setText("Склад Шымкент-2");
@@ -199,6 +203,7 @@ private Q_SLOTS:
         list.aEdit->trigger();
         // Moved out of the group, so the group's list no longer shows it.
         QVERIFY(!names(list).contains("Склад Шымкент-2"));
+        QCOMPARE(list.groupTree()->nodeObject(list.groupTree()->findGroupNode(3))->Cnt, members);
         list.groupTree()->SelectGroup(-1);
         QVERIFY(names(list).contains("Склад Шымкент-2"));
     }

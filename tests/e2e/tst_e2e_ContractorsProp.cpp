@@ -234,6 +234,11 @@ private Q_SLOTS:
         QVariant contractor = id;
         QVariant business = 1;
         QVERIFY(!EditContractor(contractor, business, false, -1));
+        // The refusal was shown (after the list of changes of an existing contractor) while
+        // the dialog stayed open with what was typed.
+        QVERIFY(!dialogs.messages.isEmpty());
+        QCOMPARE(dialogs.messages.last().icon, QMessageBox::Critical);
+        QVERIFY(!dialogs.messages.last().text.isEmpty());
         QCOMPARE(contractor.toInt(), id);
         QVERIFY(stored(id) == before);
         TfCntrAgentList list;

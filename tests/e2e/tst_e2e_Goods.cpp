@@ -107,7 +107,8 @@ private Q_SLOTS:
         frame.OpenGoods({}, North, false);
         ScriptedDialogs dialogs;
         frame.codeCombo()->setEditText(code);
-        QTest::keyClick(frame.codeCombo()->lineEdit(), Qt::Key_Return);
+        // The combo holds the focus; its edit only gets keys handed on by it.
+        QTest::keyClick(frame.codeCombo(), Qt::Key_Return);
         QCOMPARE(dialogs.texts(), messages);
         QCOMPARE(frame.focusedGoodsId().isNull(), goodsId.isNull());
         if (!goodsId.isNull())
@@ -370,7 +371,7 @@ private Q_SLOTS:
         QComboBox *combo = tab == 0 ? finder->goodsName() : finder->categoryName();
         combo->setEditText(name);
         ScriptedDialogs dialogs;
-        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(combo, Qt::Key_Return);
         QCOMPARE(dialogs.texts(), messages);
         QCOMPARE(finder->statusBar->text(), status);
         QCOMPARE(finder->btnChoose->isEnabled(), !chosen.isEmpty());

@@ -101,6 +101,15 @@ private Q_SLOTS:
         // Commands whose windows are not there yet are disabled, not missing.
         QVERIFY(!form.aArc->isEnabled());
         QVERIFY(form.aExit->isEnabled());
+        // Those of subsystems not in this version say so; a command given a handler does not.
+        for (QAction *later : {form.aDocuments, form.aOrdersList, form.aWHState, form.aImport}) {
+            QVERIFY(!later->isEnabled());
+            QCOMPARE(later->toolTip(),
+                     later->text() + ": раздел ещё не входит в эту версию программы");
+        }
+        form.setCommand(form.aImport, [] {});
+        QCOMPARE(form.aImport->toolTip(), form.aImport->text());
+        QCOMPARE(form.aNewWH->toolTip(), QStringLiteral("Создать"));
         QCOMPARE(form.statusPanels.size(), 4);
         QCOMPARE(form.statusPanels[0]->width(), 270);
     }

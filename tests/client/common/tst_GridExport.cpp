@@ -1,12 +1,13 @@
-#include "DataSetRows.h"
-#include "SpreadsheetDesk.h"
 #include "ClientDataSet.h"
 #include "DBObj.h"
+#include "DataSetRows.h"
 #include "GridExport.h"
 #include "InputBoxes.h"
 #include "ScriptedDialogs.h"
+#include "SpreadsheetDesk.h"
 #include "TemplateMaker.h"
 #include "VeskError.h"
+#include "VeskGrid.h"
 #include "VeskGridEh.h"
 #include "VeskStringGrid.h"
 #include "VeskTreeList.h"
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void exportsTreeList_data();
     void exportsTreeList();
     void exportsStringGridWithSpans();
+    void writtenWithoutASpreadsheetProgram_data();
+    void writtenWithoutASpreadsheetProgram();
     void failuresLeaveNoWorkbook_data();
     void failuresLeaveNoWorkbook();
 
@@ -114,6 +117,8 @@ private:
     QStringList dump(const QString &path, const QString &extra = {}) const;
 
     std::unique_ptr<testkit::SpreadsheetDesk> m_desk;
+    // Opening is off on the desk, so every export tells where its workbook went.
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
     QString m_python;
     std::unique_ptr<ClientDataSet> m_data;
 };
@@ -127,6 +132,8 @@ void TestGridExport::init()
 {
     m_desk.reset(); // the environment of the last test goes back before the next is made
     m_desk = std::make_unique<testkit::SpreadsheetDesk>();
+    m_dialogs.reset();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
     m_data = operations();
 }
 
@@ -331,57 +338,97 @@ void TestGridExport::runExport(Kind kind, const QString &title)
     }
 }
 
+void TestGridExport::writtenWithoutASpreadsheetProgram_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("sheetName");
+    QTest::newRow("enhanced") << int(Enhanced) << "Архив операций"
+                              << "Архив операций";
+    QTest::newRow("plain, no title: the window's caption") << int(Plain) << ""
+                                                           << "Список контрагентов";
+    QTest::newRow("tree, name cut and cleaned")
+        << int(Tree) << "Остатки [склад 1/2] на 01.12.2026 по всем товарам"
+        << "Остатки _склад 1_2_ на 01.12.20";
+    QTest::newRow("string grid") << int(Strings) << "Заказ №5"
+                                 << "Заказ №5";
+}
+
+void TestGridExport::writtenWithoutASpreadsheetProgram()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, sheetName);
+    // No program registered for xlsx and opening on: nothing can open the workbook.
+    QTemporaryDir empty;
+    qputenv("XDG_CONFIG_HOME", empty.path().toUtf8());
+    qunsetenv("VESK_NO_OPEN");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8()); // hides the system's xdg-mime
+    ScriptedDialogs dialogs;
+    QString raised;
+    try {
+        if (kind == Plain) {
+            // A list's export named by the window it sits in.
+            QWidget window;
+            window.setWindowTitle(QStringLiteral("Список контрагентов"));
+            auto *grid = new VeskGrid(&window);
+            grid->setDataSet(m_data.get());
+            ExportGridToExcel(grid, title);
+        } else {
+            runExport(Kind(kind), title);
+        }
+    } catch (const std::exception &e) {
+        raised = QString::fromUtf8(e.what());
+    }
+    qputenv("PATH", path);
+
+    QCOMPARE(raised, QString());
+    const QStringList files = published();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(dialogs.texts(), QStringList(QStringLiteral("Книга сохранена в файле\n") +
+                                          QDir::toNativeSeparators(m_desk->path(files[0]))));
+    QCOMPARE(dialogs.messages[0].icon, QMessageBox::Information);
+    if (m_python.isEmpty())
+        QSKIP("python3 with openpyxl is not installed");
+    QCOMPARE(testkit::openpyxlRun(m_python, m_desk->path(files[0]), "print(book.title)"),
+             sheetName);
+}
+
 void TestGridExport::failuresLeaveNoWorkbook_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<bool>("programMissing");
     QTest::addColumn<QString>("error"); // start of the error raised; empty: none
 
     const QString failed = QStringLiteral("Произошла ошибка при выгрузке данных в Excel\r\n"
                                           "Не удалось создать папку");
     const QList<std::pair<const char *, Kind>> kinds = {
         {"enhanced", Enhanced}, {"plain", Plain}, {"tree", Tree}, {"string grid", Strings}};
-    for (const auto &[name, kind] : kinds) {
-        QTest::addRow("%s, no program", name) << int(kind) << true << QString();
+    for (const auto &[name, kind] : kinds)
         QTest::addRow("%s, folder not made", name)
-            << int(kind) << false << (kind == Plain ? QString() : failed);
-    }
+            << int(kind) << (kind == Plain ? QString() : failed);
 }
 
 void TestGridExport::failuresLeaveNoWorkbook()
 {
     QFETCH(int, kind);
-    QFETCH(bool, programMissing);
     QFETCH(QString, error);
 
     // A plain file where the output folder should go: the folder cannot be made.
     QFile blocker(QDir(m_desk->documentsFolder()).filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    if (!programMissing)
-        qputenv("VESK_DOCUMENTS_DIR", (blocker.fileName() + QStringLiteral("/out")).toUtf8());
-    const QByteArray path = qgetenv("PATH");
-    QTemporaryDir empty;
-    if (programMissing) {
-        qputenv("XDG_CONFIG_HOME", empty.path().toUtf8());
-        qputenv("PATH", empty.path().toUtf8()); // hides the system's xdg-mime
-    }
+    qputenv("VESK_DOCUMENTS_DIR", (blocker.fileName() + QStringLiteral("/out")).toUtf8());
 
     ScriptedDialogs dialogs;
-    bool aborted = false;
     QString raised;
     try {
         runExport(Kind(kind), QStringLiteral("Отчет"));
-    } catch (const SilentAbort &) {
-        aborted = true;
     } catch (const VeskError &e) {
         raised = e.message();
     }
-    qputenv("PATH", path);
 
-    QCOMPARE(aborted, programMissing);
-    QCOMPARE(dialogs.texts(),
-             programMissing ? QStringList{QStringLiteral("Excel не установлен!")} : QStringList{});
+    QCOMPARE(dialogs.texts(), QStringList{});
     QVERIFY2(error.isEmpty() ? raised.isEmpty() : raised.startsWith(error), qPrintable(raised));
     QCOMPARE(published(), QStringList{});
     QVERIFY(!m_data->controlsDisabled());

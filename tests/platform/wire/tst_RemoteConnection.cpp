@@ -62,12 +62,29 @@ QString text(const QList<QVariantList> &rows)
     return lines.join(u'\n');
 }
 
+// The text of a refusal; a lost connection reads differently, so a test expecting one kind
+// fails on the other.
 QString messageOf(const std::function<void()> &call)
 {
     try {
         call();
+    } catch (const ConnectionLost &error) {
+        return QStringLiteral("(connection lost) ") + error.message();
     } catch (const VeskError &error) {
         return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+// The text of a lost connection; a refusal reads differently.
+QString lossOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ConnectionLost &error) {
+        return error.message();
+    } catch (const VeskError &error) {
+        return QStringLiteral("(refusal) ") + error.message();
     }
     return QStringLiteral("(no error)");
 }
@@ -252,12 +269,12 @@ void tst_RemoteConnection::brokenConnection()
     m_connection->setTimeout(200);
     setup(*m_server);
 
-    const QString raised = messageOf([&] { m_connection->ping(); });
+    const QString raised = lossOf([&] { m_connection->ping(); });
     QVERIFY2(raised.startsWith(message), qPrintable(raised));
     QVERIFY(!m_connection->isOpen());
 
     // Nothing reconnects behind the caller's back; an explicit open does.
-    QCOMPARE(messageOf([&] { m_connection->ping(); }),
+    QCOMPARE(lossOf([&] { m_connection->ping(); }),
              QStringLiteral("Нет соединения с сервером 127.0.0.1:%1").arg(m_server->port()));
     m_server->setDelay(0);
     m_connection->open();
@@ -272,10 +289,12 @@ void tst_RemoteConnection::connectionRefused()
     RemoteConnection connection;
     connection.setHost(QStringLiteral("127.0.0.1"));
     connection.setPort(port);
-    const QString raised = messageOf([&] { connection.open(); });
+    const QString raised = lossOf([&] { connection.open(); });
     const QString expected =
         QStringLiteral("Не удалось соединиться с сервером 127.0.0.1:%1: ").arg(port);
     QVERIFY2(raised.startsWith(expected), qPrintable(raised));
+    // The cause reads in Russian, not in the socket's English.
+    QVERIFY2(raised.contains(QStringLiteral("сервер отказал в соединении")), qPrintable(raised));
     QVERIFY(!connection.isOpen());
 }
 
@@ -285,7 +304,7 @@ void tst_RemoteConnection::unopenedConnection()
     QCOMPARE(connection.port(), quint16(211));
     QCOMPARE(connection.timeout(), 60 * 1000);
     QVERIFY(!connection.isOpen());
-    QCOMPARE(messageOf([&] { connection.ping(); }),
+    QCOMPARE(lossOf([&] { connection.ping(); }),
              QStringLiteral("Нет соединения с сервером 127.0.0.1:211"));
 }
 

@@ -40,15 +40,30 @@ QString ServerProcess::binary()
 
 void ServerProcess::start(const QStringList &options)
 {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(binary());
     // Port 0: the server takes a free port and names it in its log, so no two test runs race
     // for one port.
-    m_process->setArguments(QStringList{QStringLiteral("--db"), m_database.url(),
-                                        QStringLiteral("--init"), QStringLiteral("--demo"),
-                                        QStringLiteral("--demo-password"), m_password,
-                                        QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
-                            options);
+    m_options = options;
+    launch(QStringList{QStringLiteral("--db"), m_database.url(), QStringLiteral("--init"),
+                       QStringLiteral("--demo"), QStringLiteral("--demo-password"), m_password,
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
+           options);
+}
+
+void ServerProcess::restart()
+{
+    stop();
+    // The log of the earlier run would name the port before the new run does.
+    QFile::remove(logPath());
+    launch(QStringList{QStringLiteral("--db"), m_database.url(), QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1:%1").arg(m_port)} +
+           m_options);
+}
+
+void ServerProcess::launch(const QStringList &arguments)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(binary());
+    m_process->setArguments(arguments);
     // A file, not a pipe: a long test that never reads the log cannot stall the server.
     m_process->setStandardErrorFile(logPath());
     m_process->setStandardOutputFile(QProcess::nullDevice());

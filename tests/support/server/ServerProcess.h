@@ -29,6 +29,9 @@ public:
     // Options are further command-line options for the listening server (limits, timeouts).
     void start(const QStringList &options = {});
     void stop();
+    // Starts the stopped server again on the same port and database, as an administrator
+    // would after an outage (no schema or demo loading).
+    void restart();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
@@ -45,11 +48,13 @@ public:
     static QString binary();
 
 private:
+    void launch(const QStringList &arguments);
     QString logPath() const;
 
     TestDatabase m_database;
     std::unique_ptr<QProcess> m_process;
     QString m_password;
+    QStringList m_options; // given to start(), kept for restart()
     quint16 m_port = 0;
 };
 
