@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <vector>
 
 namespace vesk {
 
@@ -67,6 +68,9 @@ Q_SIGNALS:
 
 private:
     void rebuildColumns();
+    // Which field each column shows, looked up once after the columns or fields change.
+    void mapFields();
+    void footersDirty();
     int fieldIndexOf(int column) const;
     QString formatValue(int column, const QVariant &value) const;
 
@@ -75,6 +79,10 @@ private:
     QList<DataSetColumn> m_effective; // configured columns, or one per field
     bool m_configured = false;
     int m_rowCount = 0;
+    std::vector<int> m_fieldIndex; // per column; -1: no such field
+    // Footer values computed once after a change, not on every paint.
+    mutable std::vector<QVariant> m_footers;
+    mutable bool m_footersValid = false;
 };
 
 } // namespace vesk
