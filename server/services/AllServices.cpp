@@ -1,5 +1,6 @@
 #include "AllServices.h"
 
+#include "ArchiveServices.h"
 #include "CatalogueServices.h"
 #include "ContractorServices.h"
 #include "GoodsServices.h"
@@ -13,6 +14,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerCatalogueServices(registry);
     registerGoodsServices(registry);
     registerContractorServices(registry);
+    registerArchiveServices(registry);
 }
 
 } // namespace vesk::server
