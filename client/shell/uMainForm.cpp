@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "LayoutPersistence.h"
 #include "MainStatus.h"
+#include "OperLaunch.h"
 #include "RegistryKey.h"
 #include "VeskEnt.h"
 #include "frVeskEntFrame.h"
@@ -46,6 +47,26 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     aNewZac = makeAction("aNewZac", QStringLiteral("Создать взаимозачетную операцию"), false);
     aNewEmpty = makeAction("aNewEmpty", QStringLiteral("Создать пустую операцию"), false);
     Action2 = makeAction("Action2", QStringLiteral("Создать резерв"), false);
+    // Each creates an operation in its editor; the archive then shows it.
+    using Create = std::function<bool(int &)>;
+    const QList<QPair<QAction *, Create>> creators{
+        {aNewWH, [this](int &id) {
+             return EditWareOperation(id, false, false, false, false, false, this);
+         }},
+        {aNewFin, [this](int &id) { return EditFinOperation(id, false, false, false, false, this); }},
+        {aNewZac, [this](int &id) { return EditOffsetOperation(id, false, false, false, this); }},
+        {aNewEmpty, [this](int &id) { return EditEmptyOperation(id, false, this); }},
+        {Action2, [this](int &id) {
+             return EditWareOperation(id, false, false, false, false, true, this);
+         }},
+    };
+    for (const auto &[action, create] : creators) {
+        setCommand(action, [this, create] {
+            int id = -1;
+            if (create(id))
+                showOperationInArchive(id);
+        });
+    }
     aArc = makeAction("aArc", QStringLiteral("Архив"), false);
     aArc->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     aCat = makeAction("aCat", QStringLiteral("Каталоги"), false);
@@ -97,6 +118,13 @@ TMainForm::~TMainForm()
     SetMainStatusHandler({});
     // The layout is saved even when the store cannot be written: the program is ending anyway.
     runGuarded([this] { SaveFormPlacement(this, RegistryKey::root() + kFormName); });
+}
+
+void TMainForm::showOperationInArchive(int id)
+{
+    // The archive, when open, shows the operation just saved; nothing happens otherwise.
+    if (QWidget *archive = findChildWindow(QStringLiteral("ArcVesk")))
+        QMetaObject::invokeMethod(archive, "ArchiveShowOperation", Q_ARG(int, id));
 }
 
 QAction *TMainForm::makeAction(const char *name, const QString &caption, bool available)

@@ -71,6 +71,7 @@ private:
     void applyRights();
     void fillWindowMenu();
     void arrangeMinimized();
+    void showOperationInArchive(int id);
 
     TDM &m_dm;
     QMdiArea *m_mdiArea = nullptr;

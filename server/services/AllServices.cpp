@@ -4,6 +4,7 @@
 #include "CatalogueServices.h"
 #include "ContractorServices.h"
 #include "GoodsServices.h"
+#include "OperationServices.h"
 #include "ShellServices.h"
 
 namespace vesk::server {
@@ -14,6 +15,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerCatalogueServices(registry);
     registerGoodsServices(registry);
     registerContractorServices(registry);
+    registerOperationServices(registry);
     registerArchiveServices(registry);
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "OperVeskDialog.h"
+#include "fOperVeskBase.h"
+
+class QAction;
+class QToolBar;
+
+namespace vesk {
+
+class VeskGridEh;
+
+// The warehouse operation and the reservation of goods: goods lines between an own
+// warehouse or manufacturing unit and a foreign object, priced in the operation currency
+// and optionally offset line by line in a second one. Shipping a reservation is a copy of it
+// opened without the reserve flag.
+class TfOperVeskWare : public TfOperVeskBase
+{
+    Q_OBJECT
+public:
+    explicit TfOperVeskWare(QWidget *parent = nullptr);
+
+    bool ValidateOperation() override;
+    bool SaveOperation() override;
+    int KindRight() const override { return 1; }
+    void PushControls() override;
+
+    ClientDataSet *cdsVeskWare() const { return m_lines; }
+    VeskGridEh *grdWare() const { return m_grid; }
+    // True while every line has the measure of the first one.
+    bool SameMeasure() const { return m_sameMeasure; }
+    // The sum of the line sums.
+    double TotalSumm() const;
+
+    QAction *aAddWare = nullptr;
+    QAction *aDelWare = nullptr;
+    QAction *aWareSum = nullptr;
+    QAction *aClearWare = nullptr;
+
+    void ChooseOwnObject();
+    void ChooseForeignObject();
+    // Adds goods, or replaces the goods of the current line.
+    void AddGoods(bool replace);
+    void ChangeMeasure();
+    void EnterGoodsSum();
+    void RemoveGoods();
+    void ClearGoods();
+
+    // Grid columns.
+    enum Column { ColNumb, ColName, ColAmount, ColMeasure, ColPrice, ColSum, ColOffset };
+
+protected:
+    QString CreationTitle() const override;
+    QString KindTitle() const override { return QStringLiteral("Складская операция №"); }
+    int NewKind() const override { return m_flags.reserve ? 201 : 1; }
+    QStringList ChangeList() override;
+    bool DetailChanges() const override;
+    void LoadDetails() override;
+    void CopyDetails() override;
+    void DisableInputs() override;
+    void PaintOwnRequired() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openLines(int id);
+    void deleteAllLines();
+    void linesChanged();
+    void updateFooters();
+    void updateActions();
+    void followOffsetting();
+    void applyReservationRules();
+    bool isReservation() const;
+
+    ClientDataSet *m_lines = nullptr;
+    VeskGridEh *m_grid = nullptr;
+    QToolBar *m_tools = nullptr;
+    QWidget *m_currencies = nullptr;
+    bool m_sameMeasure = true;
+    QString m_footerMeasure;
+    qint64 m_loadedKind = -1;
+    int m_loadedId = -1;
+};
+
+// The dialog "Складская операция".
+class TWareOperVesk : public TOperVeskDialog
+{
+    Q_OBJECT
+public:
+    explicit TWareOperVesk(QWidget *parent = nullptr);
+};
+
+} // namespace vesk

@@ -1,0 +1,163 @@
+#pragma once
+
+// The pieces of the operation save shared by the providers and methods of this folder:
+// the header as the save methods take it, the checks made before anything is written, the
+// stock effect of goods lines, the extra values and the history.
+#include "DataPacket.h"
+#include "Decimal.h"
+
+#include <QDateTime>
+#include <QVariant>
+#include <array>
+#include <optional>
+
+namespace vesk::server {
+
+class Database;
+class MethodArgs;
+class ServerSession;
+class ServiceRegistry;
+struct ProviderDef;
+
+void registerOperationProviders(ServiceRegistry &registry);
+void registerOperationMethods(ServiceRegistry &registry);
+
+namespace operations {
+
+// The kinds of operation the workstation creates.
+enum Kind { Empty = 0, Warehouse = 1, Financial = 2, Offset = 4, Reservation = 201 };
+
+constexpr int ArchiveRight = 7;
+constexpr int ExtraValuesRight = 24;
+constexpr int TextLength = 1000;
+constexpr int ExtraTextLength = 100;
+constexpr int ExtraSlots = 15;
+
+// The right a user needs to change an operation of the kind; throws for a kind the
+// workstation cannot create.
+int kindRight(int kind);
+QString kindName(int kind);
+bool hasGoodsLines(int kind);
+
+// Reading typed values from a request: ids (Null, 0 and negative mean none), exact numbers
+// (sent as floats, integers, decimals or text) and texts limited to their column.
+std::optional<qint64> idValue(const QVariant &value);
+std::optional<Decimal> decimalValue(const QVariant &value, const QString &caption);
+QVariant textValue(const QVariant &value, int maxLength, const QString &caption);
+QVariant nullable(const std::optional<qint64> &id);
+QVariant nullable(const std::optional<Decimal> &value);
+
+// A savepoint in the current transaction: a failure inside the block takes back everything
+// it wrote, even when the caller's transaction goes on and is committed.
+class Savepoint
+{
+public:
+    explicit Savepoint(Database &db);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    void release();
+
+private:
+    Database &m_db; // not owned
+    bool m_open = true;
+};
+
+// The 45 extra values of an operation: numbers 1-15, texts 1-15, dates 1-15.
+struct ExtraValues
+{
+    std::array<QVariant, 3 * ExtraSlots> slots; // Decimal, QString, QDateTime or Null
+};
+
+// The header of an operation as the save methods take it and the table keeps it.
+struct OperHeader
+{
+    qint64 id = -1;
+    int kind = 0;
+    std::optional<qint64> business;
+    bool correct = false;
+    bool typeIn = false;
+    std::optional<qint64> curOper;
+    std::optional<Decimal> priceOper;
+    std::optional<qint64> curSys;
+    std::optional<Decimal> summSys;
+    std::optional<qint64> acc, accExt, warehouse, warehouseExt, manufact, manufactExt, repr;
+    std::optional<qint64> docType;
+    QVariant impPayBasic, accInvPayAssignment, contract, comment;
+    int koeff = 0;
+    std::optional<qint64> formal, func;
+    std::optional<qint64> operExt;
+    // Kept by the table only.
+    bool visaed = false;
+    bool sended = false;
+    bool deleted = false;
+};
+
+// The stored header; throws "Операция N не найдена".
+OperHeader loadHeader(Database &db, qint64 id);
+
+// Reads the 70 arguments of the save (from index first on): the header and the extra values.
+OperHeader headerFromArgs(const MethodArgs &args, int first, ExtraValues &extra);
+
+// Every check of a header before it is written; throws the first refusal. The user's right
+// for the business, the objects and distributions of that business, the objects the kind
+// takes, texts, currencies and the reservation a shipment derives from.
+void checkHeader(ServerSession &session, const OperHeader &header);
+// Refuses a change of an operation that is deleted, visaed or passed on.
+void checkChangeable(const OperHeader &stored);
+// The user may read the operation: the kind's right or the archive's, in its business.
+void checkReadable(ServerSession &session, const OperHeader &stored);
+
+// Inserts or updates the header row (the date, creator, rates and sums are the server's).
+qint64 insertHeader(ServerSession &session, const OperHeader &header);
+void updateHeader(ServerSession &session, const OperHeader &header);
+
+// Extra values: stored only for holders of right 24 in the business; others keep what is
+// stored.
+void saveExtraValues(ServerSession &session, qint64 operation, qint64 business,
+                     const ExtraValues &extra);
+ProviderDef extraValuesProvider();
+
+// Goods lines and their stock effect.
+struct WareLine
+{
+    qint64 id = 0;
+    qint64 goods = 0;
+    qint64 measure = 0;
+    Decimal amount;
+    Decimal realKoef;
+    Decimal amountBase;
+    std::optional<Decimal> price;
+    Decimal summ;
+    std::optional<Decimal> summSys;
+    std::optional<Decimal> stockValue;
+};
+QList<WareLine> loadLines(Database &db, qint64 operation);
+// Takes back (undo) or applies the effect of every line of the operation under the header.
+void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
+void applyStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
+// Stores the values the lines moved (after applyStockEffect).
+void storeLineValues(Database &db, const QList<WareLine> &lines);
+// Recomputes the operation's total (and offset total) from its lines.
+void updateTotals(Database &db, const OperHeader &header);
+// Refuses when the operations deriving from the reservation ship more than it reserves.
+void checkReservationCovered(Database &db, qint64 reservation);
+// Refuses a shipment of a reservation that has nothing left to ship.
+void checkReservationOpen(Database &db, const OperHeader &header);
+// One line changed through dsVeskWare: insert, update or delete with its stock effect.
+void applyWareRow(ServerSession &session, const DeltaRow &row);
+
+// The marking of a deleted operation, with its stock effect taken back.
+void deleteOperation(ServerSession &session, qint64 id);
+
+// History of an operation. A snapshot holds every audited column as text.
+using Snapshot = QList<std::pair<QString, QString>>;
+Snapshot headerSnapshot(Database &db, qint64 operation);
+Snapshot lineSnapshot(Database &db, qint64 line);
+// Writes one row per field whose text differs (none when nothing did), or one row without a
+// field when both snapshots are empty.
+void audit(ServerSession &session, qint64 operation, const QString &action,
+           const Snapshot &before, const Snapshot &after);
+
+} // namespace operations
+} // namespace vesk::server
