@@ -2,6 +2,7 @@
 
 #include "VeskGrid.h"
 
+#include <QHash>
 #include <optional>
 
 namespace vesk {
@@ -36,6 +37,11 @@ public:
 
     // Sorts by a column's field keeping the current record (what a title click does).
     void sortByColumn(int column) override;
+
+    // A number a window keeps with a column; a negative tag keeps the column out of the
+    // column settings dialog.
+    void setColumnTag(int column, int tag) { m_columnTags.insert(column, tag); }
+    int columnTag(int column) const { return m_columnTags.value(column, 0); }
 
     // The text colour of a column's title; invalid: the style's colour.
     void setTitleColor(int column, const QColor &color);
@@ -82,6 +88,7 @@ private:
     int m_frozenCols = 0;
     bool m_placing = false;
     bool m_rangeSelect = false;
+    QHash<int, int> m_columnTags;
     QString m_keyFieldName;
 };
 

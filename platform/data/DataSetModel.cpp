@@ -121,6 +121,16 @@ void DataSetModel::setColumnVisible(int column, bool visible)
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DataSetModel::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= m_effective.size())
+        return;
+    m_effective[column].title = title;
+    if (m_configured)
+        m_columns[column].title = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
 int DataSetModel::columnOfField(const QString &fieldName) const
 {
     for (int i = 0; i < m_effective.size(); ++i) {

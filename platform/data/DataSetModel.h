@@ -49,6 +49,8 @@ public:
     const QList<DataSetColumn> &columns() const { return m_columns; }
     const DataSetColumn &column(int column) const;
     void setColumnVisible(int column, bool visible);
+    // Retitles a column in place (views keep their order, widths and hidden columns).
+    void setColumnTitle(int column, const QString &title);
     int columnOfField(const QString &fieldName) const; // -1 when not shown
     // The footer of a column: the formatted sum over the visible rows, or the fixed text.
     QString footerText(int column) const;
