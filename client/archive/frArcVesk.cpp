@@ -551,9 +551,13 @@ void TfArcVesk::applyKindVisaFilter()
 
 void TfArcVesk::SetBusiness(const QVariant &businessId)
 {
-    if (m_business.isValid() && !m_business.isNull() && businessId == m_business)
+    if (!m_business.isNull() && !businessId.isNull()
+        && businessId.toLongLong() == m_business.toLongLong())
         return;
-    bsnSelector->setBusinessId(businessId);
+    {
+        const QSignalBlocker quiet(bsnSelector); // the selector reports only the user's choice
+        bsnSelector->setBusinessId(businessId);
+    }
     m_business = businessId;
     showExtraColumns();
     cdsVeskList->setParamValue(QStringLiteral("@id_business"), m_business);

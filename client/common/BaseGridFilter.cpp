@@ -137,6 +137,7 @@ TBaseGridFilter::TBaseGridFilter(QWidget *parent) : QWidget(parent)
     m_button->setFixedWidth(kButtonWidth);
     m_menu = new QMenu(this);
     m_button->setMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, &TBaseGridFilter::followColumns);
     m_typingPause = new QTimer(this);
     m_typingPause->setSingleShot(true);
     m_typingPause->setInterval(kTypingPauseMs);
@@ -174,6 +175,19 @@ void TBaseGridFilter::resetMenu()
     m_showAll->setChecked(true);
     m_showAll->setData(-1);
     connect(m_showAll, &QAction::triggered, this, [this] { chooseColumn(-1); });
+}
+
+void TBaseGridFilter::followColumns()
+{
+    const QList<Column> columns = filterColumns();
+    bool same = columns.size() == m_columns.size();
+    for (int i = 0; same && i < columns.size(); ++i) {
+        same = columns[i].column == m_columns[i].column
+            && columns[i].fieldName == m_columns[i].fieldName
+            && columns[i].caption == m_columns[i].caption;
+    }
+    if (!same)
+        rebuild();
 }
 
 void TBaseGridFilter::rebuild()

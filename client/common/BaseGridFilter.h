@@ -92,6 +92,9 @@ protected:
     virtual void markColumn(int column, bool marked) = 0;
     // Rebuilds the menu from the grid and clears the editor.
     void rebuild();
+    // Rebuilds only when the grid's columns differ from the menu's (the dataset's fields
+    // arrive when it first opens); a choice on unchanged columns stays.
+    void followColumns();
 
 private:
     enum class EditorKind { None, Text, Date, Number, Tick };

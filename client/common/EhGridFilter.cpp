@@ -11,7 +11,12 @@ TEhGridFilter::TEhGridFilter(QWidget *parent) : TBaseGridFilter(parent) {}
 
 void TEhGridFilter::setDBGrid(VeskGridEh *grid)
 {
+    if (m_grid && m_grid->dataSet())
+        disconnect(m_grid->dataSet(), nullptr, this, nullptr);
     m_grid = grid;
+    if (m_grid && m_grid->dataSet()) {
+        connect(m_grid->dataSet(), &ClientDataSet::reset, this, &TEhGridFilter::followColumns);
+    }
     rebuild();
 }
 
@@ -19,6 +24,7 @@ void TEhGridFilter::SetField(const QString &fieldName)
 {
     if (!m_grid || !m_grid->dataModel())
         return;
+    followColumns();
     const int column = m_grid->dataModel()->columnOfField(fieldName);
     if (column >= 0)
         chooseColumn(column);

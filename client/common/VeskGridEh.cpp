@@ -8,6 +8,7 @@
 #include "FormatTools.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -75,6 +76,14 @@ VeskGridEh::VeskGridEh(QWidget *parent) : VeskGrid(parent)
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &VeskGridEh::layoutChangedByUser);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
+    // A title press selects its column only with Ctrl in range selection; a plain press is the
+    // start of a sorting click and leaves the current record alone.
+    disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
+        if (m_rangeSelect && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
+            selectColumn(column);
+    });
 }
 
 GridHeaderView *VeskGridEh::titleHeader() const
@@ -172,6 +181,16 @@ void VeskGridEh::resizeEvent(QResizeEvent *event)
 {
     VeskGrid::resizeEvent(event);
     placeOverlays();
+}
+
+void VeskGridEh::keyPressEvent(QKeyEvent *event)
+{
+    if (m_rangeSelect && event == QKeySequence::Copy) {
+        CopyTextToClipboard(selectionText());
+        event->accept();
+        return;
+    }
+    VeskGrid::keyPressEvent(event);
 }
 
 void VeskGridEh::placeOverlays()
