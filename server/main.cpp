@@ -4,9 +4,12 @@
 #include "LocalTimeZone.h"
 #include "Migrator.h"
 #include "ServerCli.h"
+#include "ServerLog.h"
 #include "ServiceRegistry.h"
+#include "VeskError.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 int main(int argc, char *argv[])
 {
@@ -14,11 +17,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesk-server"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));
-    qSetMessagePattern(
-        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
-                       "%{if-critical}error: %{endif}%{message}"));
+    vesk::server::installServerLog();
     vesk::server::initServerResources();
     vesk::server::ServiceRegistry registry;
-    vesk::server::registerAllServices(registry);
+    try {
+        vesk::server::registerAllServices(registry);
+    } catch (const vesk::VeskError &error) {
+        qCritical().noquote() << error.message();
+        return 1;
+    }
     return vesk::server::ServerCli(registry).run(QCoreApplication::arguments());
 }

@@ -12,6 +12,7 @@
 #include "WaitCursor.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
@@ -118,6 +119,13 @@ void TDM::readIniFile()
         Capt = iniText(ini.value(QStringLiteral("Capt")));
     SetLayoutHostName(HostName);
     giveServerToConnection();
+    // A server reached across a network speaks TLS; the certificate file (relative to the
+    // ini file) names who may sign the server's certificate when the system does not know it.
+    const QString certificate = ini.value(QStringLiteral("TLSCertificate")).toString();
+    m_rsCA->setTls(ini.value(QStringLiteral("TLS"), false).toBool(),
+                   certificate.isEmpty()
+                       ? QString()
+                       : QFileInfo(IniFile::path()).dir().absoluteFilePath(certificate));
     if (!Capt.isNull())
         Dialogs::setApplicationTitle(Capt.toString());
 }

@@ -1,7 +1,9 @@
 #include "RemoteConnection.h"
 
 #include <QLocale>
-#include <QTcpSocket>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <algorithm>
 
 namespace vesk::wire {
@@ -14,7 +16,7 @@ constexpr qint64 ReadChunk = 256 * 1024;
 } // namespace
 
 RemoteConnection::RemoteConnection(QObject *parent)
-    : QObject(parent), m_socket(new QTcpSocket(this))
+    : QObject(parent), m_socket(new QSslSocket(this))
 {}
 
 RemoteConnection::~RemoteConnection() = default;
@@ -27,6 +29,12 @@ void RemoteConnection::setHost(const QString &host)
 void RemoteConnection::setPort(quint16 port)
 {
     m_port = port;
+}
+
+void RemoteConnection::setTls(bool enabled, const QString &certificateFile)
+{
+    m_tls = enabled;
+    m_certificateFile = certificateFile;
 }
 
 void RemoteConnection::setTimeout(int ms)
@@ -49,6 +57,10 @@ void RemoteConnection::open()
     if (isOpen())
         return;
     close();
+    if (m_tls) {
+        openEncrypted();
+        return;
+    }
     m_socket->connectToHost(effectiveHost(), m_port);
     if (!m_socket->waitForConnected(m_timeoutMs)) {
         const QString reason = m_socket->errorString();
@@ -60,6 +72,33 @@ void RemoteConnection::open()
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
+void RemoteConnection::openEncrypted()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (!m_certificateFile.isEmpty()) {
+        const QList<QSslCertificate> trusted = QSslCertificate::fromPath(m_certificateFile);
+        if (trusted.isEmpty())
+            throw VeskError(QStringLiteral("Не удалось прочитать сертификат сервера из файла %1")
+                                .arg(m_certificateFile));
+        configuration.addCaCertificates(trusted);
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(configuration);
+    m_socket->connectToHostEncrypted(effectiveHost(), m_port);
+    if (!m_socket->waitForEncrypted(m_timeoutMs)) {
+        QStringList reasons;
+        for (const QSslError &error : m_socket->sslHandshakeErrors())
+            reasons.append(error.errorString());
+        if (reasons.isEmpty())
+            reasons.append(m_socket->errorString());
+        close();
+        throw VeskError(QStringLiteral("Не удалось установить защищённое соединение с сервером "
+                                       "%1: %2")
+                            .arg(address(), reasons.join(QStringLiteral("; "))));
+    }
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 void RemoteConnection::close()
 {
     m_socket->abort();
@@ -68,7 +107,8 @@ void RemoteConnection::close()
 
 bool RemoteConnection::isOpen() const
 {
-    return m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket->state() == QAbstractSocket::ConnectedState &&
+           (!m_tls || m_socket->isEncrypted());
 }
 
 void RemoteConnection::ping()

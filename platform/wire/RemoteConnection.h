@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-class QTcpSocket;
+class QSslSocket;
 
 namespace vesk::wire {
 
@@ -35,6 +35,13 @@ public:
     void setTimeout(int ms);
     int timeout() const { return m_timeoutMs; }
 
+    // Speaks TLS to a server started with a certificate. The server's certificate must be
+    // valid for the host and signed by an authority the system trusts or by one in
+    // `certificateFile` (PEM; the server's own certificate when it signed it itself).
+    // Takes effect at the next open().
+    void setTls(bool enabled, const QString &certificateFile = QString());
+    bool tls() const { return m_tls; }
+
     // Connects unless already open.
     void open();
     void close();
@@ -57,15 +64,18 @@ private:
     QByteArray readFrame();
     void waitForBytesWritten();
     [[noreturn]] void failConnection();
+    void openEncrypted();
     QString address() const;
     QString effectiveHost() const;
 
-    QTcpSocket *m_socket; // child
+    QSslSocket *m_socket; // child; plain TCP unless TLS is asked for
     FrameReader m_reader;
     QString m_host;
     quint16 m_port = DefaultPort;
     int m_timeoutMs = DefaultTimeoutMs;
     quint64 m_lastId = 0;
+    bool m_tls = false;
+    QString m_certificateFile;
 };
 
 } // namespace vesk::wire

@@ -4,6 +4,10 @@
 
 #include <QAtomicInteger>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -17,11 +21,59 @@ QString nextConnectionName()
     return QStringLiteral("vesk-%1").arg(++counter);
 }
 
+// What the user is told about a failed statement. The driver's own text names tables and
+// constraints and is in English: it goes to the log only.
+QString refusalText(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    const QString text = error.databaseText();
+    const auto says = [&](const char *words) {
+        return text.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    // PostgreSQL answers an SQLSTATE; SQLite a result code and a text naming the constraint.
+    if (code == u"23503" || says("FOREIGN KEY constraint"))
+        return QStringLiteral("Операция отклонена: запись связана с другими данными");
+    if (code == u"23505" || says("UNIQUE constraint"))
+        return QStringLiteral("Операция отклонена: такая запись уже существует");
+    if (code == u"23502" || code == u"23514" || says("NOT NULL constraint") ||
+        says("CHECK constraint"))
+        return QStringLiteral("Операция отклонена: недопустимое значение поля");
+    if (code == u"40001" || code == u"40P01" || code == u"55P03" || says("database is locked") ||
+        says("database table is locked"))
+        return QStringLiteral("База данных занята другими пользователями; повторите операцию");
+    return QStringLiteral("Ошибка базы данных: операция не выполнена");
+}
+
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
-    // The driver's text helps the administrator; the statement itself stays in the log only.
-    qWarning().noquote() << "SQL error:" << what << "-" << error.text();
-    throw VeskError(QStringLiteral("Ошибка базы данных: %1").arg(error.text()));
+    // Neither the statement nor the driver's text goes to the client; both help the
+    // administrator in the log.
+    qWarning().noquote() << "SQL error:" << what.left(2000) << "-" << error.text();
+    throw VeskError(refusalText(error));
+}
+
+// Statements that leave the data as it is; any other one starts a deferred transaction.
+bool onlyReads(const QString &sql)
+{
+    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+UPDATE\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return select.match(sql).hasMatch() && !locking.match(sql).hasMatch();
+}
+
+// A new database file is readable by its owner only (its folder too, when made here): it holds
+// password hashes and all the business data. SQLite gives its WAL files the same mode.
+void createPrivateFile(const QString &path)
+{
+    if (path.isEmpty() || path == u":memory:" || QFileInfo::exists(path))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        file.close();
 }
 
 SqlDialect dialectOf(const DatabaseUrl &url)
@@ -36,6 +88,7 @@ Database::Database(const DatabaseUrl &url)
     : m_url(url), m_dialect(dialectOf(url)), m_connectionName(nextConnectionName())
 {
     if (url.kind == DatabaseUrl::Kind::Sqlite) {
+        createPrivateFile(url.path);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_db.setDatabaseName(url.path);
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -79,6 +132,10 @@ Database::~Database()
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
+    if (m_deferred && !onlyReads(sql)) {
+        m_deferred = false;
+        begin();
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -135,14 +192,25 @@ void Database::begin()
     m_inTransaction = true;
 }
 
+void Database::beginDeferred()
+{
+    m_deferred = true;
+}
+
 void Database::commit()
 {
+    m_deferred = false;
+    if (!m_inTransaction)
+        return;
     m_inTransaction = false;
     exec(QStringLiteral("COMMIT"));
 }
 
 void Database::rollback()
 {
+    m_deferred = false;
+    if (!m_inTransaction)
+        return;
     m_inTransaction = false;
     exec(QStringLiteral("ROLLBACK"));
 }

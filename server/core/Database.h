@@ -12,6 +12,9 @@ namespace vesk::server {
 // One open connection to a database, owned by the thread that opened it (Qt SQL connections
 // must not cross threads). Every statement takes bound values only; failures throw VeskError.
 // A transaction still open when the object dies is rolled back.
+//
+// A transaction the client asks for (beginDeferred) starts for real only at its first
+// statement that writes, so a session that only reads never holds SQLite's write lock.
 class Database
 {
 public:
@@ -33,10 +36,13 @@ public:
     // Runs an INSERT ... RETURNING <id> and answers the new id.
     qint64 insert(const QString &sql, const QVariantList &values);
 
+    // Starts a write transaction now (SQLite: takes the write lock).
     void begin();
+    // Opens a transaction that starts at the first writing statement.
+    void beginDeferred();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    bool inTransaction() const { return m_inTransaction || m_deferred; }
 
 private:
     DatabaseUrl m_url;
@@ -44,6 +50,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    bool m_deferred = false; // asked for, not started: nothing written yet
 };
 
 } // namespace vesk::server

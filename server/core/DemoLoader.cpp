@@ -28,8 +28,8 @@ const QList<DemoUser> &demoUsers()
 {
     static const QList<DemoUser> users{
         {1, "manager", "Иванов Иван Иванович", false, {}, std::nullopt},
-        {2, "clerk", "Петрова Мария Сергеевна", false, {4, 2010}, std::nullopt},
-        {3, "ppp", "Сидоров Пётр Павлович", true, {2, 4, 6, 1000, 1001, 2010}, 1},
+        {2, "clerk", "Петрова Мария Сергеевна", false, {4, 90, 2010}, std::nullopt},
+        {3, "ppp", "Сидоров Пётр Павлович", true, {2, 4, 6, 90, 1000, 1001, 2010}, 1},
     };
     return users;
 }
@@ -50,7 +50,8 @@ bool DemoLoader::isLoaded()
            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM business")).toLongLong() > 0;
 }
 
-void DemoLoader::load(const QString &password, const QString &folder)
+void DemoLoader::load(const QString &password, const QString &folder,
+                      const QList<std::function<void(Database &)>> &steps)
 {
     if (isLoaded())
         throw VeskError(alreadyLoadedMessage());
@@ -85,6 +86,8 @@ void DemoLoader::load(const QString &password, const QString &folder)
         }
     }
     migrator.resyncSequences();
+    for (const auto &step : steps)
+        step(m_db);
     transaction.commit();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <functional>
 
 namespace vesk::server {
 
@@ -8,12 +10,13 @@ class Database;
 
 // Fills a migrated database with the demo data set: the demo users (manager, clerk, ppp) with
 // the given password and their rights, then every demo SQL script of the folder in order.
-// Refuses a database that already holds demo data.
+// Then the given steps, in the same transaction. Refuses a database that already holds demo data.
 class DemoLoader
 {
 public:
     explicit DemoLoader(Database &db) : m_db(db) {}
-    void load(const QString &password, const QString &folder = QStringLiteral(":/demo"));
+    void load(const QString &password, const QString &folder = QStringLiteral(":/demo"),
+              const QList<std::function<void(Database &)>> &steps = {});
     bool isLoaded();
     static QString alreadyLoadedMessage();
 

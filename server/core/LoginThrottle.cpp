@@ -1,5 +1,7 @@
 #include "LoginThrottle.h"
 
+#include "VeskError.h"
+
 #include <QMutexLocker>
 
 namespace vesk::server {
@@ -8,8 +10,57 @@ namespace {
 
 constexpr qint64 ForgetAfterSeconds = 15 * 60;
 constexpr qsizetype MaxEntries = 10000;
+constexpr int CheckWaitMs = 30000;
 
 } // namespace
+
+LoginThrottle::LoginThrottle(const ServerLimits &limits)
+    : m_checks(std::max(1, limits.maxConcurrentLoginChecks))
+{}
+
+std::chrono::milliseconds LoginThrottle::delayAfter(int failures)
+{
+    auto delay = FirstDelay;
+    for (int i = 1; i < failures && delay < MaxDelay; ++i)
+        delay *= 2;
+    return failures <= 0 ? std::chrono::milliseconds(0) : std::min(delay, MaxDelay);
+}
+
+void LoginThrottle::begin(const QString &address)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_entries.find(address);
+    if (it == m_entries.end())
+        return;
+    if (it->failures > 0 && (it->notBefore > QDateTime::currentDateTimeUtc() || it->running > 0))
+        throw VeskError(QStringLiteral("Слишком частые попытки входа; повторите через "
+                                       "несколько секунд"));
+    it->running += 1;
+}
+
+void LoginThrottle::end(const QString &address)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_entries.find(address);
+    if (it != m_entries.end() && it->running > 0)
+        it->running -= 1;
+}
+
+LoginThrottle::Attempt::Attempt(LoginThrottle &throttle, const QString &address)
+    : m_throttle(throttle), m_address(address)
+{
+    m_throttle.begin(m_address);
+}
+
+LoginThrottle::Attempt::~Attempt()
+{
+    m_throttle.end(m_address);
+}
+
+std::chrono::milliseconds LoginThrottle::Attempt::failed()
+{
+    return m_throttle.failed(m_address);
+}
 
 std::chrono::milliseconds LoginThrottle::failed(const QString &address)
 {
@@ -22,16 +73,12 @@ std::chrono::milliseconds LoginThrottle::failed(const QString &address)
         entry.failures = 0;
     entry.failures += 1;
     entry.last = now;
-    auto delay = FirstDelay;
-    for (int i = 1; i < entry.failures && delay < MaxDelay; ++i)
-        delay *= 2;
-    return std::min(delay, MaxDelay);
-}
-
-void LoginThrottle::succeeded(const QString &address)
-{
-    QMutexLocker locker(&m_mutex);
-    m_entries.remove(address);
+    const auto delay = delayAfter(entry.failures);
+    entry.notBefore = now.addMSecs(delay.count());
+    // This attempt runs on until its answer: it counts as running from now on.
+    if (entry.running == 0)
+        entry.running = 1;
+    return delay;
 }
 
 void LoginThrottle::forgetStale(const QDateTime &now)
@@ -45,6 +92,17 @@ void LoginThrottle::forgetStale(const QDateTime &now)
     // Under a flood of fresh addresses keep the map bounded all the same.
     if (m_entries.size() >= MaxEntries)
         m_entries.clear();
+}
+
+LoginThrottle::CheckSlot::CheckSlot(LoginThrottle &throttle) : m_checks(throttle.m_checks)
+{
+    if (!m_checks.tryAcquire(1, CheckWaitMs))
+        throw VeskError(QStringLiteral("Сервер занят проверкой других входов; повторите вход"));
+}
+
+LoginThrottle::CheckSlot::~CheckSlot()
+{
+    m_checks.release();
 }
 
 } // namespace vesk::server

@@ -25,12 +25,16 @@ std::optional<QString> Rights::name(Database &db, int code)
     return value.toString();
 }
 
+VeskError Rights::refusal(Database &db, int code)
+{
+    const QString title = name(db, code).value_or(QString::number(code));
+    return VeskError(QStringLiteral("У вас нет прав на операцию \"%1\"").arg(title));
+}
+
 void Rights::require(Database &db, qint64 idUser, int code, const QVariant &business)
 {
-    if (has(db, idUser, code, business))
-        return;
-    const QString title = name(db, code).value_or(QString::number(code));
-    throw VeskError(QStringLiteral("У вас нет прав на операцию \"%1\"").arg(title));
+    if (!has(db, idUser, code, business))
+        throw refusal(db, code);
 }
 
 } // namespace vesk::server

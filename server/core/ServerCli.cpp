@@ -1,10 +1,12 @@
 #include "ServerCli.h"
 
 #include "Database.h"
+#include "LoginLocks.h"
 #include "DemoLoader.h"
 #include "Migrator.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
+#include "ServiceRegistry.h"
 #include "TcpListener.h"
 #include "UserStore.h"
 #include "VeskError.h"
@@ -16,6 +18,8 @@
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTextStream>
 
 #include <cstdio>
@@ -31,13 +35,16 @@ const char *const helpText = R"(
 Subcommands (act on the database of --db, then exit):
   user add LOGIN --fio TEXT [--ppp]   add a user; the password is read from standard input
   user passwd LOGIN                   set a password read from standard input
+  user unlock LOGIN                   lift the lock of a login name after failed logins
   grant LOGIN CODE [--business ID]    grant a right, for every business or for one
   revoke LOGIN CODE [--business ID]   revoke a right: every grant of the code, or that of
                                       one business
   list                                the users and their rights
+  history ID                          the history of operation ID: who changed what, when
 Live sessions belong to the running server process and cannot be listed from here.
 
 Without a subcommand the server listens for workstations (default 127.0.0.1:211).
+Limits (--max-connections and the others) hold for that listening server.
 Database URLs: sqlite:PATH or postgresql://user[:password]@host:port/db.
 )";
 
@@ -73,14 +80,91 @@ int rightCode(const QString &text)
 
 QString defaultDatabaseFile()
 {
+    // The folder is made on first use, private to the server's user (see Database).
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
     return QDir(folder).filePath(QStringLiteral("vesk.sqlite"));
+}
+
+qint64 numberOption(const QCommandLineParser &parser, const char *name, qint64 min, qint64 max)
+{
+    bool ok = false;
+    const QString text = parser.value(QLatin1String(name));
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        throw VeskError(QStringLiteral("--%1: ожидается целое число от %2 до %3, получено %4")
+                            .arg(QLatin1String(name))
+                            .arg(min)
+                            .arg(max)
+                            .arg(text));
+    return value;
+}
+
+// Each limit keeps its default unless its option is given.
+ServerLimits limitsFrom(const QCommandLineParser &parser)
+{
+    ServerLimits limits;
+    const auto set = [&](const char *name, auto &field, qint64 min, qint64 max) {
+        if (parser.isSet(QLatin1String(name)))
+            field = std::remove_reference_t<decltype(field)>(numberOption(parser, name, min,
+                                                                          max));
+    };
+    constexpr qint64 Day = 24 * 3600;
+    set("max-connections", limits.maxConnections, 1, 100000);
+    set("max-connections-per-address", limits.maxConnectionsPerAddress, 1, 100000);
+    set("max-login-checks", limits.maxConcurrentLoginChecks, 1, 256);
+    set("login-timeout", limits.loginIdleTimeout, 1, Day * 1000);
+    set("transaction-timeout", limits.transactionIdleTimeout, 1, Day * 1000);
+    set("login-lock-failures", limits.loginFailuresBeforeLock, 1, 1000);
+    set("login-lock-time", limits.loginLockDuration, 1, Day);
+    return limits;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VeskError(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+// The server's certificate (with its chain after it) and private key, both PEM.
+std::optional<QSslConfiguration> tlsFrom(const QCommandLineParser &parser)
+{
+    const QString certificatePath = parser.value(QStringLiteral("tls-cert"));
+    const QString keyPath = parser.value(QStringLiteral("tls-key"));
+    if (certificatePath.isEmpty() && keyPath.isEmpty())
+        return std::nullopt;
+    if (certificatePath.isEmpty() || keyPath.isEmpty())
+        throw VeskError(QStringLiteral("Для TLS нужны оба параметра: --tls-cert и --tls-key"));
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(readFile(certificatePath));
+    if (chain.isEmpty())
+        throw VeskError(
+            QStringLiteral("В файле %1 нет сертификата в формате PEM").arg(certificatePath));
+    const QByteArray keyBytes = readFile(keyPath);
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
+        key = QSslKey(keyBytes, algorithm);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull())
+        throw VeskError(QStringLiteral("В файле %1 нет закрытого ключа в формате PEM (без "
+                                       "пароля)")
+                            .arg(keyPath));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // workstations log in instead
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    return configuration;
 }
 
 ServerConfig configFrom(const QCommandLineParser &parser)
 {
     ServerConfig config;
+    config.limits = limitsFrom(parser);
+    config.tls = tlsFrom(parser);
     if (parser.isSet(QStringLiteral("db"))) {
         config.databases.append({QString::fromLatin1(ServerConfig::DefaultName),
                                  DatabaseUrl::parse(parser.value(QStringLiteral("db")))});
@@ -122,8 +206,41 @@ void prepareDatabase(const QString &name, const DatabaseUrl &url, bool init)
     }
 }
 
+// One line per change of the operation, oldest first: when, who, what was done and, for a
+// changed field, its old and new value.
+QString operationHistory(Database &db, const QString &idText)
+{
+    bool ok = false;
+    const qint64 id = idText.toLongLong(&ok);
+    if (!ok || !db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_vesk_oper = ?"), {id})
+                    .isValid()) {
+        throw VeskError(QStringLiteral("Операция %1 не найдена").arg(idText));
+    }
+    QString text;
+    QTextStream out(&text);
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("SELECT a.changed_at, u.login, a.action, a.field, a.old_value, "
+                       "a.new_value FROM oper_audit a LEFT JOIN users u ON u.id_user = a.id_user "
+                       "WHERE a.id_vesk_oper = ? ORDER BY a.id_oper_audit"),
+        {id},
+        {FieldType::DateTime, FieldType::String, FieldType::String, FieldType::String,
+         FieldType::String, FieldType::String});
+    for (const QVariantList &row : rows) {
+        out << row[0].toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) << "  "
+            << row[1].toString() << "  " << row[2].toString();
+        if (!row[3].isNull()) {
+            out << "  " << row[3].toString() << ": «" << row[4].toString() << "» -> «"
+                << row[5].toString() << "»";
+        }
+        out << '\n';
+    }
+    if (rows.isEmpty())
+        out << "Изменений операции " << id << " не записано\n";
+    return text;
+}
+
 int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
-                  const DatabaseUrl &url)
+                  const DatabaseUrl &url, const ServerLimits &limits)
 {
     Database db(url);
     UserStore users(db);
@@ -144,6 +261,11 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
         expect(3);
         users.setPassword(words[2], readPasswordLine());
         qInfo().noquote() << "password changed:" << words[2];
+    } else if (command == QLatin1String("user") && words.value(1) == QLatin1String("unlock")) {
+        expect(3);
+        const bool locked = LoginLocks(db, limits).unlock(words[2]);
+        qInfo().noquote() << (locked ? "unlocked:" : "no failed logins recorded for:")
+                          << words[2];
     } else if (command == QLatin1String("grant") || command == QLatin1String("revoke")) {
         expect(3);
         const int code = rightCode(words[2]);
@@ -154,6 +276,9 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
     } else if (command == QLatin1String("list")) {
         expect(1);
         QTextStream(stdout) << users.listing();
+    } else if (command == QLatin1String("history")) {
+        expect(2);
+        QTextStream(stdout) << operationHistory(db, words[1]);
     } else {
         throw VeskError(
             QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));
@@ -197,7 +322,7 @@ QString demoPassword(const QCommandLineParser &parser)
 }
 
 // Every database is checked first, so that a refusal leaves all of them as they were.
-void loadDemo(const ServerConfig &config, QString password)
+void loadDemo(const ServerConfig &config, QString password, const ServiceRegistry &registry)
 {
     for (const auto &[name, url] : config.databases) {
         Database db(url);
@@ -211,7 +336,7 @@ void loadDemo(const ServerConfig &config, QString password)
     }
     for (const auto &[name, url] : config.databases) {
         Database db(url);
-        DemoLoader(db).load(password);
+        DemoLoader(db).load(password, QStringLiteral(":/demo"), registry.demoSteps());
         qInfo().noquote() << "demo data loaded into" << name;
     }
 }
@@ -256,6 +381,35 @@ int ServerCli::run(const QStringList &arguments)
         {QStringLiteral("ppp"), QStringLiteral("Mark the user as a PPP user, for user add.")},
         {QStringLiteral("business"), QStringLiteral("Business id, for grant and revoke."),
          QStringLiteral("id")},
+        {QStringLiteral("tls-cert"),
+         QStringLiteral("Speak TLS: the server's certificate (PEM, its chain after it)."),
+         QStringLiteral("path")},
+        {QStringLiteral("tls-key"),
+         QStringLiteral("Speak TLS: the private key of the certificate (PEM, no passphrase)."),
+         QStringLiteral("path")},
+        {QStringLiteral("max-connections"),
+         QStringLiteral("Connections served at once (default 200)."), QStringLiteral("n")},
+        {QStringLiteral("max-connections-per-address"),
+         QStringLiteral("Connections served at once from one address (default 50)."),
+         QStringLiteral("n")},
+        {QStringLiteral("max-login-checks"),
+         QStringLiteral("Password checks run at once, 64 MiB each; more logins wait "
+                        "(default 4)."),
+         QStringLiteral("n")},
+        {QStringLiteral("login-timeout"),
+         QStringLiteral("Milliseconds a connection may stay silent before logging in "
+                        "(default 60000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("transaction-timeout"),
+         QStringLiteral("Milliseconds an open transaction may stay idle before it is rolled "
+                        "back (default 30000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("login-lock-failures"),
+         QStringLiteral("Failed logins in a row that lock a login name (default 10)."),
+         QStringLiteral("n")},
+        {QStringLiteral("login-lock-time"),
+         QStringLiteral("Seconds a locked login name stays locked (default 900)."),
+         QStringLiteral("s")},
     });
     if (!parser.parse(arguments)) {
         QTextStream(stderr) << parser.errorText() << '\n';
@@ -276,12 +430,12 @@ int ServerCli::run(const QStringList &arguments)
                                 .arg(parser.value(QStringLiteral("listen"))));
         if (!words.isEmpty()) {
             prepareDatabase(config.defaultName(), config.defaultDatabase(), init);
-            return runSubcommand(words, parser, config.defaultDatabase());
+            return runSubcommand(words, parser, config.defaultDatabase(), config.limits);
         }
         for (const auto &[name, url] : config.databases)
             prepareDatabase(name, url, init);
         if (parser.isSet(QStringLiteral("demo")))
-            loadDemo(config, demoPassword(parser));
+            loadDemo(config, demoPassword(parser), m_registry);
         TcpListener listener(m_registry, config);
         if (!listener.listen(address, port))
             throw VeskError(

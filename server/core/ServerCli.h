@@ -7,7 +7,7 @@ namespace vesk::server {
 class ServiceRegistry;
 
 // The vesk-server command line: database selection, --init, --demo, the administrative
-// subcommands (user, grant, revoke, list) and, when no subcommand is given, listening.
+// subcommands (user, grant, revoke, list, history) and, when no subcommand is given, listening.
 class ServerCli
 {
 public:

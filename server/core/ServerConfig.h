@@ -4,9 +4,31 @@
 
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
+#include <chrono>
 #include <optional>
 
 namespace vesk::server {
+
+// What one server process lets its clients take: connections, memory before login, time
+// holding a transaction, password guesses. Each is a command-line option; tests shorten them.
+struct ServerLimits
+{
+    int maxConnections = 200;
+    int maxConnectionsPerAddress = 50;
+    // Password checks take 64 MiB each (argon2id); more logins wait for a free check.
+    int maxConcurrentLoginChecks = 4;
+    // A connection that sends nothing for this long before logging in is closed.
+    std::chrono::milliseconds loginIdleTimeout{60'000};
+    // Requests before login are small (DoLogin, Vesk_SetBaseName); larger ones are refused.
+    qsizetype maxRequestSizeBeforeLogin = 64 * 1024;
+    // An open transaction with no request for this long is rolled back, so that it cannot
+    // keep other sessions from writing.
+    std::chrono::milliseconds transactionIdleTimeout{30'000};
+    // After this many failed logins in a row a login name is refused for lockDuration.
+    int loginFailuresBeforeLock = 10;
+    std::chrono::seconds loginLockDuration{15 * 60};
+};
 
 // The databases a server offers, by the names Vesk_SetBaseName selects; the first one is
 // where a session starts. A name only picks an entry here: it is never a path or SQL text.
@@ -15,6 +37,9 @@ struct ServerConfig
     static constexpr const char *DefaultName = "vesk";
 
     QList<QPair<QString, DatabaseUrl>> databases;
+    ServerLimits limits;
+    // Set when the server speaks TLS (its certificate and key); plain TCP otherwise.
+    std::optional<QSslConfiguration> tls;
 
     const DatabaseUrl &defaultDatabase() const { return databases.constFirst().second; }
     QString defaultName() const { return databases.constFirst().first; }

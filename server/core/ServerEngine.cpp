@@ -1,8 +1,10 @@
 #include "ServerEngine.h"
 
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "TransactionGuard.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 #include <QDebug>
 
@@ -40,14 +42,29 @@ wire::Response ServerEngine::handle(const wire::Request &request)
     }
 }
 
+void ServerEngine::expireTransaction()
+{
+    if (!m_session.db().inTransaction())
+        return;
+    qInfo().noquote() << "idle transaction rolled back:" << m_session.login() << "from"
+                      << m_session.peer();
+    m_session.db().rollback();
+    m_transactionExpired = true;
+}
+
 wire::Response ServerEngine::dispatch(const wire::Request &request)
 {
     if (request.op == wire::Op::Ping)
         return wire::Response();
+    if (m_transactionExpired) {
+        m_transactionExpired = false;
+        throw VeskError(QStringLiteral("Транзакция отменена: она оставалась без действий "
+                                       "дольше допустимого, изменения не сохранены"));
+    }
     if (!m_session.isLoggedIn()) {
         const MethodDef *method =
             request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
-        if (!method || !method->allowedBeforeLogin)
+        if (!method || method->access.kind != Access::Kind::BeforeLogin)
             throw VeskError(
                 QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
     }
@@ -72,6 +89,7 @@ wire::Response ServerEngine::open(const wire::Request &request)
     wire::Response response;
     response.packet.params = request.params;
     ParamList params(response.packet.params);
+    Visibility(m_session).check(provider->access, params);
     response.packet.rows = provider->open(m_session, params);
     response.packet.fields = provider->fields;
     if (params.isNull(u"@RETURN_VALUE"))
@@ -90,9 +108,12 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     ParamList params(paramValues);
     wire::Response response;
     TransactionGuard transaction(m_session.db());
+    StaleRowCheck staleRows(*provider, m_session, params);
     // All rows or none: the first refused row stops the save and undoes the others.
     for (int i = 0; i < request.delta.size(); ++i) {
         try {
+            Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
+            staleRows.require(request.delta.at(i));
             provider->applyRow(m_session, params, request.delta.at(i));
         } catch (const VeskError &error) {
             response.apply.errorCount = 1;
@@ -109,7 +130,7 @@ bool ServerEngine::transactionCall(const QString &name)
     if (isOneOf(name, "BeginTruns")) {
         if (m_session.db().inTransaction())
             throw VeskError(QStringLiteral("Транзакция уже открыта"));
-        m_session.db().begin();
+        m_session.db().beginDeferred();
         return true;
     }
     if (isOneOf(name, "CommitTrans") || isOneOf(name, "RollbackTrans")) {
@@ -136,6 +157,7 @@ wire::Response ServerEngine::call(const wire::Request &request)
         throw VeskError(QStringLiteral("Неизвестный метод %1").arg(request.name));
     response.args = request.args;
     MethodArgs args(method->name, response.args);
+    Visibility(m_session).check(method->access, args);
     if (method->changesData) {
         TransactionGuard transaction(m_session.db());
         response.result = method->call(m_session, args);

@@ -19,6 +19,10 @@ public:
     wire::Response handle(const wire::Request &request);
     ServerSession &session() { return m_session; }
 
+    // Rolls back a transaction left idle too long; the next request is told so instead of
+    // running outside the transaction its client believes open.
+    void expireTransaction();
+
 private:
     wire::Response dispatch(const wire::Request &request);
     wire::Response open(const wire::Request &request);
@@ -29,6 +33,7 @@ private:
 
     const ServiceRegistry &m_registry; // not owned
     ServerSession m_session;
+    bool m_transactionExpired = false;
 };
 
 } // namespace vesk::server

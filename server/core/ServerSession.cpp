@@ -1,5 +1,6 @@
 #include "ServerSession.h"
 
+#include "LoginLocks.h"
 #include "LoginThrottle.h"
 #include "PasswordHash.h"
 #include "Rights.h"
@@ -58,16 +59,27 @@ void ServerSession::selectDatabase(const QString &name)
 
 void ServerSession::logIn(const QString &login, const QString &password)
 {
-    const auto user = UserStore(db()).find(login);
-    const bool valid = user ? !user->disabled && PasswordHash::verify(user->passwordHash, password)
-                            : (PasswordHash::verify(decoyHash(), password), false);
+    if (m_db && m_db->inTransaction())
+        throw VeskError(QStringLiteral("Нельзя войти заново внутри открытой транзакции"));
+    LoginLocks locks(db(), m_config.limits);
+    // Refused before any password is checked: a guess made now would not count.
+    LoginThrottle::Attempt attempt(m_throttle, m_peer);
+    locks.requireOpen(login);
+    bool valid = false;
+    std::optional<UserStore::User> user;
+    {
+        const LoginThrottle::CheckSlot slot(m_throttle);
+        user = UserStore(db()).find(login);
+        valid = user ? !user->disabled && PasswordHash::verify(user->passwordHash, password)
+                     : (PasswordHash::verify(decoyHash(), password), false);
+    }
     if (!valid) {
-        const auto delay = m_throttle.failed(m_peer);
+        const auto delay = std::max(attempt.failed(), locks.failed(login));
         qInfo().noquote() << "login failed:" << login << "from" << m_peer;
         QThread::msleep(static_cast<unsigned long>(delay.count()));
         throw VeskError(QStringLiteral("Неверное имя или пароль"));
     }
-    m_throttle.succeeded(m_peer);
+    locks.succeeded(login);
     m_userId = user->id;
     m_login = user->login;
     qInfo().noquote() << "login:" << login << "from" << m_peer;

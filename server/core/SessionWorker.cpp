@@ -6,7 +6,8 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QDebug>
-#include <QTcpSocket>
+#include <QSslSocket>
+#include <QTimer>
 #include <QtEndian>
 
 namespace vesk::server {
@@ -18,9 +19,9 @@ constexpr qsizetype HeaderSize = 4;
 // The id of a request whose body could not be decoded, when it can still be read.
 quint64 requestIdOf(const QByteArray &frame)
 {
-    const QCborValue value = QCborValue::fromCbor(frame);
-    const qint64 id = value.toMap().value(QLatin1String("id")).toInteger(0);
-    return id > 0 ? quint64(id) : 0;
+    // Only a whole number names a request: 1.5 is no id, not id 1.
+    const QCborValue id = QCborValue::fromCbor(frame).toMap().value(QLatin1String("id"));
+    return id.isInteger() && id.toInteger() > 0 ? quint64(id.toInteger()) : 0;
 }
 
 } // namespace
@@ -35,7 +36,8 @@ SessionWorker::~SessionWorker() = default;
 
 void SessionWorker::start()
 {
-    m_socket = new QTcpSocket(this);
+    QSslSocket *socket = new QSslSocket(this);
+    m_socket = socket;
     if (!m_socket->setSocketDescriptor(m_descriptor)) {
         qWarning().noquote() << "connection refused:" << m_socket->errorString();
         finish();
@@ -48,6 +50,23 @@ void SessionWorker::start()
                                               m_socket->peerAddress().toString());
     connect(m_socket, &QTcpSocket::readyRead, this, &SessionWorker::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, &SessionWorker::finish);
+    if (m_config.tls) {
+        // Requests arrive once the handshake is done; a peer that fails it is dropped.
+        socket->setSslConfiguration(*m_config.tls);
+        connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
+            if (!socket->isEncrypted()) {
+                qInfo().noquote() << "TLS handshake failed with" << m_peer << ":"
+                                  << socket->errorString();
+                socket->abort();
+                finish();
+            }
+        });
+        socket->startServerEncryption();
+    }
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &SessionWorker::idleTimeout);
+    armIdleTimer();
     readAvailable();
 }
 
@@ -59,13 +78,13 @@ bool SessionWorker::readHeader()
         sendFailure(0, QStringLiteral("Неверная длина сообщения: %1 байт").arg(length));
         return false;
     }
-    if (length > quint32(MaxRequestSize)) {
+    if (length > quint32(requestLimit())) {
         m_socket->skip(HeaderSize);
         m_skip = length;
         sendFailure(0, QStringLiteral("Сообщение слишком велико: %1 байт (допускается не более "
                                       "%2)")
                            .arg(length)
-                           .arg(MaxRequestSize));
+                           .arg(requestLimit()));
     }
     return true;
 }
@@ -118,6 +137,37 @@ void SessionWorker::handleFrame(const QByteArray &frame)
         qWarning().noquote() << "answer could not be encoded:" << error.message();
         sendFailure(response.id, error.message());
     }
+    armIdleTimer();
+}
+
+qsizetype SessionWorker::requestLimit() const
+{
+    return m_engine && m_engine->session().isLoggedIn()
+               ? MaxRequestSize
+               : std::min(MaxRequestSize, m_config.limits.maxRequestSizeBeforeLogin);
+}
+
+void SessionWorker::armIdleTimer()
+{
+    if (!m_engine->session().isLoggedIn())
+        m_idleTimer->start(m_config.limits.loginIdleTimeout);
+    else if (m_engine->session().db().inTransaction())
+        m_idleTimer->start(m_config.limits.transactionIdleTimeout);
+    else
+        m_idleTimer->stop();
+}
+
+void SessionWorker::idleTimeout()
+{
+    if (m_finished)
+        return;
+    if (m_engine->session().isLoggedIn()) {
+        m_engine->expireTransaction();
+        return;
+    }
+    qInfo().noquote() << "closing idle connection" << m_peer;
+    sendFailure(0, QStringLiteral("Время ожидания входа в систему истекло; соединение закрыто"));
+    m_socket->disconnectFromHost();
 }
 
 void SessionWorker::send(const QByteArray &payload)

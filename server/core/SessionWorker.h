@@ -6,6 +6,7 @@
 #include <memory>
 
 class QTcpSocket;
+class QTimer;
 
 namespace vesk::server {
 
@@ -18,6 +19,8 @@ struct ServerConfig;
 // hands each request to a ServerEngine and writes the answer back. A frame that cannot be decoded
 // or is too large gets an error answer; the connection is closed only when the stream is out
 // of step. Closing the connection rolls back an open transaction with the engine's database.
+// Before login only small requests are taken and an idle connection is closed; after it, an
+// open transaction left idle is rolled back (ServerLimits).
 class SessionWorker : public QObject
 {
     Q_OBJECT
@@ -44,12 +47,18 @@ private:
     void send(const QByteArray &payload);
     void sendFailure(quint64 id, const QString &message);
     void finish();
+    // The largest request taken now: small until the session has logged in.
+    qsizetype requestLimit() const;
+    // Restarts the idle timer for the session's state: waiting for login, or in a transaction.
+    void armIdleTimer();
+    void idleTimeout();
 
     qintptr m_descriptor;
     const ServiceRegistry &m_registry; // not owned
     const ServerConfig &m_config;      // not owned
     LoginThrottle &m_throttle;         // not owned
     QTcpSocket *m_socket = nullptr;    // child
+    QTimer *m_idleTimer = nullptr;     // child
     std::unique_ptr<ServerEngine> m_engine;
     wire::FrameReader m_reader;
     qint64 m_skip = 0; // bytes of a refused oversized request still to drop

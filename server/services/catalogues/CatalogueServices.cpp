@@ -32,23 +32,6 @@ const GroupTable &groupTable(qint64 kind)
     throw VeskError(QStringLiteral("Неизвестный вид групп: %1").arg(kind));
 }
 
-bool isPppUser(ServerSession &session)
-{
-    return session.db()
-               .scalar(QStringLiteral("SELECT is_ppp FROM users WHERE id_user = ?"),
-                       {session.userId()})
-               .toInt() != 0;
-}
-
-bool pppSeesAccountGroup(Database &db, qint64 idUser, qint64 idGroup)
-{
-    return db
-        .scalar(QStringLiteral("SELECT 1 FROM ppp_acc_group WHERE id_user = ? "
-                               "AND id_acc_group = ?"),
-                {idUser, idGroup})
-        .isValid();
-}
-
 std::optional<qint64> groupArgument(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

@@ -32,11 +32,6 @@ enum GroupKind { AccountGroups = 0, ReprGroups = 1, ManufactGroups = 2, Warehous
 // Throws VeskError for a kind the server does not know.
 const GroupTable &groupTable(qint64 kind);
 
-// Whether the logged-in user is limited to the account groups granted to them.
-bool isPppUser(ServerSession &session);
-// Whether the user may see and fill the account group.
-bool pppSeesAccountGroup(Database &db, qint64 idUser, qint64 idGroup);
-
 // A group argument as the workstation sends it: Null, 0 or a negative special node mean
 // "no group".
 std::optional<qint64> groupArgument(const QVariant &value);

@@ -5,6 +5,7 @@
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 #include <QSet>
 
@@ -57,11 +58,13 @@ ProviderDef groupList(const QString &name, const GroupTable &table)
         QVariantList values{*business};
         // A restricted user sees the account groups granted to them; whoever asks, the limit
         // is the session's user, not a parameter the client could change.
-        const bool ppp = limited && isPppUser(session);
+        Visibility visibility(session);
+        const bool ppp = limited && visibility.isRestricted();
         if (ppp) {
-            query += QStringLiteral(" AND g.id_acc_group IN (SELECT id_acc_group FROM "
-                                    "ppp_acc_group WHERE id_user = ?)");
-            values.append(session.userId());
+            const SqlCondition groups =
+                visibility.visibleGroups(GroupScope::AccountGroups, QStringLiteral("g.id_acc_group"));
+            query += QStringLiteral(" AND ") + groups.sql;
+            values += groups.values;
         }
         query += QStringLiteral(" ORDER BY g.name, 1");
         QList<QVariantList> rows = session.db().rows(query, values, types);
@@ -77,6 +80,7 @@ ProviderDef groupList(const QString &name, const GroupTable &table)
         }
         return rows;
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business")))});
     return provider;
 }
 
@@ -146,11 +150,9 @@ QVariant checkGroup(ServerSession &session, MethodArgs &args)
 // (kind, business, name, show-in-root[, parent]) -> the new group's id, -1 when not saved.
 QVariant addGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(CatalogueRight);
     Database &db = session.db();
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 business = args.toInt(1);
-    session.requireRight(CatalogueRight, business);
     const QString name = nameArgument(args.value(2), 255, groupNameMissing());
     const bool showInRoot = args.value(3).toBool();
     const std::optional<qint64> parent =
@@ -185,7 +187,6 @@ QVariant addGroup(ServerSession &session, MethodArgs &args)
 // groups move to the parent given; without that argument they stay where they are.
 QVariant editGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(CatalogueRight);
     Database &db = session.db();
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 group = args.toInt(1);
@@ -193,15 +194,15 @@ QVariant editGroup(ServerSession &session, MethodArgs &args)
     const std::optional<qint64> business = groupBusiness(db, table, group);
     if (!business)
         return NotSaved;
-    session.requireRight(CatalogueRight, *business);
     std::optional<qint64> parent;
     if (table.isTree) {
         parent = args.count() > 4 ? groupArgument(args.value(4)) : parentOf(db, table, group);
         // A restricted user sees a group under a hidden parent at the top level and sends
         // that back; it still belongs under the parent he cannot see.
-        if (!parent && table.kind == AccountGroups && isPppUser(session)) {
+        if (!parent && table.kind == AccountGroups) {
+            Visibility visibility(session);
             const std::optional<qint64> stored = parentOf(db, table, group);
-            if (stored && !pppSeesAccountGroup(db, session.userId(), *stored))
+            if (stored && !visibility.seesGroup(GroupScope::AccountGroups, stored))
                 parent = stored;
         }
         if (parent && groupBusiness(db, table, *parent) != business)
@@ -234,14 +235,12 @@ QVariant editGroup(ServerSession &session, MethodArgs &args)
 // sub-groups.
 QVariant deleteGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(CatalogueRight);
     Database &db = session.db();
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 group = args.toInt(1);
     const std::optional<qint64> business = groupBusiness(db, table, group);
     if (!business)
         return NotSaved;
-    session.requireRight(CatalogueRight, *business);
     const qint64 members = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
                                          .arg(table.memberTable, table.memberColumn),
                                      {group})
@@ -266,7 +265,6 @@ QVariant deleteGroup(ServerSession &session, MethodArgs &args)
 // or the group is unknown or the group belongs to another business.
 QVariant setGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(CatalogueRight);
     Database &db = session.db();
     const GroupTable &table = groupTable(args.toInt(0));
     const qint64 object = args.toInt(1);
@@ -276,13 +274,8 @@ QVariant setGroup(ServerSession &session, MethodArgs &args)
                                         {object});
     if (!business.isValid())
         return NotSaved;
-    session.requireRight(CatalogueRight, business);
     if (group && groupBusiness(db, table, *group) != business.toLongLong())
         return NotSaved;
-    if (table.kind == AccountGroups && isPppUser(session) &&
-        !(group && pppSeesAccountGroup(db, session.userId(), *group))) {
-        throw VeskError(QStringLiteral("Вы можете помещать счета только в доступные вам группы."));
-    }
     db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                 .arg(table.memberTable, table.memberColumn, table.memberId),
             {group ? QVariant(*group) : QVariant(), object});
@@ -298,11 +291,32 @@ void registerGroupServices(ServiceRegistry &registry)
     registry.addProvider(groupList(QStringLiteral("dsMNGroup"), groupTable(ManufactGroups)));
     registry.addProvider(groupList(QStringLiteral("dsWHGroup"), groupTable(WarehouseGroups)));
 
-    registry.addMethod({QStringLiteral("xxx_Group_Check_v2"), checkGroup});
-    registry.addMethod({QStringLiteral("xxx_Group_Add_v2"), addGroup, true});
-    registry.addMethod({QStringLiteral("xxx_Group_Edit_v2"), editGroup, true});
-    registry.addMethod({QStringLiteral("xxx_Group_Del_v2"), deleteGroup, true});
-    registry.addMethod({QStringLiteral("xxx_SetGrp"), setGroup, true});
+    // The first argument of the generic methods is the kind of group they address.
+    const QHash<qint64, const RowKind *> groups{{AccountGroups, &rows::AccountGroup},
+                                                {ReprGroups, &rows::ReprGroup},
+                                                {ManufactGroups, &rows::ManufactGroup},
+                                                {WarehouseGroups, &rows::WarehouseGroup}};
+    const QHash<qint64, const RowKind *> members{{AccountGroups, &rows::Account},
+                                                 {ReprGroups, &rows::Repr},
+                                                 {ManufactGroups, &rows::Manufact},
+                                                 {WarehouseGroups, &rows::Warehouse}};
+    registry.addMethod({QStringLiteral("xxx_Group_Check_v2"), checkGroup, false,
+                        Access::see({business(arg(1))})});
+    registry.addMethod(
+        {QStringLiteral("xxx_Group_Add_v2"), addGroup, true,
+         Access::change(CatalogueRight, {business(arg(1)), rowOfKind(arg(0), groups, arg(4))})});
+    registry.addMethod({QStringLiteral("xxx_Group_Edit_v2"), editGroup, true,
+                        Access::change(CatalogueRight, {rowOfKind(arg(0), groups, arg(1)),
+                                                        rowOfKind(arg(0), groups, arg(4))})});
+    registry.addMethod({QStringLiteral("xxx_Group_Del_v2"), deleteGroup, true,
+                        Access::change(CatalogueRight, {rowOfKind(arg(0), groups, arg(1))})});
+    registry.addMethod(
+        {QStringLiteral("xxx_SetGrp"), setGroup, true,
+         Access::change(CatalogueRight, {rowOfKind(arg(0), members, arg(1)),
+                                         destinationOfKind(arg(0), groups, arg(2),
+                                                           QStringLiteral(
+                                                               "Вы можете помещать счета только "
+                                                               "в доступные вам группы."))})});
 }
 
 } // namespace vesk::server

@@ -51,7 +51,8 @@ void registerLocateServices(ServiceRegistry &registry)
              args.set(1, found[0][1]);
              args.set(2, found[0][2]);
              return found[0][0];
-         }});
+         },
+         false, Access::see({row(rows::Contractor, arg(0))})});
 
     // (representative id, out legal-person flag, out group, out contractor) -> the business,
     // -1 when unknown. The contractor is Null for a representative without one.
@@ -64,7 +65,8 @@ void registerLocateServices(ServiceRegistry &registry)
              args.set(2, place->group);
              args.set(3, place->contractor);
              return place->business;
-         }});
+         },
+         false, Access::see({row(rows::Repr, arg(0))})});
 
     // (representative id, out legal-person flag, out group, out contractor, out the
     // contractor's group, out business) -> 1 when found, else 0.
@@ -79,7 +81,8 @@ void registerLocateServices(ServiceRegistry &registry)
                             args.set(4, place->contractorGroup);
                             args.set(5, place->business);
                             return 1;
-                        }});
+                        },
+                        false, Access::see({row(rows::Repr, arg(0))})});
 }
 
 } // namespace vesk::server

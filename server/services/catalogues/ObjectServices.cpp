@@ -5,6 +5,7 @@
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 namespace vesk::server {
 
@@ -29,6 +30,8 @@ struct ObjectKind
     QString editMethod;
     QString locateMethod;
     bool isAccount = false;
+    const RowKind *rowKind = nullptr;
+    const RowKind *groupRowKind = nullptr;
 };
 
 const QList<ObjectKind> &objectKinds()
@@ -38,17 +41,19 @@ const QList<ObjectKind> &objectKinds()
          QStringLiteral("id_acc_group"), QStringLiteral("acc_group"), QStringLiteral("dsAccList"),
          QStringLiteral("id_Acc"), QStringLiteral("id_Acc_Group"), FieldType::AutoInc,
          QStringLiteral("Vesk_Acc_Add"), QStringLiteral("Vesk_Acc_Edit"),
-         QStringLiteral("UNSel_AccBsn"), true},
+         QStringLiteral("UNSel_AccBsn"), true, &rows::Account, &rows::AccountGroup},
         {WarehouseGroups, QStringLiteral("warehouse"), QStringLiteral("id_warehouse"),
          QStringLiteral("id_warehouse_group"), QStringLiteral("warehouse_group"),
          QStringLiteral("dsWHList"), QStringLiteral("id_Warehouse"),
          QStringLiteral("id_Warehouse_Group"), FieldType::Integer, QStringLiteral("Vesk_WH_Add"),
-         QStringLiteral("Vesk_WH_Edit"), QStringLiteral("UNSel_WHBsn")},
+         QStringLiteral("Vesk_WH_Edit"), QStringLiteral("UNSel_WHBsn"), false, &rows::Warehouse,
+         &rows::WarehouseGroup},
         {ManufactGroups, QStringLiteral("manufact"), QStringLiteral("id_manufact"),
          QStringLiteral("id_manufact_group"), QStringLiteral("manufact_group"),
          QStringLiteral("dsMNList"), QStringLiteral("id_Manufact"),
          QStringLiteral("id_Manufact_Group"), FieldType::Integer, QStringLiteral("Vesk_MN_Add"),
-         QStringLiteral("Vesk_MN_Edit"), QStringLiteral("UNSel_ManufBsn")},
+         QStringLiteral("Vesk_MN_Edit"), QStringLiteral("UNSel_ManufBsn"), false, &rows::Manufact,
+         &rows::ManufactGroup},
     };
     return kinds;
 }
@@ -57,13 +62,6 @@ const QString &objectNameMissing()
 {
     static const QString message = QStringLiteral("Не задано название");
     return message;
-}
-
-// Accounts of a restricted user live in the groups granted to them; other objects and other
-// users are not limited.
-bool pppLimited(ServerSession &session, const ObjectKind &kind)
-{
-    return kind.isAccount && isPppUser(session);
 }
 
 // Params @ID_Business (Null: every business), @id_User (the limits of a restricted user come
@@ -116,15 +114,18 @@ ProviderDef objectList(const ObjectKind &kind)
                                     "OR r.id_business = o.id_business))");
             values << session.userId() << *uid;
         }
-        if (pppLimited(session, kind)) {
-            query += QStringLiteral(" AND o.%1 IN (SELECT id_acc_group FROM ppp_acc_group "
-                                    "WHERE id_user = ?)")
-                         .arg(kind.groupColumn);
-            values.append(session.userId());
+        // Only what the user may see, when no business or every business was asked for.
+        Visibility visibility(session);
+        for (const SqlCondition &condition :
+             {visibility.visibleBusinesses(QStringLiteral("o.id_business")),
+              visibility.visibleGroups(kind.rowKind->scope, QStringLiteral("o.") + kind.groupColumn)}) {
+            query += QStringLiteral(" AND ") + condition.sql;
+            values += condition.values;
         }
         query += QStringLiteral(" ORDER BY o.name, 1");
         return session.db().rows(query, values, types);
     };
+    provider.access = Access::see({business(param(QStringLiteral("@ID_Business")))});
     return provider;
 }
 
@@ -140,21 +141,10 @@ bool groupFits(Database &db, const ObjectKind &kind, qint64 business, std::optio
     return groupBusiness.isValid() && groupBusiness.toLongLong() == business;
 }
 
-// Whether the user sees an object in the group (Null: without a group).
-bool visibleTo(ServerSession &session, const ObjectKind &kind, const QVariant &group)
+// Only accounts are limited to the groups of a restricted user.
+QString outsideGroups()
 {
-    return !pppLimited(session, kind) ||
-           (!group.isNull() &&
-            pppSeesAccountGroup(session.db(), session.userId(), group.toLongLong()));
-}
-
-void requirePppGroup(ServerSession &session, const ObjectKind &kind, std::optional<qint64> group)
-{
-    if (pppLimited(session, kind) &&
-        !(group && pppSeesAccountGroup(session.db(), session.userId(), *group))) {
-        throw VeskError(
-            QStringLiteral("Вы можете создавать счета только в доступных вам группах."));
-    }
+    return QStringLiteral("Вы можете создавать счета только в доступных вам группах.");
 }
 
 // (name, business, group) -> the new object's id; -1 when the business is unknown or the
@@ -163,7 +153,6 @@ MethodDef addObject(const ObjectKind &kind)
 {
     return {kind.addMethod,
             [kind](ServerSession &session, MethodArgs &args) -> QVariant {
-                session.requireRight(CatalogueRight);
                 Database &db = session.db();
                 const QString name =
                     nameArgument(args.value(0), ObjectNameLength, objectNameMissing());
@@ -175,10 +164,8 @@ MethodDef addObject(const ObjectKind &kind)
                          .isValid()) {
                     return NotSaved;
                 }
-                session.requireRight(CatalogueRight, *business);
                 if (!groupFits(db, kind, *business, group))
                     return NotSaved;
-                requirePppGroup(session, kind, group);
                 const QVariant groupValue = group ? QVariant(*group) : QVariant();
                 if (kind.isAccount) {
                     // A new account keeps its money in the business currency.
@@ -193,17 +180,19 @@ MethodDef addObject(const ObjectKind &kind)
                                      .arg(kind.table, kind.groupColumn, kind.idColumn),
                                  {*business, name, groupValue});
             },
-            true};
+            true,
+            Access::change(CatalogueRight,
+                           {business(arg(1)),
+                            destination(*kind.groupRowKind, arg(2), outsideGroups())})};
 }
 
-// (id, name, group) -> 1 when saved; -1 when the object is unknown (or hidden from the user),
+// (id, name, group) -> 1 when saved; -1 when the object is unknown,
 // came from another installation (those are kept there) or the group belongs to another
 // business.
 MethodDef editObject(const ObjectKind &kind)
 {
     return {kind.editMethod,
             [kind](ServerSession &session, MethodArgs &args) -> QVariant {
-                session.requireRight(CatalogueRight);
                 Database &db = session.db();
                 const qint64 id = args.toInt(0);
                 const QString name =
@@ -213,24 +202,22 @@ MethodDef editObject(const ObjectKind &kind)
                     db.rows(QStringLiteral("SELECT id_business, id_main, %1 FROM %2 WHERE %3 = ?")
                                 .arg(kind.groupColumn, kind.table, kind.idColumn),
                             {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
-                // A restricted user changes only the accounts they see.
-                if (found.isEmpty() || !found[0][1].isNull() ||
-                    !visibleTo(session, kind, found[0][2])) {
+                if (found.isEmpty() || !found[0][1].isNull())
                     return NotSaved;
-                }
-                session.requireRight(CatalogueRight, found[0][0]);
                 if (!groupFits(db, kind, found[0][0].toLongLong(), group))
                     return NotSaved;
-                requirePppGroup(session, kind, group);
                 db.exec(QStringLiteral("UPDATE %1 SET name = ?, %2 = ? WHERE %3 = ?")
                             .arg(kind.table, kind.groupColumn, kind.idColumn),
                         {name, group ? QVariant(*group) : QVariant(), id});
                 return 1;
             },
-            true};
+            true,
+            Access::change(CatalogueRight,
+                           {row(*kind.rowKind, arg(0)),
+                            destination(*kind.groupRowKind, arg(2), outsideGroups())})};
 }
 
-// (id, out business, out group) -> 1 when found (and visible to the user), else 0.
+// (id, out business, out group) -> 1 when found, else 0.
 MethodDef locateObject(const ObjectKind &kind)
 {
     return {kind.locateMethod, [kind](ServerSession &session, MethodArgs &args) -> QVariant {
@@ -241,13 +228,11 @@ MethodDef locateObject(const ObjectKind &kind)
                             {args.toInt(0)}, {FieldType::Integer, FieldType::Integer});
                 if (found.isEmpty())
                     return 0;
-                const QVariant group = found[0][1];
-                if (!visibleTo(session, kind, group))
-                    return 0;
                 args.set(1, found[0][0]);
-                args.set(2, group);
+                args.set(2, found[0][1]);
                 return 1;
-            }};
+            },
+            false, Access::see({row(*kind.rowKind, arg(0))})};
 }
 
 } // namespace

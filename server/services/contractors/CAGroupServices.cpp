@@ -5,6 +5,7 @@
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 namespace vesk::server {
 
@@ -61,18 +62,17 @@ ProviderDef groupList()
             filter.values.append(*isOwn);
         }
         filter.add(QStringLiteral("g.id_business = ?"), {*business});
-        limitToVisibleBusinesses(filter, QStringLiteral("g.id_business"), session);
-        if (isPppUser(session)) {
-            filter.add(QStringLiteral("g.id_ca_group IN (SELECT id_ca_group FROM ppp_ca_group "
-                                      "WHERE id_user = ?)"),
-                       {session.userId()});
-        }
+        Visibility visibility(session);
+        filter.add(visibility.visibleBusinesses(QStringLiteral("g.id_business")));
+        filter.add(visibility.visibleGroups(GroupScope::ContractorGroups,
+                                            QStringLiteral("g.id_ca_group")));
         return session.db().rows(QStringLiteral("SELECT g.id_ca_group, g.name, (%1), "
                                                 "g.show_in_root FROM ca_group g WHERE 1 = 1%2 "
                                                 "ORDER BY g.name, 1")
                                      .arg(count, filter.sql),
                                  filter.values, types);
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business")))});
     return provider;
 }
 
@@ -89,7 +89,6 @@ QVariant checkGroup(ServerSession &session, MethodArgs &args)
 // the name taken.
 QVariant addGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 business = args.toInt(0);
     const QString name = groupName(args.value(1));
@@ -101,7 +100,7 @@ QVariant addGroup(ServerSession &session, MethodArgs &args)
                                                "RETURNING id_ca_group"),
                                 {business, name, args.value(2).toBool()});
     // A restricted user would otherwise lose sight of the group just made.
-    if (isPppUser(session)) {
+    if (Visibility(session).isRestricted()) {
         db.exec(QStringLiteral("INSERT INTO ppp_ca_group (id_user, id_ca_group) VALUES (?, ?)"),
                 {session.userId(), id});
     }
@@ -112,7 +111,6 @@ QVariant addGroup(ServerSession &session, MethodArgs &args)
 // or the name taken.
 QVariant editGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 group = args.toInt(0);
     const QString name = groupName(args.value(1));
@@ -133,7 +131,6 @@ QVariant editGroup(ServerSession &session, MethodArgs &args)
 // (group id) -> 1 when deleted; -1 when it is unknown or still holds contractors.
 QVariant deleteGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 group = args.toInt(0);
     if (!groupBusiness(db, group))
@@ -146,11 +143,15 @@ QVariant deleteGroup(ServerSession &session, MethodArgs &args)
     return 1;
 }
 
+QString moveOutsideGroups()
+{
+    return QStringLiteral("Вы можете помещать контрагентов только в доступные вам группы.");
+}
+
 // (contractor id, group; Null or not above 0: no group) -> 1 when moved; -1 when either is
 // unknown or the group belongs to another business.
 QVariant setGroup(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 contractor = args.toInt(0);
     const std::optional<qint64> group = positiveId(args.value(1));
@@ -158,10 +159,6 @@ QVariant setGroup(ServerSession &session, MethodArgs &args)
         QStringLiteral("SELECT id_business FROM contragent WHERE id_contragent = ?"), {contractor});
     if (!business.isValid() || (group && groupBusiness(db, *group) != business.toLongLong()))
         return NotSaved;
-    if (isPppUser(session) && !pppSeesGroup(session, group)) {
-        throw VeskError(
-            QStringLiteral("Вы можете помещать контрагентов только в доступные вам группы."));
-    }
     db.exec(QStringLiteral("UPDATE contragent SET id_ca_group = ? WHERE id_contragent = ?"),
             {nullable(group), contractor});
     return 1;
@@ -186,12 +183,20 @@ QVariant groupProperties(ServerSession &session, MethodArgs &args)
 void registerCAGroupServices(ServiceRegistry &registry)
 {
     registry.addProvider(groupList());
-    registry.addMethod({QStringLiteral("UN_Check_CAGroup"), checkGroup});
-    registry.addMethod({QStringLiteral("CAGroup_Add"), addGroup, true});
-    registry.addMethod({QStringLiteral("CAGroup_Edit"), editGroup, true});
-    registry.addMethod({QStringLiteral("CAGroup_Del"), deleteGroup, true});
-    registry.addMethod({QStringLiteral("ContrAgentSetGrp"), setGroup, true});
-    registry.addMethod({QStringLiteral("CA_CAGroupGetProp"), groupProperties});
+    registry.addMethod({QStringLiteral("UN_Check_CAGroup"), checkGroup, false,
+                        Access::see({business(arg(0))})});
+    registry.addMethod({QStringLiteral("CAGroup_Add"), addGroup, true,
+                        Access::change(ChangeRight, {business(arg(0))})});
+    registry.addMethod({QStringLiteral("CAGroup_Edit"), editGroup, true,
+                        Access::change(ChangeRight, {row(rows::ContractorGroup, arg(0))})});
+    registry.addMethod({QStringLiteral("CAGroup_Del"), deleteGroup, true,
+                        Access::change(ChangeRight, {row(rows::ContractorGroup, arg(0))})});
+    registry.addMethod({QStringLiteral("ContrAgentSetGrp"), setGroup, true,
+                        Access::change(ChangeRight, {row(rows::Contractor, arg(0)),
+                                                     destination(rows::ContractorGroup, arg(1),
+                                                                 moveOutsideGroups())})});
+    registry.addMethod({QStringLiteral("CA_CAGroupGetProp"), groupProperties, false,
+                        Access::see({row(rows::ContractorGroup, arg(0))})});
 }
 
 } // namespace vesk::server

@@ -20,6 +20,9 @@ namespace {
 // a request.
 struct Owner
 {
+    const RowKind &kind;
+    const RowKind &contactKind;
+    const RowKind &commentKind;
     QString field;  // "id_ContrAgent"
     QString column; // "id_contragent"
     QString table;  // "contragent"
@@ -29,7 +32,8 @@ struct Owner
 
 const Owner &contractorOwner()
 {
-    static const Owner owner{QStringLiteral("id_ContrAgent"), QStringLiteral("id_contragent"),
+    static const Owner owner{rows::Contractor, rows::ContractorContact, rows::ContractorComment,
+                             QStringLiteral("id_ContrAgent"), QStringLiteral("id_contragent"),
                              QStringLiteral("contragent"), QStringLiteral("ca"),
                              QStringLiteral("Контрагент не найден")};
     return owner;
@@ -37,7 +41,8 @@ const Owner &contractorOwner()
 
 const Owner &reprOwner()
 {
-    static const Owner owner{QStringLiteral("id_Repr"), QStringLiteral("id_repr"),
+    static const Owner owner{rows::Repr, rows::ReprContact, rows::ReprComment,
+                             QStringLiteral("id_Repr"), QStringLiteral("id_repr"),
                              QStringLiteral("repr"), QStringLiteral("repr"),
                              QStringLiteral("Представитель не найден")};
     return owner;
@@ -65,7 +70,6 @@ void applyChange(ServerSession &session, const QString &table, const QString &id
                  const QString &idColumn, const QList<Column> &columns, const DeltaRow &row,
                  const QList<std::pair<QString, QVariant>> &own)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     if (row.kind == DeltaRow::Kind::Delete) {
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, idColumn),
@@ -147,6 +151,10 @@ ProviderDef contacts(const QString &name, const Owner &owner)
         applyChange(session, table, QStringLiteral("id_Contact"), QStringLiteral("id_contact"),
                     columns, row, {});
     };
+    provider.access = Access::see({row(owner.kind, param(QLatin1Char('@') + owner.field))});
+    provider.applyAccess =
+        Access::change(ChangeRight, {row(owner.contactKind, field(QStringLiteral("id_Contact"))),
+                                     row(owner.kind, field(owner.field))});
     return provider;
 }
 
@@ -199,6 +207,10 @@ ProviderDef comments(const QString &name, const Owner &owner)
         applyChange(session, table, QStringLiteral("id_comment"), QStringLiteral("id_comment"),
                     columns, row, own);
     };
+    provider.access = Access::see({row(owner.kind, param(QLatin1Char('@') + owner.field))});
+    provider.applyAccess =
+        Access::change(ChangeRight, {row(owner.commentKind, field(QStringLiteral("id_comment"))),
+                                     row(owner.kind, field(owner.field))});
     return provider;
 }
 

@@ -5,6 +5,7 @@
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 namespace vesk::server {
 
@@ -58,7 +59,6 @@ ProviderDef contractorList()
         // A negative business stands for every business the user may see.
         if (const auto business = params.optionalInt(u"@id_business"); business && *business >= 0)
             filter.add(QStringLiteral("c.id_business = ?"), {*business});
-        limitToVisibleBusinesses(filter, QStringLiteral("c.id_business"), session);
         if (const auto disabled = params.optionalBool(u"@Disabled"))
             filter.add(QStringLiteral("c.disabled = ?"), {*disabled});
         if (const auto isOwn = params.optionalBool(u"@isOwn"))
@@ -69,15 +69,15 @@ ProviderDef contractorList()
             else if (*group > 0)
                 filter.add(QStringLiteral("c.id_ca_group = ?"), {*group});
         }
-        if (isPppUser(session)) {
-            filter.add(QStringLiteral("c.id_ca_group IN (SELECT id_ca_group FROM ppp_ca_group "
-                                      "WHERE id_user = ?)"),
-                       {session.userId()});
-        }
+        Visibility visibility(session);
+        filter.add(visibility.visibleBusinesses(QStringLiteral("c.id_business")));
+        filter.add(visibility.visibleGroups(GroupScope::ContractorGroups,
+                                            QStringLiteral("c.id_ca_group")));
         return session.db().rows(listSelect() + listJoins() + QStringLiteral(" WHERE 1 = 1") +
                                      filter.sql + QStringLiteral(" ORDER BY c.name, 1"),
                                  filter.values, types);
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business")))});
     return provider;
 }
 
@@ -112,6 +112,7 @@ ProviderDef contractorProperties()
                                                     "c.id_cur WHERE c.id_contragent = ?"),
                                  {id}, types);
     };
+    provider.access = Access::see({row(rows::Contractor, param(QStringLiteral("@id_ContrAgent")))});
     return provider;
 }
 
@@ -147,6 +148,11 @@ ContractorValues readValues(MethodArgs &args, int nameAt, int groupAt, int curre
     return values;
 }
 
+QString createOutsideGroups()
+{
+    return QStringLiteral("Вы можете создавать контрагентов только в доступных вам группах.");
+}
+
 // Whether the values can be stored for a contractor (none yet: a new one) of their business.
 bool acceptable(ServerSession &session, const ContractorValues &values, qint64 exceptContractor)
 {
@@ -157,10 +163,6 @@ bool acceptable(ServerSession &session, const ContractorValues &values, qint64 e
                       {*values.group});
         if (!business.isValid() || business.toLongLong() != values.business)
             return false;
-    }
-    if (isPppUser(session) && !pppSeesGroup(session, values.group)) {
-        throw VeskError(
-            QStringLiteral("Вы можете создавать контрагентов только в доступных вам группах."));
     }
     return currencyAcceptable(db, values.currency) &&
            !nameTaken(db, values.business, values.name, exceptContractor);
@@ -180,7 +182,6 @@ QVariant checkContractor(ServerSession &session, MethodArgs &args)
 // id; -1 when the business is unknown, the group foreign or the name taken.
 QVariant addContractor(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const ContractorValues values = readValues(args, 0, 2, 4);
     if (!rowExists(db, QStringLiteral("business"), QStringLiteral("id_business"),
@@ -199,7 +200,6 @@ QVariant addContractor(ServerSession &session, MethodArgs &args)
 // representatives and operations stay with the business), or the values are not acceptable.
 QVariant editContractor(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const ContractorValues values = readValues(args, 1, 3, 6);
@@ -237,10 +237,19 @@ void registerContrAgentServices(ServiceRegistry &registry)
 {
     registry.addProvider(contractorList());
     registry.addProvider(contractorProperties());
-    registry.addMethod({QStringLiteral("UN_Check_CA_ContrAgent"), checkContractor});
-    registry.addMethod({QStringLiteral("ContrAgentAdd"), addContractor, true});
-    registry.addMethod({QStringLiteral("ContrAgentEdit"), editContractor, true});
-    registry.addMethod({QStringLiteral("CA_CAGetProp"), contractorBrief});
+    registry.addMethod({QStringLiteral("UN_Check_CA_ContrAgent"), checkContractor, false,
+                        Access::see({business(arg(0))})});
+    registry.addMethod(
+        {QStringLiteral("ContrAgentAdd"), addContractor, true,
+         Access::change(ChangeRight, {business(arg(1)), destination(rows::ContractorGroup, arg(2),
+                                                                    createOutsideGroups())})});
+    registry.addMethod(
+        {QStringLiteral("ContrAgentEdit"), editContractor, true,
+         Access::change(ChangeRight, {row(rows::Contractor, arg(0)), business(arg(2)),
+                                      destination(rows::ContractorGroup, arg(3),
+                                                  createOutsideGroups())})});
+    registry.addMethod({QStringLiteral("CA_CAGetProp"), contractorBrief, false,
+                        Access::see({row(rows::Contractor, arg(0))})});
 }
 
 } // namespace vesk::server

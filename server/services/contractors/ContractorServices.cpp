@@ -64,31 +64,6 @@ bool currencyAcceptable(Database &db, const QVariant &currency)
     return !id || rowExists(db, QStringLiteral("currency"), QStringLiteral("id_cur"), *id);
 }
 
-void limitToVisibleBusinesses(SqlFilter &filter, const QString &column, ServerSession &session)
-{
-    filter.add(QStringLiteral("EXISTS (SELECT 1 FROM user_rights r WHERE r.id_user = ? AND "
-                              "(r.id_business IS NULL OR r.id_business = %1))")
-                   .arg(column),
-               {session.userId()});
-}
-
-bool isPppUser(ServerSession &session)
-{
-    return session.db()
-               .scalar(QStringLiteral("SELECT is_ppp FROM users WHERE id_user = ?"),
-                       {session.userId()})
-               .toInt() != 0;
-}
-
-bool pppSeesGroup(ServerSession &session, std::optional<qint64> group)
-{
-    return group && session.db()
-                        .scalar(QStringLiteral("SELECT 1 FROM ppp_ca_group WHERE id_user = ? "
-                                               "AND id_ca_group = ?"),
-                                {session.userId(), *group})
-                        .isValid();
-}
-
 } // namespace contractors
 
 void registerContractorServices(ServiceRegistry &registry)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Visibility.h"
+
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -28,6 +30,7 @@ struct SqlFilter
     QString sql;
     QVariantList values;
     void add(const QString &condition, const QVariantList &conditionValues = {});
+    void add(const SqlCondition &condition) { add(condition.sql, condition.values); }
 };
 
 // A Null, 0 or negative id (a special node of a tree) means "none".
@@ -44,14 +47,6 @@ QString requiredText(const QVariant &value, int maxLength, const QString &captio
 bool rowExists(Database &db, const QString &table, const QString &idColumn, qint64 id);
 // A currency argument is acceptable when it is Null or names a known currency.
 bool currencyAcceptable(Database &db, const QVariant &currency);
-
-// Keeps the rows whose business (the column) the session's user may see: a business where
-// the user holds any right; a grant without a business opens every business.
-void limitToVisibleBusinesses(SqlFilter &filter, const QString &column, ServerSession &session);
-
-// Restricted users see and fill only the contractor groups granted to them.
-bool isPppUser(ServerSession &session);
-bool pppSeesGroup(ServerSession &session, std::optional<qint64> group);
 
 } // namespace contractors
 

@@ -82,6 +82,13 @@ ProviderDef reprList(const QString &name, bool withGroup)
             else if (*group > 0)
                 filter.add(QStringLiteral("r.id_repr_group = ?"), {*group});
         }
+        // A representative of a contractor is seen with its contractor.
+        Visibility visibility(session);
+        filter.add(visibility.visibleBusinesses(QStringLiteral("r.id_business")));
+        const SqlCondition groups = visibility.visibleGroups(GroupScope::ContractorGroups,
+                                                             QStringLiteral("c.id_ca_group"));
+        filter.add(QStringLiteral("(r.id_contragent IS NULL OR %1)").arg(groups.sql),
+                   groups.values);
         using T = FieldType;
         const QList<QVariantList> stored = session.db().rows(
             QStringLiteral("SELECT r.id_repr, r.id_contragent, r.is_jur, r.name, c.name, "
@@ -109,6 +116,8 @@ ProviderDef reprList(const QString &name, bool withGroup)
         }
         return rows;
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_Bsn"))),
+                                   row(rows::Contractor, param(QStringLiteral("@id_ContrAgent")))});
     return provider;
 }
 
@@ -164,6 +173,7 @@ ProviderDef reprProperties()
                            "WHERE r.id_repr = ?"),
             {id}, types);
     };
+    provider.access = Access::see({row(rows::Repr, param(QStringLiteral("@id_Repr")))});
     return provider;
 }
 
@@ -271,7 +281,6 @@ QString personSets()
 // belongs to the contractor's business.
 QVariant addRepr(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const std::optional<qint64> contractor = positiveId(args.value(0));
     const PersonValues person = readPerson(args, 1);
@@ -297,7 +306,6 @@ QVariant addRepr(ServerSession &session, MethodArgs &args)
 // another business moves the representative there and out of its group.
 QVariant editRepr(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const std::optional<qint64> contractor = positiveId(args.value(1));
@@ -328,7 +336,6 @@ QVariant editRepr(ServerSession &session, MethodArgs &args)
 // group) -> the new id; -1 when the business is unknown or the group not one of its groups.
 QVariant addReprShort(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const PersonValues person = readPerson(args, 0);
     const qint64 business = args.toInt(9);
@@ -347,7 +354,6 @@ QVariant addReprShort(ServerSession &session, MethodArgs &args)
 // -> 1 when saved; -1 when the representative is unknown or the group not of its business.
 QVariant editReprShort(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const PersonValues person = readPerson(args, 1);
@@ -366,7 +372,6 @@ QVariant editReprShort(ServerSession &session, MethodArgs &args)
 // that operations name stays: deleting it would leave them without their counterparty.
 QVariant deleteRepr(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(ChangeRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     if (!rowExists(db, QStringLiteral("repr"), QStringLiteral("id_repr"), id))
@@ -389,11 +394,20 @@ void registerReprServices(ServiceRegistry &registry)
     registry.addProvider(reprList(QStringLiteral("dsPepr"), false));
     registry.addProvider(reprList(QStringLiteral("dsReprVesk"), true));
     registry.addProvider(reprProperties());
-    registry.addMethod({QStringLiteral("ReprAdd"), addRepr, true});
-    registry.addMethod({QStringLiteral("ReprEdit"), editRepr, true});
-    registry.addMethod({QStringLiteral("ReprAdd_Vesk"), addReprShort, true});
-    registry.addMethod({QStringLiteral("ReprEdit_Vesk"), editReprShort, true});
-    registry.addMethod({QStringLiteral("CA_ReprDel"), deleteRepr, true});
+    registry.addMethod(
+        {QStringLiteral("ReprAdd"), addRepr, true,
+         Access::change(ChangeRight, {row(rows::Contractor, arg(0)), business(arg(10))})});
+    registry.addMethod(
+        {QStringLiteral("ReprEdit"), editRepr, true,
+         Access::change(ChangeRight, {row(rows::Repr, arg(0)), row(rows::Contractor, arg(1))})});
+    registry.addMethod(
+        {QStringLiteral("ReprAdd_Vesk"), addReprShort, true,
+         Access::change(ChangeRight, {business(arg(9)), row(rows::ReprGroup, arg(10))})});
+    registry.addMethod(
+        {QStringLiteral("ReprEdit_Vesk"), editReprShort, true,
+         Access::change(ChangeRight, {row(rows::Repr, arg(0)), row(rows::ReprGroup, arg(10))})});
+    registry.addMethod({QStringLiteral("CA_ReprDel"), deleteRepr, true,
+                        Access::change(ChangeRight, {row(rows::Repr, arg(0))})});
 }
 
 } // namespace vesk::server

@@ -4,7 +4,9 @@
 #include "GoodsServices_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 #include <QDateTime>
 
@@ -26,20 +28,22 @@ struct Category
     qint64 business = 0;
     std::optional<qint64> parent;
     QVariant idMain;
+    QVariant lastUpdated;
 };
 
 std::optional<Category> findCategory(Database &db, qint64 id)
 {
     const QList<QVariantList> found =
-        db.rows(QStringLiteral("SELECT id_business, id_base_ctg_goods, id_main FROM ctg_goods "
-                               "WHERE id_ctg_goods = ?"),
-                {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
+        db.rows(QStringLiteral("SELECT id_business, id_base_ctg_goods, id_main, last_updated "
+                               "FROM ctg_goods WHERE id_ctg_goods = ?"),
+                {id},
+                {FieldType::Integer, FieldType::Integer, FieldType::Integer, FieldType::DateTime});
     if (found.isEmpty())
         return std::nullopt;
     const QVariantList &row = found[0];
     return Category{row[0].toLongLong(),
                     row[1].isNull() ? std::nullopt : std::optional<qint64>(row[1].toLongLong()),
-                    row[2]};
+                    row[2], row[3]};
 }
 
 qint64 goodsCount(Database &db, qint64 category)
@@ -128,9 +132,14 @@ ProviderDef categoryLevel()
         }
         if (!params.optionalBool(u"@Disabled").value_or(false))
             sql += QStringLiteral(" AND c.disabled = 0");
-        sql += QStringLiteral(" ORDER BY c.name, 1");
+        const SqlCondition visible =
+            Visibility(session).visibleBusinesses(QStringLiteral("c.id_business"));
+        sql += QStringLiteral(" AND ") + visible.sql + QStringLiteral(" ORDER BY c.name, 1");
+        values += visible.values;
         return rowsForFields(session.db(), sql, values, fields);
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
+                                   row(rows::GoodsCategory, param(QStringLiteral("@ID_P")))});
     return provider;
 }
 
@@ -163,6 +172,7 @@ ProviderDef categoryPath()
             path[i][0] = i + 1;
         return path;
     };
+    provider.access = Access::see({row(rows::GoodsCategory, param(QStringLiteral("@ID")))});
     return provider;
 }
 
@@ -203,6 +213,7 @@ ProviderDef categoryProperties()
                            "WHERE c.id_ctg_goods = ?"),
             {id}, fields);
     };
+    provider.access = Access::see({row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg")))});
     return provider;
 }
 
@@ -235,6 +246,7 @@ ProviderDef categoryFinder()
         }
         return rows;
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business")))});
     return provider;
 }
 
@@ -280,10 +292,8 @@ CategoryValues categoryValues(MethodArgs &args, int first)
 // unknown, the parent holds goods or belongs elsewhere, or a sibling has the name.
 QVariant addCategory(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const CategoryValues values = categoryValues(args, 0);
-    session.requireRight(GoodsCatalogueRight, values.business);
     if (!db.scalar(QStringLiteral("SELECT 1 FROM business WHERE id_business = ?"),
                    {values.business})
              .isValid() ||
@@ -299,18 +309,19 @@ QVariant addCategory(ServerSession &session, MethodArgs &args)
                       QDateTime::currentDateTime()});
 }
 
-// (id, business, parent, name, short name, blocked) -> 1 when saved; -1 for an unknown or
-// imported category, another business, an unfit parent or a taken name.
+// (id, business, parent, name, short name, blocked[, LastUpdated as read]) -> 1 when saved; -1
+// for an unknown or imported category, another business, an unfit parent or a taken name.
+// A category changed since the LastUpdated sent is refused.
 QVariant editCategory(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const CategoryValues values = categoryValues(args, 1);
     const std::optional<Category> stored = findCategory(db, id);
     if (!stored || !stored->idMain.isNull() || stored->business != values.business)
         return NotSaved;
-    session.requireRight(GoodsCatalogueRight, stored->business);
+    StaleRowCheck::requireVersion(args.count() > 6 ? args.value(6) : QVariant(),
+                                  changeStamp(stored->lastUpdated));
     if (values.parent && isWithin(db, *values.parent, id)) {
         throw VeskError(
             QStringLiteral("Категория не может быть вложена в саму себя или в свою подкатегорию"));
@@ -330,13 +341,11 @@ QVariant editCategory(ServerSession &session, MethodArgs &args)
 // (id) -> 1 when deleted; -1 when unknown or still holding goods or sub-categories.
 QVariant deleteCategory(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const std::optional<Category> stored = findCategory(db, id);
     if (!stored || goodsCount(db, id) > 0 || childCount(db, id) > 0)
         return NotSaved;
-    session.requireRight(GoodsCatalogueRight, stored->business);
     db.exec(QStringLiteral("DELETE FROM ctg_goods WHERE id_ctg_goods = ?"), {id});
     return 1;
 }
@@ -349,11 +358,19 @@ void registerCategoryServices(ServiceRegistry &registry)
     registry.addProvider(categoryPath());
     registry.addProvider(categoryProperties());
     registry.addProvider(categoryFinder());
-    registry.addMethod({QStringLiteral("CtgByID"), categoryById});
-    registry.addMethod({QStringLiteral("UN_Check_Ctg_Ware"), checkCategory});
-    registry.addMethod({QStringLiteral("Ctg_GoodsAdd"), addCategory, true});
-    registry.addMethod({QStringLiteral("Ctg_GoodsEdit"), editCategory, true});
-    registry.addMethod({QStringLiteral("PL_Ctg_GoodsDel"), deleteCategory, true});
+    registry.addMethod({QStringLiteral("CtgByID"), categoryById, false,
+                        Access::see({row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod({QStringLiteral("UN_Check_Ctg_Ware"), checkCategory, false,
+                        Access::see({business(arg(1))})});
+    registry.addMethod({QStringLiteral("Ctg_GoodsAdd"), addCategory, true,
+                        Access::change(GoodsCatalogueRight,
+                                       {business(arg(0)), row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod(
+        {QStringLiteral("Ctg_GoodsEdit"), editCategory, true,
+         Access::change(GoodsCatalogueRight, {row(rows::GoodsCategory, arg(0)), business(arg(1)),
+                                              row(rows::GoodsCategory, arg(2))})});
+    registry.addMethod({QStringLiteral("PL_Ctg_GoodsDel"), deleteCategory, true,
+                        Access::change(GoodsCatalogueRight, {row(rows::GoodsCategory, arg(0))})});
 }
 
 } // namespace vesk::server

@@ -53,6 +53,7 @@ ProviderDef remainders()
         }
         return rows;
     };
+    provider.access = Access::see({row(rows::Goods, param(QStringLiteral("@id_Goods")))});
     return provider;
 }
 

@@ -4,6 +4,7 @@
 #include "GoodsServices_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
 #include "VeskError.h"
 
 #include <QDateTime>
@@ -47,6 +48,8 @@ ProviderDef goodsOfCategory()
         sql += QStringLiteral(" ORDER BY name, 1");
         return rowsForFields(session.db(), sql, values, fields);
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
+                                   row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg_Goods")))});
     return provider;
 }
 
@@ -91,6 +94,7 @@ ProviderDef goodsProperties()
                            "WHERE g.id_goods = ?"),
             {id}, fields);
     };
+    provider.access = Access::see({row(rows::Goods, param(QStringLiteral("@id_Goods")))});
     return provider;
 }
 
@@ -150,6 +154,8 @@ ProviderDef goodsFinder()
         }
         return rows;
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
+                                   row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg")))});
     return provider;
 }
 
@@ -186,6 +192,7 @@ ProviderDef goodsMeasures()
             {goods}, fields);
         return rows;
     };
+    provider.access = Access::see({row(rows::Goods, param(QStringLiteral("@id_Goods")))});
     return provider;
 }
 
@@ -284,12 +291,9 @@ bool codeTakenByOther(Database &db, const QVariant &code, std::optional<qint64> 
 // code is taken.
 QVariant addGoods(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const GoodsValues values = goodsValues(args, 1);
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
-    if (business)
-        session.requireRight(GoodsCatalogueRight, *business);
     requireMeasure(db, values.measure);
     if (!business || nameTaken(db, values.category, values.name, std::nullopt) ||
         codeTakenByOther(db, values.code, std::nullopt)) {
@@ -305,21 +309,23 @@ QVariant addGoods(ServerSession &session, MethodArgs &args)
             values.documentFields + QVariantList{QDateTime::currentDateTime()});
 }
 
-// (0, id, category, name, ...) -> 1 when saved; -1 when the goods item or the category is
-// unknown, the category belongs to another business, or the name or the code is taken.
+// (0, id, category, name, ...[, LastUpdated as read]) -> 1 when saved; -1 when the goods item
+// or the category is unknown, the category belongs to another business, or the name or the
+// code is taken. A goods item changed since the LastUpdated sent is refused.
 // The base measure of goods that have stock stays: their balances are counted in it.
 QVariant editGoods(ServerSession &session, MethodArgs &args)
 {
-    session.requireRight(GoodsCatalogueRight);
     Database &db = session.db();
     const qint64 id = args.toInt(1);
     const GoodsValues values = goodsValues(args, 2);
     const QList<QVariantList> stored =
-        db.rows(QStringLiteral("SELECT id_business, id_measure FROM goods WHERE id_goods = ?"),
-                {id}, {FieldType::Integer, FieldType::Integer});
+        db.rows(QStringLiteral("SELECT id_business, id_measure, last_updated FROM goods "
+                               "WHERE id_goods = ?"),
+                {id}, {FieldType::Integer, FieldType::Integer, FieldType::DateTime});
     if (stored.isEmpty())
         return NotSaved;
-    session.requireRight(GoodsCatalogueRight, stored[0][0]);
+    StaleRowCheck::requireVersion(args.count() > 14 ? args.value(14) : QVariant(),
+                                  changeStamp(stored[0][2]));
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
     requireMeasure(db, values.measure);
     if (business != stored[0][0].toLongLong() || nameTaken(db, values.category, values.name, id) ||
@@ -349,7 +355,8 @@ MethodDef goodsColumn(const QString &method, const QString &column)
     return {method, [sql](ServerSession &session, MethodArgs &args) -> QVariant {
                 const QVariant value = session.db().scalar(sql, {args.toInt(0)});
                 return value.isValid() ? QVariant(value.toLongLong()) : QVariant(NotSaved);
-            }};
+            },
+            false, Access::see({row(rows::Goods, arg(0))})};
 }
 
 } // namespace
@@ -365,7 +372,8 @@ void registerWareServices(ServiceRegistry &registry)
     registry.addMethod(
         {QStringLiteral("CheckGoods"), [](ServerSession &session, MethodArgs &args) -> QVariant {
              return goodsByCode(session.db(), args.toText(0)).value_or(NotSaved);
-         }});
+         },
+         false, Access::anyUser()});
     // (mode, category, name, goods id or Null) -> -1 when another goods item of the category
     // has the name, else 1.
     registry.addMethod(
@@ -374,9 +382,13 @@ void registerWareServices(ServiceRegistry &registry)
                               args.toOptionalInt(3))
                         ? NotSaved
                         : 1;
-         }});
-    registry.addMethod({QStringLiteral("WareAdd"), addGoods, true});
-    registry.addMethod({QStringLiteral("WareEdit"), editGoods, true});
+         },
+         false, Access::see({row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod({QStringLiteral("WareAdd"), addGoods, true,
+                        Access::change(GoodsCatalogueRight, {row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod({QStringLiteral("WareEdit"), editGoods, true,
+                        Access::change(GoodsCatalogueRight, {row(rows::Goods, arg(1)),
+                                                             row(rows::GoodsCategory, arg(2))})});
     registry.addMethod(
         goodsColumn(QStringLiteral("UN_Sel_PL_GoodsCtg"), QStringLiteral("id_ctg_goods")));
     registry.addMethod(
@@ -395,7 +407,8 @@ void registerWareServices(ServiceRegistry &registry)
                             args.set(1, found[0][0]);
                             args.set(2, found[0][1]);
                             return 1;
-                        }});
+                        },
+                        false, Access::see({row(rows::Goods, arg(0))})});
 }
 
 } // namespace vesk::server

@@ -132,28 +132,36 @@ Snapshot lineSnapshot(Database &db, qint64 line)
 void audit(ServerSession &session, qint64 operation, const QString &action,
            const Snapshot &before, const Snapshot &after)
 {
-    Database &db = session.db();
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto write = [&](const QVariant &field, const QString &oldValue,
-                           const QString &newValue) {
-        db.exec(QStringLiteral("INSERT INTO oper_audit (id_vesk_oper, id_user, changed_at, "
-                               "action, field, old_value, new_value) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {operation, session.userId(), now, action, field,
-                 oldValue.isEmpty() ? QVariant() : QVariant(oldValue.left(1000)),
-                 newValue.isEmpty() ? QVariant() : QVariant(newValue.left(1000))});
+    const QVariant user = session.userId();
+    const QVariant now = QDateTime::currentDateTime();
+    QList<QVariantList> rows;
+    const auto text = [](const QString &value) {
+        return value.isEmpty() ? QVariant() : QVariant(value.left(1000));
     };
-    if (before.isEmpty() && after.isEmpty()) {
-        write(QVariant(), QString(), QString());
-        return;
-    }
+    if (before.isEmpty() && after.isEmpty())
+        rows.append({operation, user, now, action, QVariant(), QVariant(), QVariant()});
     const qsizetype count = std::max(before.size(), after.size());
     for (qsizetype i = 0; i < count; ++i) {
         const QString field = i < after.size() ? after[i].first : before[i].first;
         const QString oldValue = i < before.size() ? before[i].second : QString();
         const QString newValue = i < after.size() ? after[i].second : QString();
         if (oldValue != newValue)
-            write(field, oldValue, newValue);
+            rows.append({operation, user, now, action, field, text(oldValue), text(newValue)});
+    }
+    // One statement for the whole change, however many fields it touched.
+    constexpr qsizetype Chunk = 100;
+    for (qsizetype first = 0; first < rows.size(); first += Chunk) {
+        QStringList groups;
+        QVariantList values;
+        for (qsizetype i = first; i < std::min(rows.size(), first + Chunk); ++i) {
+            groups.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"));
+            values += rows[i];
+        }
+        session.db().exec(QStringLiteral("INSERT INTO oper_audit (id_vesk_oper, id_user, "
+                                         "changed_at, action, field, old_value, new_value) "
+                                         "VALUES ") +
+                              groups.join(QStringLiteral(", ")),
+                          values);
     }
 }
 

@@ -105,7 +105,6 @@ QList<QVariantList> openExtraValues(ServerSession &session, ParamList &params)
         const int index = slotIndex(row[0].toLongLong(), row[1].toLongLong());
         const QVariant value = values.slots[index];
         const int type = row[0].toInt();
-        row[4] = QVariant(); // the name's id is not the field below
         row = {row[0],
                row[1],
                row[2],
@@ -121,7 +120,7 @@ QList<QVariantList> openExtraValues(ServerSession &session, ParamList &params)
 }
 
 // A changed row sets (or, deleted, clears) the value of its parameter in its operation.
-void applyExtraValue(ServerSession &session, ParamList &params, const DeltaRow &row)
+void applyExtraValue(ServerSession &session, ParamList &, const DeltaRow &row)
 {
     Database &db = session.db();
     Savepoint savepoint(db);
@@ -131,9 +130,7 @@ void applyExtraValue(ServerSession &session, ParamList &params, const DeltaRow &
                    ? row.newValues.value(field)
                    : keys.value(field);
     };
-    auto operation = idValue(keys.value(QStringLiteral("id_Vesk_Oper")));
-    if (!operation)
-        operation = idValue(params.value(u"@id_Vesk_Oper"));
+    const auto operation = idValue(keys.value(QStringLiteral("id_Vesk_Oper")));
     if (!operation)
         throw VeskError(QStringLiteral("Не задана операция дополнительного значения"));
     const OperHeader header = loadHeader(db, *operation);
@@ -199,7 +196,11 @@ ProviderDef extraValuesProvider()
         {QStringLiteral("id_Vesk_Oper"), FieldType::Integer, 0, false},
     };
     provider.open = openExtraValues;
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper"))),
+                                   business(param(QStringLiteral("@id_business")))});
     provider.applyRow = applyExtraValue;
+    provider.applyAccess = Access::change(
+        ExtraValuesRight, {row(OperationRow, field(QStringLiteral("id_Vesk_Oper")))});
     return provider;
 }
 

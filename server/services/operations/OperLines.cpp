@@ -22,8 +22,11 @@ std::optional<Decimal> optionalDecimal(const QVariant &value)
     return value.isNull() ? std::nullopt : std::optional<Decimal>(value.value<Decimal>());
 }
 
-Decimal operationRate(Database &db, qint64 operation)
+Decimal operationRate(Database &db, const OperHeader &header)
 {
+    if (header.rateOper)
+        return *header.rateOper;
+    const qint64 operation = header.id;
     const QList<QVariantList> rows =
         db.rows(QStringLiteral("SELECT rate_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
                 {operation}, {FieldType::Decimal});
@@ -141,21 +144,18 @@ WareLine lineFromRow(Database &db, const OperHeader &h, const QVariantMap &value
             throw VeskError(QStringLiteral("Не выбран товар"));
         line.goods = *goods;
     }
-    const QVariant owner =
-        db.scalar(QStringLiteral("SELECT id_business FROM goods WHERE id_goods = ?"), {line.goods});
-    if (!owner.isValid())
+    const QList<QVariantList> goods =
+        db.rows(QStringLiteral("SELECT id_business, id_measure, name FROM goods WHERE id_goods = ?"),
+                {line.goods}, {FieldType::Integer, FieldType::Integer, FieldType::String});
+    if (goods.isEmpty())
         throw VeskError(QStringLiteral("Товар (код %1) не найден").arg(line.goods));
-    if (owner.toLongLong() != *h.business) {
-        throw VeskError(QStringLiteral("Товар «%1» относится к другому бизнесу")
-                            .arg(goodsName(db, line.goods)));
+    if (goods[0][0].toLongLong() != *h.business) {
+        throw VeskError(
+            QStringLiteral("Товар «%1» относится к другому бизнесу").arg(goods[0][2].toString()));
     }
     if (has("id_Measure") || !stored || has("id_Goods")) {
         const auto measure = idValue(value("id_Measure"));
-        line.measure = measure ? *measure
-                               : db.scalar(QStringLiteral("SELECT id_measure FROM goods "
-                                                          "WHERE id_goods = ?"),
-                                           {line.goods})
-                                     .toLongLong();
+        line.measure = measure ? *measure : goods[0][1].toLongLong();
     }
     // Sums come from the quantity and the price as the workstation holds them (floats), rounded
     // once: 3 x 33.333... stays 100.
@@ -175,8 +175,8 @@ WareLine lineFromRow(Database &db, const OperHeader &h, const QVariantMap &value
     if (has("SummSys"))
         line.summSys = decimalValue(value("SummSys"), QStringLiteral("Зачтено"));
     if (line.amount < Decimal())
-        throw VeskError(QStringLiteral("Количество товара «%1» меньше нуля")
-                            .arg(goodsName(db, line.goods)));
+        throw VeskError(
+            QStringLiteral("Количество товара «%1» меньше нуля").arg(goods[0][2].toString()));
     line.realKoef = StockLedger::baseQuantity(db, line.goods, line.measure, Decimal::fromInt(1));
     line.amountBase = line.amount * line.realKoef;
     line.summ = line.amount.isZero() ? line.price.value_or(Decimal())
@@ -193,34 +193,40 @@ void writeLine(Database &db, qint64 operation, WareLine &line, bool isNew)
                               QVariant::fromValue(line.amountBase),
                               nullable(line.price),
                               QVariant::fromValue(line.summ),
-                              nullable(line.summSys)};
+                              nullable(line.summSys),
+                              nullable(line.stockValue)};
     if (isNew) {
         line.id = db.insert(QStringLiteral("INSERT INTO vesk_oper_ware (id_goods, id_measure, "
                                            "amount_oper, real_koef, amount_base, price_oper, "
-                                           "summ_oper, summ_sys, id_vesk_oper) VALUES "
-                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                           "summ_oper, summ_sys, stock_value, id_vesk_oper) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                            "RETURNING id_vesk_oper_ware"),
                             values + QVariantList{operation});
     } else {
         db.exec(QStringLiteral("UPDATE vesk_oper_ware SET id_goods = ?, id_measure = ?, "
                                "amount_oper = ?, real_koef = ?, amount_base = ?, price_oper = ?, "
-                               "summ_oper = ?, summ_sys = ? WHERE id_vesk_oper_ware = ?"),
+                               "summ_oper = ?, summ_sys = ?, stock_value = ? "
+                               "WHERE id_vesk_oper_ware = ?"),
                 values + QVariantList{line.id});
     }
 }
 
 } // namespace
 
-QList<WareLine> loadLines(Database &db, qint64 operation)
+namespace {
+
+// The lines whose column (the operation, or the line itself) holds the id.
+QList<WareLine> readLines(Database &db, const QString &column, qint64 id)
 {
     using T = FieldType;
     QList<WareLine> lines;
     for (const QVariantList &r :
          db.rows(QStringLiteral("SELECT id_vesk_oper_ware, id_goods, id_measure, amount_oper, "
                                 "real_koef, amount_base, price_oper, summ_oper, summ_sys, "
-                                "stock_value FROM vesk_oper_ware WHERE id_vesk_oper = ? "
-                                "ORDER BY id_vesk_oper_ware"),
-                 {operation},
+                                "stock_value FROM vesk_oper_ware WHERE %1 = ? "
+                                "ORDER BY id_vesk_oper_ware")
+                     .arg(column),
+                 {id},
                  {T::Integer, T::Integer, T::Integer, T::Decimal, T::Decimal, T::Decimal,
                   T::Decimal, T::Decimal, T::Decimal, T::Decimal})) {
         lines.append({r[0].toLongLong(), r[1].toLongLong(), r[2].toLongLong(),
@@ -231,11 +237,28 @@ QList<WareLine> loadLines(Database &db, qint64 operation)
     return lines;
 }
 
+} // namespace
+
+QList<WareLine> loadLines(Database &db, qint64 operation)
+{
+    return readLines(db, QStringLiteral("id_vesk_oper"), operation);
+}
+
+void lockBusinessStock(Database &db, qint64 business)
+{
+    // SQLite writes one transaction at a time anyway (BEGIN IMMEDIATE).
+    if (!db.dialect().isSqlite()) {
+        constexpr int StockLocks = 7301; // the lock space of business stock
+        db.exec(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(?, ?)) AS locked"),
+                {StockLocks, int(business)});
+    }
+}
+
 void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines)
 {
     if (!hasGoodsLines(header.kind) || header.deleted)
         return;
-    const Decimal rate = operationRate(db, header.id);
+    const Decimal rate = operationRate(db, header);
     for (const WareLine &line : lines)
         undoLine(db, header, rate, line);
 }
@@ -244,7 +267,7 @@ void applyStockEffect(Database &db, const OperHeader &header, QList<WareLine> &l
 {
     if (!hasGoodsLines(header.kind))
         return;
-    const Decimal rate = operationRate(db, header.id);
+    const Decimal rate = operationRate(db, header);
     for (WareLine &line : lines)
         applyLine(db, header, rate, line);
 }
@@ -262,18 +285,19 @@ void updateTotals(Database &db, const OperHeader &header)
 {
     if (!hasGoodsLines(header.kind))
         return;
-    Decimal total;
-    std::optional<Decimal> totalSys;
-    for (const WareLine &line : loadLines(db, header.id)) {
-        total += line.summ;
-        if (line.summSys)
-            totalSys = totalSys.value_or(Decimal()) + *line.summSys;
+    db.exec(QStringLiteral("UPDATE vesk_oper SET "
+                           "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
+                           "WHERE id_vesk_oper = ?), "
+                           "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
+                           "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ?"),
+            {header.id, header.id, header.id});
+    if (!header.curOper) {
+        const QList<QVariantList> total =
+            db.rows(QStringLiteral("SELECT summ_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
+                    {header.id}, {FieldType::Decimal});
+        if (!total.isEmpty() && !total[0][0].value<Decimal>().isZero())
+            throw VeskError(QStringLiteral("Не выбрана валюта расчета"));
     }
-    db.exec(QStringLiteral("UPDATE vesk_oper SET summ_oper = ?, summ_sys = ? "
-                           "WHERE id_vesk_oper = ?"),
-            {QVariant::fromValue(total), nullable(totalSys), header.id});
-    if (!total.isZero() && !header.curOper)
-        throw VeskError(QStringLiteral("Не выбрана валюта расчета"));
 }
 
 void checkReservationCovered(Database &db, qint64 reservation)
@@ -325,10 +349,7 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
         if (!owner.isValid())
             throw VeskError(QStringLiteral("Строка товара не найдена"));
         operation = owner.toLongLong();
-        for (const WareLine &line : loadLines(db, operation)) {
-            if (line.id == *lineId)
-                stored = line;
-        }
+        stored = readLines(db, QStringLiteral("id_vesk_oper_ware"), *lineId).value(0);
         const auto target = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper")));
         if (row.newValues.contains(QStringLiteral("id_Vesk_Oper")) && target != operation)
             throw VeskError(QStringLiteral("Строку товара нельзя перенести в другую операцию"));
@@ -339,6 +360,7 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
     if (!hasGoodsLines(header.kind))
         throw VeskError(QStringLiteral("Товары бывают только у складских операций и "
                                        "резервирований"));
+    lockBusinessStock(db, *header.business);
     const Snapshot before = stored ? lineSnapshot(db, stored->id) : Snapshot();
     if (stored) {
         QList<WareLine> old{*stored};
@@ -350,9 +372,8 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
                 {lineId});
     } else {
         QList<WareLine> lines{lineFromRow(db, header, row.newValues, stored)};
-        writeLine(db, operation, lines[0], isInsert);
         applyStockEffect(db, header, lines);
-        storeLineValues(db, lines);
+        writeLine(db, operation, lines[0], isInsert);
         lineId = lines[0].id;
     }
     updateTotals(db, header);

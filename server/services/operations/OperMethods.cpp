@@ -49,6 +49,8 @@ QVariant addOperation(ServerSession &session, MethodArgs &args)
     if (header.kind == Empty)
         throw VeskError(QStringLiteral("Пустая операция сохраняется своим методом"));
     checkHeader(session, header);
+    if (hasGoodsLines(header.kind))
+        lockBusinessStock(db, *header.business);
     header.id = insertHeader(session, header);
     saveExtraValues(session, header.id, *header.business, extra);
     audit(session, header.id, QStringLiteral("Создание"), {}, headerSnapshot(db, header.id));
@@ -76,6 +78,11 @@ QVariant editOperation(ServerSession &session, MethodArgs &args)
         throw VeskError(QStringLiteral("По резервированию %1 уже есть отгрузки; его склад "
                                        "изменить нельзя")
                             .arg(id));
+    }
+    if (hasGoodsLines(header.kind)) {
+        const auto [first, second] = std::minmax(*stored.business, *header.business);
+        lockBusinessStock(db, first);
+        lockBusinessStock(db, second);
     }
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
@@ -236,6 +243,8 @@ void deleteOperation(ServerSession &session, qint64 id)
         throw VeskError(
             QStringLiteral("От операции %1 зависят другие операции; удалить ее нельзя").arg(id));
     }
+    if (hasGoodsLines(stored.kind))
+        lockBusinessStock(db, *stored.business);
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
     undoStockEffect(db, stored, lines);
@@ -249,15 +258,26 @@ void deleteOperation(ServerSession &session, qint64 id)
 
 } // namespace operations
 
+// The save methods name the operation's business and objects: the core checks that the user
+// sees every one; the right of the kind (1, 2, 4, or 7 for an empty operation) is checked by
+// the handlers in the business read from the database, since the kind is an argument.
 void registerOperationMethods(ServiceRegistry &registry)
 {
-    registry.addMethod({QStringLiteral("Vesk_OP_OperAdd_v2"), addOperation, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_OperEdit_v2"), editOperation, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_OperSetCheckDate"), setVisa, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_OperDelCheckDate"), removeVisa, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_DEL"), deleteMethod, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_EmptyAdd"), addEmpty, true});
-    registry.addMethod({QStringLiteral("Vesk_OP_EmptyEdit"), editEmpty, true});
+    const Target operation = row(OperationRow, arg(0));
+    registry.addMethod({QStringLiteral("Vesk_OP_OperAdd_v2"), addOperation, true,
+                        Access::see(saveTargets(0))});
+    registry.addMethod({QStringLiteral("Vesk_OP_OperEdit_v2"), editOperation, true,
+                        Access::see(QList<Target>{operation} + saveTargets(1))});
+    registry.addMethod({QStringLiteral("Vesk_OP_OperSetCheckDate"), setVisa, true,
+                        Access::see({operation})});
+    registry.addMethod({QStringLiteral("Vesk_OP_OperDelCheckDate"), removeVisa, true,
+                        Access::see({operation})});
+    registry.addMethod(
+        {QStringLiteral("Vesk_OP_DEL"), deleteMethod, true, Access::see({operation})});
+    registry.addMethod({QStringLiteral("Vesk_OP_EmptyAdd"), addEmpty, true,
+                        Access::change(ArchiveRight, {business(arg(5))})});
+    registry.addMethod({QStringLiteral("Vesk_OP_EmptyEdit"), editEmpty, true,
+                        Access::change(ArchiveRight, {operation, business(arg(5))})});
 }
 
 } // namespace vesk::server

@@ -17,7 +17,7 @@ using namespace operations;
 
 namespace {
 
-FieldDef field(const char *name, FieldType type, int size = 0, bool readOnly = false)
+FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool readOnly = false)
 {
     return {QString::fromLatin1(name), type, size, readOnly};
 }
@@ -60,69 +60,69 @@ QList<FieldDef> recordFields()
 {
     using T = FieldType;
     QList<FieldDef> fields{
-        field("id_Vesk_Oper", T::AutoInc, 0, true),
-        field("DateLocal", T::DateTime),
-        field("OperVid", T::Integer),
-        field("id_UserCreator", T::Integer),
-        field("CreatorFIO", T::String, 152),
-        field("id_business", T::Integer),
-        field("Id_CurrencyBsn", T::Integer),
-        field("BusinessName", T::String, 50),
-        field("BusinessNum", T::String, 5),
-        field("Correct", T::Boolean),
-        field("OperTypeIn", T::Boolean),
-        field("Id_CurrencyOper", T::Integer),
-        field("CurrencyOperName", T::String, 30),
-        field("CurrencyOperShortName", T::String, 10),
-        field("PriceOper", T::Float),
-        field("Id_CurrencySys", T::Integer),
-        field("CurrencySysName", T::String, 30),
-        field("CurrencySysShortName", T::String, 10),
-        field("SummSys", T::Float),
-        field("id_Acc", T::Integer),
-        field("id_Warehouse", T::Integer),
-        field("id_Manufact", T::Integer),
-        field("SrcName", T::String, 50),
-        field("SrcID_Main", T::Integer),
-        field("id_Repr", T::Integer),
-        field("id_Acc_Ext", T::Integer),
-        field("id_Warehouse_Ext", T::Integer),
-        field("id_Manufact_Ext", T::Integer),
-        field("ReprName", T::String, 255),
-        field("ReprID_Main", T::Integer),
-        field("Koeff", T::Integer),
-        field("KoeffName", T::String, 50),
-        field("CheckDate", T::DateTime),
-        field("id_FormalDistrib", T::Integer),
-        field("FormalDistribName", T::String, 50),
-        field("id_FuncDistrib", T::Integer),
-        field("FuncDistribName", T::String, 50),
-        field("SummOper", T::Float),
-        field("TypeName", T::String, 30),
-        field("HasViza", T::Boolean),
-        field("id_DocType", T::Integer),
-        field("Imp_PayBasic", T::String, 1000),
-        field("AccInv_PayAssignment", T::String, 1000),
-        field("Contract", T::String, 1000),
-        field("OperCrnName", T::String, 10),
-        field("CurrencyBsnName", T::String, 10),
-        field("OpComment", T::String, 1000),
-        field("OperTypeSIGN", T::Integer),
-        field("HasChild", T::Integer),
+        fieldDef("id_Vesk_Oper", T::AutoInc, 0, true),
+        fieldDef("DateLocal", T::DateTime),
+        fieldDef("OperVid", T::Integer),
+        fieldDef("id_UserCreator", T::Integer),
+        fieldDef("CreatorFIO", T::String, 152),
+        fieldDef("id_business", T::Integer),
+        fieldDef("Id_CurrencyBsn", T::Integer),
+        fieldDef("BusinessName", T::String, 50),
+        fieldDef("BusinessNum", T::String, 5),
+        fieldDef("Correct", T::Boolean),
+        fieldDef("OperTypeIn", T::Boolean),
+        fieldDef("Id_CurrencyOper", T::Integer),
+        fieldDef("CurrencyOperName", T::String, 30),
+        fieldDef("CurrencyOperShortName", T::String, 10),
+        fieldDef("PriceOper", T::Float),
+        fieldDef("Id_CurrencySys", T::Integer),
+        fieldDef("CurrencySysName", T::String, 30),
+        fieldDef("CurrencySysShortName", T::String, 10),
+        fieldDef("SummSys", T::Float),
+        fieldDef("id_Acc", T::Integer),
+        fieldDef("id_Warehouse", T::Integer),
+        fieldDef("id_Manufact", T::Integer),
+        fieldDef("SrcName", T::String, 50),
+        fieldDef("SrcID_Main", T::Integer),
+        fieldDef("id_Repr", T::Integer),
+        fieldDef("id_Acc_Ext", T::Integer),
+        fieldDef("id_Warehouse_Ext", T::Integer),
+        fieldDef("id_Manufact_Ext", T::Integer),
+        fieldDef("ReprName", T::String, 255),
+        fieldDef("ReprID_Main", T::Integer),
+        fieldDef("Koeff", T::Integer),
+        fieldDef("KoeffName", T::String, 50),
+        fieldDef("CheckDate", T::DateTime),
+        fieldDef("id_FormalDistrib", T::Integer),
+        fieldDef("FormalDistribName", T::String, 50),
+        fieldDef("id_FuncDistrib", T::Integer),
+        fieldDef("FuncDistribName", T::String, 50),
+        fieldDef("SummOper", T::Float),
+        fieldDef("TypeName", T::String, 30),
+        fieldDef("HasViza", T::Boolean),
+        fieldDef("id_DocType", T::Integer),
+        fieldDef("Imp_PayBasic", T::String, 1000),
+        fieldDef("AccInv_PayAssignment", T::String, 1000),
+        fieldDef("Contract", T::String, 1000),
+        fieldDef("OperCrnName", T::String, 10),
+        fieldDef("CurrencyBsnName", T::String, 10),
+        fieldDef("OpComment", T::String, 1000),
+        fieldDef("OperTypeSIGN", T::Integer),
+        fieldDef("HasChild", T::Integer),
     };
     for (int i = 1; i <= ExtraSlots; ++i)
         fields.append({QStringLiteral("Dig%1").arg(i), T::Float, 0, false});
     for (int i = 1; i <= ExtraSlots; ++i)
         fields.append({QStringLiteral("Str%1").arg(i), T::String, 100, false});
     fields += {
-        field("OperVidName", T::String, 50),
-        field("is_Mirr", T::Boolean),
-        field("id_Acc_Group", T::Integer),
-        field("id_Warehouse_Group", T::Integer),
-        field("id_Manufact_Group", T::Integer),
-        field("id_Vesk_Oper_Ext", T::Integer),
-        field("id_ContrAgent", T::Integer),
-        field("ContrAgentName", T::String, 50),
+        fieldDef("OperVidName", T::String, 50),
+        fieldDef("is_Mirr", T::Boolean),
+        fieldDef("id_Acc_Group", T::Integer),
+        fieldDef("id_Warehouse_Group", T::Integer),
+        fieldDef("id_Manufact_Group", T::Integer),
+        fieldDef("id_Vesk_Oper_Ext", T::Integer),
+        fieldDef("id_ContrAgent", T::Integer),
+        fieldDef("ContrAgentName", T::String, 50),
     };
     return fields;
 }
@@ -141,7 +141,9 @@ QString recordSql()
                "cs.short_name, o.summ_sys, o.id_acc, o.id_warehouse, o.id_manufact, "
                "COALESCE(a.name, w.name, m.name), COALESCE(a.id_main, w.id_main, m.id_main), "
                "o.id_repr, o.id_acc_ext, o.id_warehouse_ext, o.id_manufact_ext, "
-               "COALESCE(r.name, ax.name, wx.name, mx.name), "
+               "CASE WHEN r.id_repr IS NULL THEN COALESCE(ax.name, wx.name, mx.name) "
+               "ELSE COALESCE(r.name, TRIM(COALESCE(r.last_name, '') || ' ' || "
+               "COALESCE(r.first_name, '') || ' ' || COALESCE(r.middle_name, ''))) END, "
                "COALESCE(r.id_main, ax.id_main, wx.id_main, mx.id_main), o.koeff, "
                "CASE o.koeff WHEN 1 THEN 'Прибыль' WHEN -1 THEN 'Затрата' "
                "ELSE 'Расчет с контрагентом' END, o.check_date, o.id_formal_distrib, fd.name, "
@@ -214,6 +216,7 @@ ProviderDef recordProvider()
     ProviderDef provider;
     provider.name = QStringLiteral("dsVeskProp");
     provider.fields = recordFields();
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         Database &db = session.db();
         const qint64 id = params.requiredInt(u"@id_Vesk_Oper");
@@ -252,18 +255,18 @@ ProviderDef wareProvider()
     ProviderDef provider;
     provider.name = QStringLiteral("dsVeskWare");
     provider.fields = {
-        field("id_Vesk_OperWare", T::AutoInc, 0, true),
-        field("id_Vesk_Oper", T::Integer),
-        field("AmountOper", T::Float),
-        field("id_Measure", T::Integer),
-        field("PriceOper", T::Float),
-        field("SummSys", T::Float),
-        field("id_Goods", T::Integer),
-        field("MeasureName", T::String, 10),
-        field("RealKoef", T::Float),
-        field("AmountOperBaseMS", T::Float),
-        field("WareName", T::String, 255),
-        field("WareID_Main", T::Integer),
+        fieldDef("id_Vesk_OperWare", T::AutoInc, 0, true),
+        fieldDef("id_Vesk_Oper", T::Integer),
+        fieldDef("AmountOper", T::Float),
+        fieldDef("id_Measure", T::Integer),
+        fieldDef("PriceOper", T::Float),
+        fieldDef("SummSys", T::Float),
+        fieldDef("id_Goods", T::Integer),
+        fieldDef("MeasureName", T::String, 10),
+        fieldDef("RealKoef", T::Float),
+        fieldDef("AmountOperBaseMS", T::Float),
+        fieldDef("WareName", T::String, 255),
+        fieldDef("WareID_Main", T::Integer),
     };
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         Database &db = session.db();
@@ -272,7 +275,7 @@ ProviderDef wareProvider()
             return QList<QVariantList>();
         checkReadable(session, loadHeader(db, id));
         QList<FieldDef> withSum = fields;
-        withSum.append(field("summ", T::Float));
+        withSum.append(fieldDef("summ", T::Float));
         QList<QVariantList> rows = readRows(
             db,
             QStringLiteral("SELECT w.id_vesk_oper_ware, w.id_vesk_oper, w.amount_oper, "
@@ -289,9 +292,14 @@ ProviderDef wareProvider()
         }
         return rows;
     };
-    provider.applyRow = [](ServerSession &session, ParamList &, const DeltaRow &row) {
-        applyWareRow(session, row);
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
+    // Goods lines belong to warehouse operations and reservations, both of right 1.
+    provider.applyRow = [](ServerSession &session, ParamList &, const DeltaRow &change) {
+        applyWareRow(session, change);
     };
+    provider.applyAccess =
+        Access::change(1, {row(OperationRow, field(QStringLiteral("id_Vesk_Oper"))),
+                           row(WareLineRow, field(QStringLiteral("id_Vesk_OperWare")))});
     return provider;
 }
 
@@ -303,21 +311,22 @@ ProviderDef emptyProvider()
     ProviderDef provider;
     provider.name = QStringLiteral("dsEmptyOper");
     provider.fields = {
-        field("id_Vesk_Oper", T::AutoInc, 0, true),
-        field("OperVid", T::Integer),
-        field("id_UserCreator", T::Integer),
-        field("CreatorFIO", T::String, 152, true),
-        field("DateLocal", T::DateTime),
-        field("OperTypeIn", T::Boolean),
-        field("id_DocType", T::Integer),
-        field("DocTypeName", T::String, 255),
-        field("Contract", T::String, 1000),
-        field("OpComment", T::String, 1000),
-        field("id_business", T::Integer),
-        field("BusinessName", T::String, 50),
-        field("Imp_PayBasic", T::String, 1000),
-        field("AccInv_PayAssignment", T::String, 1000),
+        fieldDef("id_Vesk_Oper", T::AutoInc, 0, true),
+        fieldDef("OperVid", T::Integer),
+        fieldDef("id_UserCreator", T::Integer),
+        fieldDef("CreatorFIO", T::String, 152, true),
+        fieldDef("DateLocal", T::DateTime),
+        fieldDef("OperTypeIn", T::Boolean),
+        fieldDef("id_DocType", T::Integer),
+        fieldDef("DocTypeName", T::String, 255),
+        fieldDef("Contract", T::String, 1000),
+        fieldDef("OpComment", T::String, 1000),
+        fieldDef("id_business", T::Integer),
+        fieldDef("BusinessName", T::String, 50),
+        fieldDef("Imp_PayBasic", T::String, 1000),
+        fieldDef("AccInv_PayAssignment", T::String, 1000),
     };
+    provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         Database &db = session.db();
         const qint64 id = params.requiredInt(u"@id_Vesk_Oper");
@@ -352,8 +361,9 @@ ProviderDef distributionProvider(const char *name, const char *key, const QStrin
 {
     ProviderDef provider;
     provider.name = QString::fromLatin1(name);
-    provider.fields = {field(key, FieldType::AutoInc, 0, true),
-                       field("Name", FieldType::String, 50)};
+    provider.fields = {fieldDef(key, FieldType::AutoInc, 0, true),
+                       fieldDef("Name", FieldType::String, 50)};
+    provider.access = Access::see({business(param(QStringLiteral("@id_Bsn")))});
     provider.open = [table, types = provider.fieldTypes()](ServerSession &session,
                                                            ParamList &params) {
         const auto business = params.optionalInt(u"@id_Bsn");

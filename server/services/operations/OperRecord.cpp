@@ -10,6 +10,25 @@
 
 namespace vesk::server::operations {
 
+const RowKind OperationRow{
+    QStringLiteral("SELECT id_business, NULL FROM vesk_oper WHERE id_vesk_oper = ?")};
+const RowKind WareLineRow{QStringLiteral(
+    "SELECT o.id_business, NULL FROM vesk_oper_ware w JOIN vesk_oper o ON "
+    "o.id_vesk_oper = w.id_vesk_oper WHERE w.id_vesk_oper_ware = ?")};
+
+QList<Target> saveTargets(int first)
+{
+    return {business(arg(first + 1)),
+            row(rows::Account, arg(first + 8)),
+            row(rows::Account, arg(first + 9)),
+            row(rows::Warehouse, arg(first + 10)),
+            row(rows::Warehouse, arg(first + 11)),
+            row(rows::Manufact, arg(first + 12)),
+            row(rows::Manufact, arg(first + 13)),
+            row(rows::Repr, arg(first + 14)),
+            row(OperationRow, arg(first + 69))};
+}
+
 int kindRight(int kind)
 {
     switch (kind) {
@@ -371,12 +390,12 @@ OperHeader loadHeader(Database &db, qint64 id)
                        "id_warehouse_ext, id_manufact, id_manufact_ext, id_repr, id_doc_type, "
                        "imp_pay_basic, acc_inv_pay_assignment, contract, op_comment, koeff, "
                        "id_formal_distrib, id_func_distrib, id_vesk_oper_ext, check_date, "
-                       "sended, deleted FROM vesk_oper WHERE id_vesk_oper = ?"),
+                       "sended, deleted, rate_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
         {id},
         {T::Integer, T::Integer, T::Boolean, T::Boolean, T::Integer, T::Decimal, T::Integer,
          T::Decimal, T::Integer, T::Integer, T::Integer, T::Integer, T::Integer, T::Integer,
          T::Integer, T::Integer, T::String, T::String, T::String, T::String, T::Integer,
-         T::Integer, T::Integer, T::Integer, T::DateTime, T::Boolean, T::Boolean});
+         T::Integer, T::Integer, T::Integer, T::DateTime, T::Boolean, T::Boolean, T::Decimal});
     if (rows.isEmpty())
         throw VeskError(QStringLiteral("Операция %1 не найдена").arg(id));
     const QVariantList &r = rows[0];
@@ -412,6 +431,7 @@ OperHeader loadHeader(Database &db, qint64 id)
     h.visaed = !r[24].isNull();
     h.sended = r[25].toBool();
     h.deleted = r[26].toBool();
+    h.rateOper = decimal(r[27]);
     return h;
 }
 

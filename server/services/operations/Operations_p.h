@@ -3,6 +3,7 @@
 // The pieces of the operation save shared by the providers and methods of this folder:
 // the header as the save methods take it, the checks made before anything is written, the
 // stock effect of goods lines, the extra values and the history.
+#include "Access.h"
 #include "DataPacket.h"
 #include "Decimal.h"
 
@@ -32,6 +33,13 @@ constexpr int ExtraValuesRight = 24;
 constexpr int TextLength = 1000;
 constexpr int ExtraTextLength = 100;
 constexpr int ExtraSlots = 15;
+
+// Operations and their goods lines live in the business of the operation.
+extern const RowKind OperationRow;
+extern const RowKind WareLineRow;
+// What the 70 save arguments (from index first on) name: the business, the objects and the
+// operation shipped; every one must be visible to the user.
+QList<Target> saveTargets(int first);
 
 // The right a user needs to change an operation of the kind; throws for a kind the
 // workstation cannot create.
@@ -88,6 +96,7 @@ struct OperHeader
     std::optional<qint64> formal, func;
     std::optional<qint64> operExt;
     // Kept by the table only.
+    std::optional<Decimal> rateOper; // to the business currency
     bool visaed = false;
     bool sended = false;
     bool deleted = false;
@@ -133,10 +142,13 @@ struct WareLine
     std::optional<Decimal> stockValue;
 };
 QList<WareLine> loadLines(Database &db, qint64 operation);
+// Saves of goods operations of one business take their turns: lines arrive in any order, so
+// two saves locking the same balances in opposite orders would otherwise deadlock.
+void lockBusinessStock(Database &db, qint64 business);
 // Takes back (undo) or applies the effect of every line of the operation under the header.
 void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
 void applyStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
-// Stores the values the lines moved (after applyStockEffect).
+// Stores the values the lines moved (after applyStockEffect on stored lines).
 void storeLineValues(Database &db, const QList<WareLine> &lines);
 // Recomputes the operation's total (and offset total) from its lines.
 void updateTotals(Database &db, const OperHeader &header);

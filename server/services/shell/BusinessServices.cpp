@@ -17,7 +17,8 @@ MethodDef businessColumn(const QString &method, const QString &sql)
                     return 0;
                 args.set(1, value.isNull() ? QString() : value.toString());
                 return 1;
-            }};
+            },
+            false, Access::see({business(arg(0))})};
 }
 
 } // namespace
@@ -52,6 +53,8 @@ void registerBusinessServices(ServiceRegistry &registry)
         sql += QStringLiteral(") ORDER BY b.id_business");
         return session.db().rows(sql, values, types);
     };
+    // Only the user's own businesses: the handler asks for the session's user.
+    bsnByFunc.access = Access::anyUser();
     registry.addProvider(bsnByFunc);
 }
 

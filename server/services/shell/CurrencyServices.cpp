@@ -114,6 +114,7 @@ ProviderDef currencies()
         }
         return rows;
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_Bsn")))});
     return provider;
 }
 
@@ -135,7 +136,8 @@ MethodDef currencyById()
                 args.set(2, found[0][1]);
                 args.set(3, isBase ? 1.0 : rate ? rate->value.toDouble() : 0.0);
                 return 1;
-            }};
+            },
+            false, Access::anyUser()};
 }
 
 } // namespace

@@ -9,8 +9,6 @@ namespace vesk::server {
 
 namespace {
 
-constexpr int CatalogueRight = 10;
-
 QString requiredName(const QVariant &value)
 {
     const QString name = value.toString().trimmed();
@@ -21,7 +19,6 @@ QString requiredName(const QVariant &value)
 
 void applyMeasure(ServerSession &session, ParamList &, const DeltaRow &row)
 {
-    session.requireRight(CatalogueRight);
     Database &db = session.db();
     switch (row.kind) {
     case DeltaRow::Kind::Insert:
@@ -68,6 +65,9 @@ void registerMeasureServices(ServiceRegistry &registry)
                                  {}, types);
     };
     provider.applyRow = applyMeasure;
+    // Every business uses the same measures: only an administrator changes them.
+    provider.access = Access::anyUser();
+    provider.applyAccess = Access::administrator();
     registry.addProvider(provider);
 }
 

@@ -27,28 +27,31 @@ void registerSessionServices(ServiceRegistry &registry)
                             session.selectDatabase(args.toText(0));
                             return 1;
                         },
-                        false, true});
+                        false, Access::beforeLogin()});
 
     registry.addMethod({QStringLiteral("DoLogin"),
                         [](ServerSession &session, MethodArgs &args) -> QVariant {
                             session.logIn(args.toText(0), args.toText(1));
                             return 1;
                         },
-                        false, true});
+                        false, Access::beforeLogin()});
 
     registry.addMethod(
         {QStringLiteral("FIO"), [](ServerSession &session, MethodArgs &) -> QVariant {
              return currentUser(session).fio;
-         }});
+         },
+         false, Access::anyUser()});
 
     registry.addMethod(
         {QStringLiteral("id_User"),
-         [](ServerSession &session, MethodArgs &) -> QVariant { return session.userId(); }});
+         [](ServerSession &session, MethodArgs &) -> QVariant { return session.userId(); }, false,
+         Access::anyUser()});
 
     registry.addMethod(
         {QStringLiteral("isPPP"), [](ServerSession &session, MethodArgs &) -> QVariant {
              return currentUser(session).isPpp;
-         }});
+         },
+         false, Access::anyUser()});
 
     // (code, business or Null, id_user) -> 1 when the user holds the right, else 0.
     registry.addMethod({QStringLiteral("Rights_GetUserRights"),
@@ -59,7 +62,8 @@ void registerSessionServices(ServiceRegistry &registry)
                             const QVariant businessValue =
                                 business ? QVariant(*business) : QVariant();
                             return Rights::has(session.db(), idUser, code, businessValue) ? 1 : 0;
-                        }});
+                        },
+                        false, Access::anyUser()});
 
     registry.addMethod({QStringLiteral("Rights_GetFuncName"),
                         [](ServerSession &session, MethodArgs &args) -> QVariant {
@@ -69,7 +73,8 @@ void registerSessionServices(ServiceRegistry &registry)
                                 throw VeskError(
                                     QStringLiteral("Неизвестный код права %1").arg(code));
                             return *name;
-                        }});
+                        },
+                        false, Access::anyUser()});
 }
 
 } // namespace vesk::server

@@ -17,6 +17,9 @@ Q_DECLARE_METATYPE(QList<ServiceCall>)
 namespace {
 
 const QString NoCatalogueRight = QStringLiteral("У вас нет прав на операцию \"Справочники\"");
+const QString HiddenGroup = QStringLiteral(
+    "У вас нет доступа к этой группе: работать можно только с доступными вам группами");
+const QString HiddenBusiness = QStringLiteral("У вас нет доступа к данным этого предприятия");
 
 QList<Param> businessParams(const QString &name, int business)
 {
@@ -110,7 +113,7 @@ void CatalogueServicesTest::groupLists_data()
                                                        << "3|Валютные счета|1|false|null\n"
                                                           "2|Кассы|1|false|null";
     QTest::newRow("restricted user, other business") << "ppp"
-                                                     << "dsAccGroup" << 2 << "";
+                                                     << "dsAccGroup" << 2 << HiddenBusiness;
     QTest::newRow("warehouse groups")
         << "ppp"
         << "dsWHGroup" << 1 << "2|Магазины|1|false\n1|Центральные склады|2|true";
@@ -257,12 +260,17 @@ void CatalogueServicesTest::groupChanges_data()
         << "manager"
         << QList<ServiceCall>{{setGrp, {3, 1, 3}}, {setGrp, {3, 99, 1}}, {setGrp, {3, 1, 99}}} << 3
         << "-1; -1; -1; " + warehouses;
+    // Account 4 is in no group, so hidden from him: he may not move it either.
     QTest::newRow("restricted user moves accounts within their groups")
         << "ppp"
-        << QList<ServiceCall>{{setGrp, {0, 4, 2}}, {setGrp, {0, 2, 1}}, {setGrp, {0, 2, -1}}} << 0
+        << QList<ServiceCall>{{setGrp, {0, 3, 2}},
+                              {setGrp, {0, 2, 1}},
+                              {setGrp, {0, 2, -1}},
+                              {setGrp, {0, 4, 2}}}
+        << 0
         << "1; Вы можете помещать счета только в доступные вам группы.; "
-           "Вы можете помещать счета только в доступные вам группы.; "
-           "Валютные счета(1), Кассы(2)";
+           "Вы можете помещать счета только в доступные вам группы.; " +
+               HiddenGroup + "; Валютные счета(0), Кассы(2)";
     QTest::newRow("catalogue right of another business")
         << "ppp" << QList<ServiceCall>{{add, {3, 2, "Склады", false}}, {setGrp, {3, 4, null}}} << 3
         << NoCatalogueRight + "; " + NoCatalogueRight + "; " + warehouses;
@@ -337,8 +345,8 @@ void CatalogueServicesTest::objectChanges_data()
                               {"Vesk_Acc_Edit", {2, "Касса", -1}},
                               {"Vesk_Acc_Edit", {1, "Касса", 2}}}
         << "dsAccList" << 2
-        << pppRefusal + "; " + pppRefusal + "; new; " + pppRefusal +
-               "; -1; Касса офиса, Касса склада";
+        << pppRefusal + "; " + pppRefusal + "; new; " + pppRefusal + "; " + HiddenGroup +
+               "; Касса офиса, Касса склада";
     QTest::newRow("no catalogue right")
         << "reader"
         << QList<ServiceCall>{{"Vesk_Acc_Add", {"Счет", 1, null}},
@@ -370,7 +378,10 @@ void CatalogueServicesTest::locate_data()
                              << "UNSel_AccBsn" << 5 << 2 << "1|2|4";
     QTest::newRow("account hidden from a restricted user")
         << "ppp"
-        << "UNSel_AccBsn" << 1 << 2 << "0|null|null";
+        << "UNSel_AccBsn" << 1 << 2 << HiddenGroup;
+    QTest::newRow("contractor of another business")
+        << "ppp"
+        << "UNSel_CABsn" << 6 << 2 << HiddenBusiness;
     QTest::newRow("warehouse without a group") << "clerk"
                                                << "UNSel_WHBsn" << 6 << 2 << "1|2|null";
     QTest::newRow("unknown manufacturing unit") << "manager"
@@ -404,7 +415,13 @@ void CatalogueServicesTest::locate()
     QVariantList args{id};
     for (int i = 0; i < outCount; ++i)
         args.append(QVariant());
-    const QVariant result = session.connection->call(method, args);
+    QVariant result;
+    try {
+        result = session.connection->call(method, args);
+    } catch (const VeskError &error) {
+        QCOMPARE(error.message(), expected);
+        return;
+    }
     QStringList values{test::valueText(result)};
     for (int i = 1; i < args.size(); ++i)
         values.append(test::valueText(args[i]));

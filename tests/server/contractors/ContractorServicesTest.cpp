@@ -18,13 +18,15 @@ namespace {
 const QString NoRight = QStringLiteral("У вас нет прав на операцию \"Справочники\"");
 const QString NewId = QStringLiteral("$new");
 
-// A method call, or with a delta the changes applied to the provider of that name. The text
-// "$new" stands for the id the last adding call answered, in arguments and delta values.
+// A method call, or with a delta the changes applied to the provider of that name with its
+// parameters (those it was opened with). The text "$new" stands for the id the last adding
+// call answered, in arguments and delta values.
 struct Step
 {
     QString name;
     QVariantList args;
     QList<DeltaRow> delta;
+    QVariantMap params;
 };
 
 DeltaRow insertRow(const QVariantMap &values)
@@ -79,7 +81,10 @@ QStringList runSteps(InProcessSession &session, const QList<Step> &steps, QVaria
                 for (QVariant &value : row.newValues)
                     value = resolved(value, lastNew);
             }
-            const ApplyResult applied = session.connection->applyUpdates(step.name, {}, delta);
+            QList<Param> params;
+            for (auto it = step.params.cbegin(); it != step.params.cend(); ++it)
+                params.append({it.key(), FieldType::Integer, it.value()});
+            const ApplyResult applied = session.connection->applyUpdates(step.name, params, delta);
             QStringList messages;
             for (const ApplyError &error : applied.errors)
                 messages.append(error.message);
@@ -283,14 +288,15 @@ void ContractorServicesTest::changes_data()
            "Вы можете создавать контрагентов только в доступных вам группах.; new; "
            "ИП Кузнецов|Покупатели\nИП Новиков|Покупатели\nООО \"Ромашка\"|Покупатели";
 
-    const QVariantMap contact1{{"id_Contact", 1}, {"id_ContrAgent", 1}, {"FIO", "Соколова"}};
+    const QVariantMap contact1{{"id_Contact", 1}, {"id_ContrAgent", 1}, {"FIO", "Соколова Ирина Викторовна"}};
     QTest::newRow("contractor contacts inserted, updated, deleted")
         << "manager"
         << QList<Step>{{QStringLiteral("dsCAContact"),
                         {},
                         {insertRow({{"id_ContrAgent", 1}, {"FIO", " Орлов "}, {"Phone", "123"}}),
                          updateRow(contact1, {{"Post", "Директор"}, {"email", ""}}),
-                         deleteRow({{"id_Contact", 2}})}},
+                         deleteRow({{"id_Contact", 2}})},
+                        {{"@id_ContrAgent", 1}}},
                        {QStringLiteral("dsCAContact"),
                         {},
                         {insertRow({{"id_ContrAgent", 1}, {"FIO", "  "}})}}}
@@ -305,7 +311,8 @@ void ContractorServicesTest::changes_data()
                                     {"Comment", "Оплатила"},
                                     {"CommentType", 1},
                                     {"id_User", 1}}),
-                         updateRow({{"id_comment", 3}}, {{"CommentType", 0}})}},
+                         updateRow({{"id_comment", 3}}, {{"CommentType", 0}})},
+                        {{"@id_ContrAgent", 3}}},
                        {QStringLiteral("dsCAComment"),
                         {},
                         {insertRow({{"id_ContrAgent", 3}, {"Comment", "x"}, {"CommentType", 5}})}},
@@ -320,7 +327,10 @@ void ContractorServicesTest::changes_data()
         << QList<Step>{{QStringLiteral("dsReprContact"),
                         {},
                         {insertRow({{"id_Repr", 6}, {"FIO", "Орлова М."}, {"email", "o@x"}})}},
-                       {QStringLiteral("dsReprComment"), {}, {deleteRow({{"id_comment", 2}})}}}
+                       {QStringLiteral("dsReprComment"),
+                        {},
+                        {deleteRow({{"id_comment", 2}})},
+                        {{"@id_Repr", 5}}}}
         << "contacts dsReprContact 6"
         << "ok; ok; Орлова М.|null|null|o@x";
     QTest::newRow("contractor saved with its contacts in the open transaction")
@@ -469,12 +479,13 @@ void ContractorServicesTest::lists_data()
         << "dsCAgent" << QVariantMap{{"@id_business", -5}} << QList<int>{1}
         << "АО \"КраскаСнаб\"\nИП Кузнецов\nООО \"Бумпром\"\nООО \"Ромашка\"\n"
            "ООО \"Старый партнер\"";
+    const QString hidden = QStringLiteral("У вас нет доступа к данным этого предприятия");
     QTest::newRow("contractors of a business the user may not see")
         << "north"
-        << "dsCAgent" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << "";
+        << "dsCAgent" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << hidden;
     QTest::newRow("groups of a business the user may not see")
         << "north"
-        << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << "";
+        << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1} << hidden;
     QTest::newRow("group tree with counts")
         << "manager"
         << "dsCAGroup" << QVariantMap{{"@id_business", 2}} << QList<int>{1, 2, 3}
@@ -519,7 +530,13 @@ void ContractorServicesTest::lists()
     QFETCH(QList<int>, columns);
     QFETCH(QString, expected);
     InProcessSession session = m_server->logIn(login);
-    QCOMPARE(rowsText(open(session, provider, params), columns, true), expected);
+    QString actual;
+    try {
+        actual = rowsText(open(session, provider, params), columns, true);
+    } catch (const VeskError &error) {
+        actual = error.message();
+    }
+    QCOMPARE(actual, expected);
 }
 
 QString ContractorServicesTest::snapshot(InProcessSession &session)
@@ -558,7 +575,8 @@ void ContractorServicesTest::failedSaveLeavesNothing_data()
         << QList<Step>{{QStringLiteral("dsCAContact"),
                         {},
                         {deleteRow({{"id_Contact", 1}}),
-                         insertRow({{"id_ContrAgent", 1}, {"FIO", "Петров"}})}},
+                         insertRow({{"id_ContrAgent", 1}, {"FIO", "Петров"}})},
+                        {{"@id_ContrAgent", 1}}},
                        {QStringLiteral("ContrAgentEdit"),
                         {1, "АО \"КраскаСнаб\"", 1, 1, false, false, 1, null, null, false}}}
         << "ok; -1";

@@ -1,6 +1,7 @@
 // The request engine's own rules on each engine: explicit transactions, a transaction of its
-// own for every change outside one, all-or-nothing apply, unknown names and bad arguments,
-// database selection and the login delay.
+// own for every change outside one, all-or-nothing apply, applies refused on rows changed
+// since they were read, unknown names and bad arguments, database selection and the login
+// delay.
 #include "BackendTestMain.h"
 #include "Database.h"
 #include "InProcessServer.h"
@@ -46,7 +47,9 @@ private Q_SLOTS:
     void selectDatabase_data();
     void selectDatabase();
     void switchesBetweenDatabases();
-    void loginDelayGrowsAndResets();
+    void loginDelayGrowsPerAddress();
+    void staleRowsRefused_data();
+    void staleRowsRefused();
 
 private:
     QString run(const QStringList &calls);
@@ -71,14 +74,14 @@ void EngineTest::initTestCase()
                                         insertMeasure(session);
                                         return QVariant(1);
                                     },
-                                    true});
+                                    true, Access::anyUser()});
     m_server->registry().addMethod(
         {failingInsert,
          [insertMeasure](ServerSession &session, MethodArgs &) -> QVariant {
              insertMeasure(session);
              throw VeskError(QStringLiteral("Отказ после вставки"));
          },
-         true});
+         true, Access::anyUser()});
 }
 
 void EngineTest::cleanupTestCase()
@@ -271,16 +274,77 @@ void EngineTest::switchesBetweenDatabases()
                                  "Неверное имя или пароль", "1", "Зоя", "0"}));
 }
 
-void EngineTest::loginDelayGrowsAndResets()
+void EngineTest::loginDelayGrowsPerAddress()
 {
-    LoginThrottle throttle;
     QList<qint64> delays;
-    for (int i = 0; i < 7; ++i)
-        delays.append(throttle.failed(QStringLiteral("10.0.0.1")).count());
+    for (int failures = 1; failures <= 7; ++failures)
+        delays.append(LoginThrottle::delayAfter(failures).count());
     QCOMPARE(delays, (QList<qint64>{250, 500, 1000, 2000, 4000, 8000, 8000}));
-    QCOMPARE(throttle.failed(QStringLiteral("10.0.0.2")).count(), 250); // per address
-    throttle.succeeded(QStringLiteral("10.0.0.1"));
-    QCOMPARE(throttle.failed(QStringLiteral("10.0.0.1")).count(), 250);
+    LoginThrottle throttle;
+    QCOMPARE(LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1")).failed().count(), 250);
+    // The address that just failed waits; another address does not.
+    QVERIFY_THROWS_EXCEPTION(VeskError,
+                             LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1")));
+    QCOMPARE(LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.2")).failed().count(), 250);
+}
+
+// Two users read the same measure; the other one changes or deletes it (or not) before this
+// one applies his update or delete with the values he read.
+void EngineTest::staleRowsRefused_data()
+{
+    QTest::addColumn<QString>("otherChange"); // none, update, delete
+    QTest::addColumn<bool>("deleteMine");
+    QTest::addColumn<QString>("expected");    // the apply's first error, then the stored names
+    const QString stale = QStringLiteral("Запись изменена другим пользователем");
+    QTest::newRow("unchanged row updated") << "none" << false << "|Мой";
+    QTest::newRow("unchanged row deleted") << "none" << true << "|";
+    QTest::newRow("update after another update") << "update" << false << stale + "|Чужой";
+    QTest::newRow("update after a delete") << "delete" << false << stale + "|";
+    QTest::newRow("delete after an update") << "update" << true << stale + "|Чужой";
+}
+
+void EngineTest::staleRowsRefused()
+{
+    QFETCH(QString, otherChange);
+    QFETCH(bool, deleteMine);
+    QFETCH(QString, expected);
+    QVariantList none;
+    m_session.connection->call(plainInsert, none);
+    const QString provider = QStringLiteral("dsMeasureGetList");
+    // What this user read: the test measure's row, with every field as the provider gave it.
+    const DataPacket packet = m_session.connection->openProvider(provider, {});
+    QVariantMap read;
+    for (const QVariantList &row : packet.rows) {
+        if (row.value(2) == QStringLiteral("тст")) {
+            for (int i = 0; i < packet.fields.size(); ++i)
+                read.insert(packet.fields[i].name, row[i]);
+        }
+    }
+    QVERIFY(!read.isEmpty());
+
+    InProcessSession other = m_server->logIn(QStringLiteral("manager"));
+    if (otherChange == u"update") {
+        const ApplyResult changed = other.connection->applyUpdates(
+            provider, {}, {{DeltaRow::Kind::Update, read, {{QStringLiteral("Name"), "Чужой"}}}});
+        QCOMPARE(changed.errorCount, 0);
+    } else if (otherChange == u"delete") {
+        QCOMPARE(other.connection->applyUpdates(provider, {}, {{DeltaRow::Kind::Delete, read, {}}})
+                     .errorCount,
+                 0);
+    }
+
+    const DeltaRow mine = deleteMine
+                              ? DeltaRow{DeltaRow::Kind::Delete, read, {}}
+                              : DeltaRow{DeltaRow::Kind::Update, read,
+                                         {{QStringLiteral("Name"), QStringLiteral("Мой")}}};
+    const ApplyResult result = m_session.connection->applyUpdates(provider, {}, {mine});
+    server::Database db(m_server->config().defaultDatabase());
+    QStringList names;
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT name FROM measure WHERE short_name = 'тст'"), {},
+                 {FieldType::String}))
+        names.append(row[0].toString());
+    QCOMPARE(result.errors.value(0).message + u'|' + names.join(u','), expected);
 }
 
 VESK_BACKEND_TEST_MAIN(EngineTest)

@@ -398,9 +398,15 @@ void ShellServicesTest::measuresApply_data()
     QTest::newRow("second row refused") << "manager"
                                         << "  "
                                         << "1: Не задано наименование единицы измерения|";
+    // Measures are shared by every business: the catalogue right of a business is not enough.
     QTest::newRow("without the right") << "nobody"
                                        << "Бухта"
-                                       << "0: У вас нет прав на операцию \"Справочники\"|";
+                                       << "0: У вас нет прав на операцию \"Администрирование "
+                                          "общих справочников\"|";
+    QTest::newRow("catalogue right only") << "clerk"
+                                          << "Бухта"
+                                          << "0: У вас нет прав на операцию \"Администрирование "
+                                             "общих справочников\"|";
 }
 
 void ShellServicesTest::measuresApply()

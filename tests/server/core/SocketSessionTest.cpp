@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "Message.h"
 #include "RemoteConnection.h"
+#include "RawClient.h"
 #include "ServerProcess.h"
 #include "VeskError.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace vesk;
+using vesk::test::RawClient;
 using vesk::test::ServerProcess;
 using vesk::test::TestDatabase;
 
@@ -41,39 +43,6 @@ DeltaRow insertMeasure(const QString &name)
     row.newValues = {{QStringLiteral("Name"), name}, {QStringLiteral("ShortName"), "тст"}};
     return row;
 }
-
-// A raw socket that sends arbitrary bytes and reads answers frame by frame.
-class RawClient
-{
-public:
-    RawClient(const QString &host, quint16 port)
-    {
-        m_socket.connectToHost(host, port);
-        QVERIFY(m_socket.waitForConnected(10000));
-    }
-
-    void send(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.waitForBytesWritten(10000);
-    }
-
-    // The next answer, or nullopt when the server closed the connection first.
-    std::optional<wire::Response> answer()
-    {
-        while (true) {
-            if (auto frame = m_reader.takeFrame())
-                return wire::decodeResponse(*frame, wire::Op::Ping);
-            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(20000))
-                return std::nullopt;
-            m_reader.append(m_socket.readAll());
-        }
-    }
-
-private:
-    QTcpSocket m_socket;
-    wire::FrameReader m_reader;
-};
 
 } // namespace
 

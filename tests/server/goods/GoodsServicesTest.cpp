@@ -4,6 +4,7 @@
 #include "BackendTestMain.h"
 #include "ServiceScript.h"
 
+#include <QThread>
 #include <memory>
 
 using namespace vesk;
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void goodsChanges();
     void categoryChanges_data();
     void categoryChanges();
+    void staleVersionRefused_data();
+    void staleVersionRefused();
 
 private:
     TestDatabase::Backend m_backend;
@@ -358,6 +361,65 @@ void GoodsServicesTest::categoryChanges()
     InProcessSession session = m_server->logIn(login);
     QCOMPARE(test::runScript(session, calls, [&] { return categoryNames(session, parent); }),
              expected);
+}
+
+// A whole-record edit that sends the LastUpdated it read is refused when the record was saved
+// again since; without a LastUpdated it saves as before.
+void GoodsServicesTest::staleVersionRefused_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("args"); // the edit's arguments without the LastUpdated
+    const QVariant null;
+    QTest::newRow("goods item") << "dsGoodsProp"
+                                << "@id_Goods"
+                                << "WareEdit"
+                                << QVariantList{0,    12,     7,    "Пленка глянцевая 25 мкм",
+                                                null, "001-1-00012", false, 3,
+                                                null, "Россия", null, null, null, null};
+    QTest::newRow("goods category") << "dsCtgGoodsProp"
+                                    << "@id_Ctg"
+                                    << "Ctg_GoodsEdit"
+                                    << QVariantList{3, 1, 1, "Офсетная бумага", "Офсетная", false};
+}
+
+void GoodsServicesTest::staleVersionRefused()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, param);
+    QFETCH(QString, method);
+    QFETCH(QVariantList, args);
+    InProcessSession session = m_server->logIn(QStringLiteral("manager"));
+    const qint64 id = args[method == u"WareEdit" ? 1 : 0].toLongLong();
+    const auto version = [&] {
+        const DataPacket packet = session.connection->openProvider(
+            provider, {{param, FieldType::Integer, id}});
+        for (int i = 0; i < packet.fields.size(); ++i) {
+            if (packet.fields[i].name == u"LastUpdated")
+                return packet.rows.value(0).value(i);
+        }
+        return QVariant();
+    };
+    const auto edit = [&](const QVariant &read) {
+        QVariantList sent = args;
+        if (read.isValid())
+            sent.append(read);
+        try {
+            return session.connection->call(method, sent).toString();
+        } catch (const VeskError &error) {
+            return error.message();
+        }
+    };
+    QVariantList none;
+    session.connection->call(QStringLiteral("BeginTruns"), none);
+    QStringList results{edit(QVariant())};
+    const QVariant read = version();
+    QThread::msleep(5); // the version is the time of the save
+    results << edit(QVariant()) << edit(read) << edit(version());
+    session.connection->call(QStringLiteral("RollbackTrans"), none);
+    QVERIFY(!read.isNull());
+    QCOMPARE(results.join(u'|'), QStringLiteral("1|1|Запись изменена другим пользователем|1"));
 }
 
 VESK_BACKEND_TEST_MAIN(GoodsServicesTest)

@@ -38,16 +38,17 @@ QString ServerProcess::binary()
     return path;
 }
 
-void ServerProcess::start()
+void ServerProcess::start(const QStringList &options)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(binary());
     // Port 0: the server takes a free port and names it in its log, so no two test runs race
     // for one port.
-    m_process->setArguments({QStringLiteral("--db"), m_database.url(), QStringLiteral("--init"),
-                             QStringLiteral("--demo"), QStringLiteral("--demo-password"),
-                             m_password, QStringLiteral("--listen"),
-                             QStringLiteral("127.0.0.1:0")});
+    m_process->setArguments(QStringList{QStringLiteral("--db"), m_database.url(),
+                                        QStringLiteral("--init"), QStringLiteral("--demo"),
+                                        QStringLiteral("--demo-password"), m_password,
+                                        QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
+                            options);
     // A file, not a pipe: a long test that never reads the log cannot stall the server.
     m_process->setStandardErrorFile(logPath());
     m_process->setStandardOutputFile(QProcess::nullDevice());

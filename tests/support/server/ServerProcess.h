@@ -26,12 +26,14 @@ public:
     ~ServerProcess();
 
     // Throws std::runtime_error (with the server's log) when it does not come up.
-    void start();
+    // Options are further command-line options for the listening server (limits, timeouts).
+    void start(const QStringList &options = {});
     void stop();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     const QString &password() const { return m_password; }
     const TestDatabase &database() const { return m_database; }
     // What the server wrote to standard error so far.

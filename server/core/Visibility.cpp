@@ -1,0 +1,327 @@
+#include "Visibility.h"
+
+#include "Database.h"
+#include "MethodArgs.h"
+#include "ParamList.h"
+#include "Rights.h"
+#include "ServerSession.h"
+#include "VeskError.h"
+
+namespace vesk::server {
+
+namespace rows {
+
+const RowKind Business{
+    QStringLiteral("SELECT id_business, NULL FROM business WHERE id_business = ?")};
+const RowKind Contractor{
+    QStringLiteral("SELECT id_business, id_ca_group FROM contragent WHERE id_contragent = ?"),
+    GroupScope::ContractorGroups};
+const RowKind ContractorGroup{
+    QStringLiteral("SELECT id_business, id_ca_group FROM ca_group WHERE id_ca_group = ?"),
+    GroupScope::ContractorGroups};
+const RowKind ContractorContact{
+    QStringLiteral("SELECT c.id_business, c.id_ca_group FROM ca_contact x "
+                   "JOIN contragent c ON c.id_contragent = x.id_contragent "
+                   "WHERE x.id_contact = ?"),
+    GroupScope::ContractorGroups};
+const RowKind ContractorComment{
+    QStringLiteral("SELECT c.id_business, c.id_ca_group FROM ca_comment x "
+                   "JOIN contragent c ON c.id_contragent = x.id_contragent "
+                   "WHERE x.id_comment = ?"),
+    GroupScope::ContractorGroups};
+// A representative of a contractor lives where the contractor lives; a free one is limited by
+// its business only.
+const RowKind Repr{QStringLiteral("SELECT r.id_business, CASE WHEN r.id_contragent IS NULL "
+                                  "THEN -1 ELSE c.id_ca_group END FROM repr r "
+                                  "LEFT JOIN contragent c ON c.id_contragent = r.id_contragent "
+                                  "WHERE r.id_repr = ?"),
+                   GroupScope::ContractorGroups};
+const RowKind ReprGroup{
+    QStringLiteral("SELECT id_business, NULL FROM repr_group WHERE id_repr_group = ?")};
+const RowKind ReprContact{QStringLiteral("SELECT r.id_business, CASE WHEN r.id_contragent IS NULL "
+                                         "THEN -1 ELSE c.id_ca_group END FROM repr_contact x "
+                                         "JOIN repr r ON r.id_repr = x.id_repr "
+                                         "LEFT JOIN contragent c ON c.id_contragent = "
+                                         "r.id_contragent WHERE x.id_contact = ?"),
+                          GroupScope::ContractorGroups};
+const RowKind ReprComment{QStringLiteral("SELECT r.id_business, CASE WHEN r.id_contragent IS NULL "
+                                         "THEN -1 ELSE c.id_ca_group END FROM repr_comment x "
+                                         "JOIN repr r ON r.id_repr = x.id_repr "
+                                         "LEFT JOIN contragent c ON c.id_contragent = "
+                                         "r.id_contragent WHERE x.id_comment = ?"),
+                          GroupScope::ContractorGroups};
+const RowKind Account{
+    QStringLiteral("SELECT id_business, id_acc_group FROM account WHERE id_acc = ?"),
+    GroupScope::AccountGroups};
+const RowKind AccountGroup{
+    QStringLiteral("SELECT id_business, id_acc_group FROM acc_group WHERE id_acc_group = ?"),
+    GroupScope::AccountGroups};
+const RowKind Warehouse{
+    QStringLiteral("SELECT id_business, NULL FROM warehouse WHERE id_warehouse = ?")};
+const RowKind WarehouseGroup{QStringLiteral(
+    "SELECT id_business, NULL FROM warehouse_group WHERE id_warehouse_group = ?")};
+const RowKind Manufact{
+    QStringLiteral("SELECT id_business, NULL FROM manufact WHERE id_manufact = ?")};
+const RowKind ManufactGroup{
+    QStringLiteral("SELECT id_business, NULL FROM manufact_group WHERE id_manufact_group = ?")};
+const RowKind GoodsCategory{
+    QStringLiteral("SELECT id_business, NULL FROM ctg_goods WHERE id_ctg_goods = ?")};
+const RowKind Goods{QStringLiteral("SELECT id_business, NULL FROM goods WHERE id_goods = ?")};
+
+} // namespace rows
+
+Target business(Source id)
+{
+    Target target;
+    target.kind = Target::Kind::Business;
+    target.id = std::move(id);
+    return target;
+}
+
+Target row(const RowKind &kind, Source id)
+{
+    Target target;
+    target.id = std::move(id);
+    target.rowKind = &kind;
+    return target;
+}
+
+Target rowOfKind(Source kindSource, QHash<qint64, const RowKind *> kinds, Source id)
+{
+    Target target;
+    target.id = std::move(id);
+    target.kindSource = std::move(kindSource);
+    target.kinds = std::move(kinds);
+    return target;
+}
+
+Target destination(const RowKind &groupKind, Source id, QString outsideGroups)
+{
+    Target target = row(groupKind, std::move(id));
+    target.kind = Target::Kind::Destination;
+    target.outsideGroups = std::move(outsideGroups);
+    return target;
+}
+
+Target destinationOfKind(Source kindSource, QHash<qint64, const RowKind *> kinds, Source id,
+                         QString outsideGroups)
+{
+    Target target = rowOfKind(std::move(kindSource), std::move(kinds), std::move(id));
+    target.kind = Target::Kind::Destination;
+    target.outsideGroups = std::move(outsideGroups);
+    return target;
+}
+
+namespace {
+
+// A positive id, or none for Null, 0 and negative markers.
+std::optional<qint64> positive(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    if (!ok)
+        throw VeskError(QStringLiteral("Неверный код: %1").arg(value.toString()));
+    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+VeskError hiddenBusiness()
+{
+    return VeskError(QStringLiteral("У вас нет доступа к данным этого предприятия"));
+}
+
+VeskError hiddenGroup(const QString &message = {})
+{
+    return VeskError(!message.isEmpty()
+                         ? message
+                         : QStringLiteral("У вас нет доступа к этой группе: работать можно "
+                                          "только с доступными вам группами"));
+}
+
+} // namespace
+
+Visibility::Visibility(ServerSession &session) : m_session(session) {}
+
+bool Visibility::isAdministrator()
+{
+    return m_session.db()
+        .scalar(QStringLiteral("SELECT 1 FROM user_rights WHERE id_user = ? AND uid = ? "
+                               "AND id_business IS NULL"),
+                {m_session.userId(), AdministratorRight})
+        .isValid();
+}
+
+bool Visibility::isRestricted()
+{
+    if (!m_restricted) {
+        m_restricted = m_session.db()
+                           .scalar(QStringLiteral("SELECT is_ppp FROM users WHERE id_user = ?"),
+                                   {m_session.userId()})
+                           .toInt() != 0;
+    }
+    return *m_restricted;
+}
+
+bool Visibility::seesBusiness(qint64 business)
+{
+    return m_session.db()
+        .scalar(QStringLiteral("SELECT 1 FROM user_rights WHERE id_user = ? AND "
+                               "(id_business IS NULL OR id_business = ?)"),
+                {m_session.userId(), business})
+        .isValid();
+}
+
+bool Visibility::seesGroup(GroupScope scope, std::optional<qint64> group)
+{
+    if (scope == GroupScope::None || !isRestricted())
+        return true;
+    if (!group)
+        return false;
+    if (*group < 0) // a row outside the limited scope
+        return true;
+    const QString sql =
+        scope == GroupScope::AccountGroups
+            ? QStringLiteral("SELECT 1 FROM ppp_acc_group WHERE id_user = ? AND id_acc_group = ?")
+            : QStringLiteral("SELECT 1 FROM ppp_ca_group WHERE id_user = ? AND id_ca_group = ?");
+    return m_session.db().scalar(sql, {m_session.userId(), *group}).isValid();
+}
+
+std::optional<RowPlace> Visibility::place(const RowKind &kind, qint64 id)
+{
+    const QList<QVariantList> found =
+        m_session.db().rows(kind.placeSql, {id}, {FieldType::Integer, FieldType::Integer});
+    if (found.isEmpty())
+        return std::nullopt;
+    RowPlace place;
+    place.scope = kind.scope;
+    place.business = found[0][0].isNull() ? std::nullopt
+                                           : std::optional<qint64>(found[0][0].toLongLong());
+    if (!found[0][1].isNull())
+        place.group = found[0][1].toLongLong();
+    return place;
+}
+
+void Visibility::requireSee(const RowPlace &place, const QString &outsideGroups)
+{
+    if (place.business && !seesBusiness(*place.business))
+        throw hiddenBusiness();
+    if (!seesGroup(place.scope, place.group))
+        throw hiddenGroup(outsideGroups);
+}
+
+// A right in the business includes seeing it.
+void Visibility::requireChange(int right, const RowPlace &place, const QString &outsideGroups)
+{
+    Rights::require(m_session.db(), m_session.userId(), right,
+                    place.business ? QVariant(*place.business) : QVariant());
+    if (!seesGroup(place.scope, place.group))
+        throw hiddenGroup(outsideGroups);
+}
+
+SqlCondition Visibility::visibleBusinesses(const QString &column)
+{
+    return {QStringLiteral("EXISTS (SELECT 1 FROM user_rights vr WHERE vr.id_user = ? AND "
+                           "(vr.id_business IS NULL OR vr.id_business = %1))")
+                .arg(column),
+            {m_session.userId()}};
+}
+
+SqlCondition Visibility::visibleGroups(GroupScope scope, const QString &column)
+{
+    if (scope == GroupScope::None || !isRestricted())
+        return {QStringLiteral("1 = 1"), {}};
+    const QString table = scope == GroupScope::AccountGroups
+                              ? QStringLiteral("ppp_acc_group vg WHERE vg.id_user = ? AND "
+                                               "vg.id_acc_group")
+                              : QStringLiteral("ppp_ca_group vg WHERE vg.id_user = ? AND "
+                                               "vg.id_ca_group");
+    return {QStringLiteral("EXISTS (SELECT 1 FROM %1 = %2)").arg(table, column),
+            {m_session.userId()}};
+}
+
+void Visibility::check(const Access &access, const ParamList &params)
+{
+    check(access, [&params](const Source &source) { return QVariantList{params.value(source.name)}; });
+}
+
+void Visibility::check(const Access &access, const MethodArgs &args)
+{
+    check(access, [&args](const Source &source) {
+        // An optional argument the caller left out counts as Null.
+        return QVariantList{source.index < args.count() ? args.value(source.index) : QVariant()};
+    });
+}
+
+void Visibility::check(const Access &access, const DeltaRow &row)
+{
+    check(access, [&row](const Source &source) {
+        // The stored row is named by its old values; an insert, or an update that moves the
+        // row, also names the place it goes to.
+        QVariantList values;
+        if (row.kind != DeltaRow::Kind::Insert)
+            values.append(row.oldValues.value(source.name));
+        if (row.kind != DeltaRow::Kind::Delete && row.newValues.contains(source.name))
+            values.append(row.newValues.value(source.name));
+        return values;
+    });
+}
+
+std::optional<RowPlace> Visibility::targetPlace(const Target &target, const QVariant &value,
+                                                const Values &values)
+{
+    const RowKind *kind = target.rowKind;
+    if (target.kindSource) {
+        const QVariantList chosen = values(*target.kindSource);
+        const QVariant kindValue = chosen.isEmpty() ? QVariant() : chosen.first();
+        kind = kindValue.isNull() ? nullptr : target.kinds.value(kindValue.toLongLong());
+        if (!kind)
+            return std::nullopt;
+    }
+    const std::optional<qint64> id = positive(value);
+    if (!id) {
+        if (target.kind == Target::Kind::Destination)
+            return RowPlace{std::nullopt, kind->scope, std::nullopt};
+        return std::nullopt;
+    }
+    // An unknown row or business is left to the handler, which answers "not found" its own way.
+    return place(target.kind == Target::Kind::Business ? rows::Business : *kind, *id);
+}
+
+void Visibility::check(const Access &access, const Values &values)
+{
+    switch (access.kind) {
+    case Access::Kind::Undeclared:
+        throw VeskError(QStringLiteral("Доступ к вызову не объявлен на сервере"));
+    case Access::Kind::BeforeLogin:
+        return;
+    case Access::Kind::AnyUser:
+        m_session.userId();
+        return;
+    case Access::Kind::Administrator:
+        if (!isAdministrator())
+            throw Rights::refusal(m_session.db(), AdministratorRight);
+        return;
+    case Access::Kind::See:
+    case Access::Kind::Change:
+        break;
+    }
+    bool placed = false;
+    for (const Target &target : access.targets) {
+        for (const QVariant &value : values(target.id)) {
+            const std::optional<RowPlace> found = targetPlace(target, value, values);
+            if (!found)
+                continue;
+            placed = true;
+            if (access.kind == Access::Kind::See)
+                requireSee(*found, target.outsideGroups);
+            else
+                requireChange(access.right, *found, target.outsideGroups);
+        }
+    }
+    // Nothing named a business: the right is still needed somewhere.
+    if (!placed && access.kind == Access::Kind::Change)
+        Rights::require(m_session.db(), m_session.userId(), access.right, QVariant());
+}
+
+} // namespace vesk::server

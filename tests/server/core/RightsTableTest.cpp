@@ -1,0 +1,539 @@
+// Who may call what, over the wire protocol against a real vesk-server on each engine: one
+// table of (user, call, allowed or refused) over every provider and method the server
+// registers. A service registered without a row here fails the coverage check, so every new
+// service joins the table.
+//
+// Demo data: business 1 "Север" and business 2 "Восток"; ppp holds his rights in business 1
+// only and sees the contractor group 2 and the account groups 2 and 3 there; clerk holds
+// every right but offsets, the stock state and the administration of shared catalogues;
+// "nobody" (added here) holds no right at all. Each row runs inside a transaction that is
+// rolled back, so every row starts from the demo data.
+#include "AllServices.h"
+#include "BackendTestMain.h"
+#include "RemoteConnection.h"
+#include "ServerProcess.h"
+#include "ServiceRegistry.h"
+#include "VeskError.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+
+using namespace vesk;
+using vesk::test::ServerProcess;
+using vesk::test::TestDatabase;
+
+namespace {
+
+enum class Outcome { Allowed, Refused };
+
+struct Call
+{
+    enum class Kind { Open, Apply, Method };
+    Kind kind = Kind::Method;
+    QString name;
+    QVariantList args;
+    QList<Param> params;
+    QList<DeltaRow> delta;
+};
+
+struct Row
+{
+    QString user; // empty: a connection that did not log in
+    Call call;
+    Outcome expected;
+    QString note;
+};
+
+Param param(const QString &name, const QVariant &value)
+{
+    FieldType type = FieldType::Integer;
+    if (value.typeId() == QMetaType::QString)
+        type = FieldType::String;
+    else if (value.typeId() == QMetaType::Bool)
+        type = FieldType::Boolean;
+    return {name, type, value};
+}
+
+QList<Param> params(const QVariantMap &values)
+{
+    QList<Param> list{{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()}};
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        list.append(param(it.key(), it.value()));
+    return list;
+}
+
+Call method(const QString &name, const QVariantList &args)
+{
+    return {Call::Kind::Method, name, args, {}, {}};
+}
+
+Call open(const QString &name, const QVariantMap &values = {})
+{
+    return {Call::Kind::Open, name, {}, params(values), {}};
+}
+
+Call apply(const QString &name, const DeltaRow &row, const QVariantMap &values = {})
+{
+    return {Call::Kind::Apply, name, {}, params(values), {row}};
+}
+
+DeltaRow inserted(const QVariantMap &values)
+{
+    return {DeltaRow::Kind::Insert, {}, values};
+}
+
+DeltaRow updated(const QVariantMap &old, const QVariantMap &values)
+{
+    return {DeltaRow::Kind::Update, old, values};
+}
+
+DeltaRow deleted(const QVariantMap &old)
+{
+    return {DeltaRow::Kind::Delete, old, {}};
+}
+
+// The answers that mean "not for you"; any other error is a failure of the row.
+bool isRefusal(const QString &message)
+{
+    static const QStringList refusals{
+        QStringLiteral("У вас нет прав на операцию"),
+        QStringLiteral("У вас нет доступа"),
+        QStringLiteral("только в доступн"),
+        QStringLiteral("Вход в систему не выполнен"),
+        QStringLiteral("Запрос данных другого пользователя запрещен"),
+    };
+    for (const QString &refusal : refusals) {
+        if (message.contains(refusal))
+            return true;
+    }
+    return false;
+}
+
+QList<Row> table()
+{
+    const QVariant n;
+    const auto A = Outcome::Allowed;
+    const auto R = Outcome::Refused;
+    const QString ppp = QStringLiteral("ppp");
+    const QString clerk = QStringLiteral("clerk");
+    const QString manager = QStringLiteral("manager");
+    const QString nobody = QStringLiteral("nobody");
+    const QString guest; // not logged in
+    const QVariantList bank{n, n, n, n, n, n, n};
+    const auto reprArgs = [&](QVariantList head, QVariantList tail) { return head + tail; };
+    const auto goodsArgs = [&](QVariantList head, const QString &name, const QVariant &code,
+                               int measure) {
+        return head + QVariantList{name, n, code, false, measure, n, n, n, n, n, n};
+    };
+
+    return {
+        // Login and the session's own data.
+        {guest, method("Vesk_SetBaseName", {"vesk"}), A, "database before login"},
+        {guest, method("DoLogin", {"clerk", "$password"}), A, "login"},
+        {guest, method("FIO", {}), R, "before login"},
+        {ppp, method("FIO", {}), A, "own name"},
+        {guest, method("id_User", {}), R, "before login"},
+        {clerk, method("id_User", {}), A, "own id"},
+        {guest, method("isPPP", {}), R, "before login"},
+        {ppp, method("isPPP", {}), A, "own flag"},
+        {ppp, method("Rights_GetUserRights", {10, 1, 3}), A, "own rights"},
+        {ppp, method("Rights_GetUserRights", {10, 1, 1}), R, "another user's rights"},
+        {clerk, method("Rights_GetFuncName", {10}), A, "right name"},
+        {guest, method("Rights_GetFuncName", {10}), R, "before login"},
+        {ppp, method("BsnByID", {1, n}), A, "own business"},
+        {ppp, method("BsnByID", {2, n}), R, "other business"},
+        {manager, method("BsnNumByID", {2, n}), A, "business open to him"},
+        {ppp, method("BsnNumByID", {2, n}), R, "other business"},
+        {ppp, open("dsBsnByFunc", {{"@id_User", 3}, {"@UID", n}}), A, "own businesses"},
+        {ppp, open("dsBsnByFunc", {{"@id_User", 1}, {"@UID", n}}), R, "another user's"},
+        {nobody, open("dsBsnByFunc", {{"@id_User", 4}, {"@UID", n}}), A, "none, but asked"},
+
+        // Shared catalogues: everybody reads, only an administrator changes.
+        {ppp, method("CurByID", {2, n, n, n}), A, "currency"},
+        {guest, method("CurByID", {2, n, n, n}), R, "before login"},
+        {ppp, open("dsCur2", {{"@id_Bsn", 1}}), A, "rates of own business"},
+        {ppp, open("dsCur2", {{"@id_Bsn", 2}}), R, "rates of other business"},
+        {ppp, open("dsMeasureGetList"), A, "measures"},
+        {guest, open("dsMeasureGetList"), R, "before login"},
+        {manager, apply("dsMeasureGetList", inserted({{"Name", "Бухта"}, {"ShortName", "бх"}})), A,
+         "administrator adds"},
+        {clerk, apply("dsMeasureGetList", inserted({{"Name", "Бухта"}, {"ShortName", "бх"}})), R,
+         "catalogue right is not enough"},
+        {clerk, apply("dsMeasureGetList", updated({{"id_Measure", 1}}, {{"Name", "Штуки"}})), R,
+         "update shared measure"},
+        {ppp, apply("dsMeasureGetList", deleted({{"id_Measure", 4}})), R, "delete shared measure"},
+
+        // Groups of accounts, warehouses, manufacturing units and representatives.
+        {ppp, open("dsAccGroup", {{"@id_business", 1}}), A, "own business"},
+        {ppp, open("dsAccGroup", {{"@id_business", 2}}), R, "other business"},
+        {clerk, open("dsReprGroup", {{"@id_business", 2}}), A, "every business"},
+        {ppp, open("dsReprGroup", {{"@id_business", 2}}), R, "other business"},
+        {manager, open("dsMNGroup", {{"@id_business", 2}}), A, "every business"},
+        {ppp, open("dsMNGroup", {{"@id_business", 2}}), R, "other business"},
+        {ppp, open("dsWHGroup", {{"@id_business", 1}}), A, "own business"},
+        {ppp, open("dsWHGroup", {{"@id_business", 2}}), R, "other business"},
+        {ppp, method("xxx_Group_Check_v2", {3, 1, "Склады", n}), A, "own business"},
+        {ppp, method("xxx_Group_Check_v2", {3, 2, "Склады", n}), R, "other business"},
+        {ppp, method("xxx_Group_Add_v2", {3, 1, "Новые", false}), A, "own business"},
+        {ppp, method("xxx_Group_Add_v2", {3, 2, "Новые", false}), R, "other business"},
+        {ppp, method("xxx_Group_Add_v2", {0, 1, "Сейфы", false, 1}), R, "under hidden group"},
+        {clerk, method("xxx_Group_Add_v2", {3, 2, "Новые", false}), A, "every business"},
+        {ppp, method("xxx_Group_Edit_v2", {0, 3, "Валюта", false}), A, "own account group"},
+        {ppp, method("xxx_Group_Edit_v2", {0, 1, "Чужие", false}), R, "hidden account group"},
+        {ppp, method("xxx_Group_Edit_v2", {3, 3, "Чужие", false}), R, "group of other business"},
+        {ppp, method("xxx_Group_Del_v2", {3, 3}), R, "group of other business"},
+        {manager, method("xxx_Group_Del_v2", {3, 3}), A, "every business"},
+        {ppp, method("xxx_SetGrp", {0, 3, 2}), A, "own account into own group"},
+        {ppp, method("xxx_SetGrp", {0, 1, 2}), R, "hidden account into own group"},
+        {ppp, method("xxx_SetGrp", {0, 3, 1}), R, "own account into hidden group"},
+        {ppp, method("xxx_SetGrp", {3, 4, n}), R, "warehouse of other business"},
+
+        // Accounts, warehouses and manufacturing units.
+        {ppp, open("dsAccList", {{"@ID_Business", 1}}), A, "own business"},
+        {ppp, open("dsAccList", {{"@ID_Business", 2}}), R, "other business"},
+        {clerk, open("dsWHList", {{"@ID_Business", 2}}), A, "every business"},
+        {ppp, open("dsWHList", {{"@ID_Business", 2}}), R, "other business"},
+        {ppp, open("dsMNList", {{"@ID_Business", 1}}), A, "own business"},
+        {ppp, open("dsMNList", {{"@ID_Business", 2}}), R, "other business"},
+        {ppp, method("Vesk_Acc_Add", {"Касса склада", 1, 2}), A, "own group"},
+        {ppp, method("Vesk_Acc_Add", {"Касса склада", 1, 1}), R, "hidden group"},
+        {ppp, method("Vesk_Acc_Add", {"Касса склада", 2, n}), R, "other business"},
+        {ppp, method("Vesk_Acc_Edit", {2, "Касса", 2}), A, "own account"},
+        {ppp, method("Vesk_Acc_Edit", {1, "Касса", 2}), R, "hidden account"},
+        {ppp, method("UNSel_AccBsn", {2, n, n}), A, "own account"},
+        {ppp, method("UNSel_AccBsn", {5, n, n}), R, "account of other business"},
+        {ppp, method("Vesk_WH_Add", {"Склад", 1, n}), A, "own business"},
+        {ppp, method("Vesk_WH_Add", {"Склад", 2, n}), R, "other business"},
+        {clerk, method("Vesk_WH_Edit", {4, "Склад Алматы", 3}), A, "every business"},
+        {ppp, method("Vesk_WH_Edit", {4, "Склад", n}), R, "warehouse of other business"},
+        {ppp, method("Vesk_WH_Edit", {1, "Склад", 3}), R, "into group of other business"},
+        {ppp, method("UNSel_WHBsn", {1, n, n}), A, "own business"},
+        {ppp, method("UNSel_WHBsn", {4, n, n}), R, "other business"},
+        {manager, method("Vesk_MN_Add", {"Цех", 2, n}), A, "every business"},
+        {ppp, method("Vesk_MN_Add", {"Цех", 2, n}), R, "other business"},
+        {ppp, method("Vesk_MN_Edit", {1, "Печатный цех", 1}), A, "own business"},
+        {ppp, method("Vesk_MN_Edit", {4, "Цех", n}), R, "other business"},
+        {ppp, method("UNSel_ManufBsn", {1, n, n}), A, "own business"},
+        {ppp, method("UNSel_ManufBsn", {4, n, n}), R, "other business"},
+        {ppp, method("UNSel_CABsn", {3, n, n}), A, "own contractor"},
+        {ppp, method("UNSel_CABsn", {6, n, n}), R, "contractor of other business"},
+        {ppp, method("UNSel_CABsn", {1, n, n}), R, "contractor in hidden group"},
+        {ppp, method("UNSel_ReprBsn", {3, n, n, n}), A, "representative of own contractor"},
+        {ppp, method("UNSel_ReprBsn", {7, n, n, n}), R, "representative of other business"},
+        {ppp, method("UNSel_ReprBsn_v2", {5, n, n, n, n, n}), A, "free representative"},
+        {ppp, method("UNSel_ReprBsn_v2", {1, n, n, n, n, n}), R, "of hidden contractor"},
+
+        // Goods categories and goods.
+        {ppp, open("dsCtg_Goods", {{"@id_business", 1}, {"@ID_P", n}}), A, "own business"},
+        {ppp, open("dsCtg_Goods", {{"@id_business", 2}, {"@ID_P", n}}), R, "other business"},
+        {ppp, open("dsCtg_Goods", {{"@id_business", n}, {"@ID_P", 13}}), R, "category of other"},
+        {nobody, open("dsCtg_Goods", {{"@id_business", n}, {"@ID_P", n}}), A, "none visible"},
+        {ppp, open("dsUnGoods", {{"@ID", 2}}), A, "own category"},
+        {ppp, open("dsUnGoods", {{"@ID", 14}}), R, "category of other business"},
+        {ppp, open("dsCtgGoodsProp", {{"@id_Ctg", 1}}), A, "own category"},
+        {ppp, open("dsCtgGoodsProp", {{"@id_Ctg", 13}}), R, "category of other business"},
+        {ppp, open("dsFind_Ctg_Ware", {{"@id_business", 1}, {"@Name", "а"}}), A, "own"},
+        {ppp, open("dsFind_Ctg_Ware", {{"@id_business", 2}, {"@Name", "а"}}), R, "other"},
+        {ppp, method("CtgByID", {0, 1, n}), A, "own category"},
+        {ppp, method("CtgByID", {0, 13, n}), R, "category of other business"},
+        {ppp, method("UN_Check_Ctg_Ware", {0, 1, n, "Бумага", n}), A, "own business"},
+        {ppp, method("UN_Check_Ctg_Ware", {0, 2, n, "Ткани", n}), R, "other business"},
+        {ppp, method("Ctg_GoodsAdd", {1, n, "Картон", n, false}), A, "own business"},
+        {ppp, method("Ctg_GoodsAdd", {2, n, "Картон", n, false}), R, "other business"},
+        {ppp, method("Ctg_GoodsAdd", {1, 13, "Картон", n, false}), R, "under other category"},
+        {ppp, method("Ctg_GoodsEdit", {1, 1, n, "Бумага", n, false}), A, "own category"},
+        {ppp, method("Ctg_GoodsEdit", {13, 2, n, "Ткани", n, false}), R, "category of other"},
+        {ppp, method("PL_Ctg_GoodsDel", {12}), A, "own category"},
+        {ppp, method("PL_Ctg_GoodsDel", {13}), R, "category of other business"},
+        {ppp, open("dsGoods", {{"@id_Ctg_Goods", 2}, {"@id_business", 1}}), A, "own category"},
+        {ppp, open("dsGoods", {{"@id_Ctg_Goods", 14}, {"@id_business", 2}}), R, "other"},
+        {ppp, open("dsGoodsProp", {{"@id_Goods", 1}}), A, "own goods"},
+        {ppp, open("dsGoodsProp", {{"@id_Goods", 21}}), R, "goods of other business"},
+        {ppp, open("dsFindGoods", {{"@id_business", 1}, {"@id_Ctg", n}, {"@Name", "а"}}), A,
+         "own business"},
+        {ppp, open("dsFindGoods", {{"@id_business", 2}, {"@id_Ctg", n}, {"@Name", "а"}}), R,
+         "other business"},
+        {ppp, open("dsWMes", {{"@id_Goods", 1}}), A, "own goods"},
+        {ppp, open("dsWMes", {{"@id_Goods", 21}}), R, "goods of other business"},
+        {ppp, method("CheckGoods", {"002-1-00021"}), A, "code check"},
+        {guest, method("CheckGoods", {"002-1-00021"}), R, "before login"},
+        {ppp, method("UN_Check_Ware", {0, 2, "Бумага", n}), A, "own category"},
+        {ppp, method("UN_Check_Ware", {0, 14, "Бязь", n}), R, "category of other business"},
+        {ppp, method("WareAdd", goodsArgs({0, 2}, "Бумага новая", n, 2)), A, "own category"},
+        {ppp, method("WareAdd", goodsArgs({0, 14}, "Бязь новая", n, 3)), R, "other business"},
+        {ppp, method("WareEdit", goodsArgs({0, 1, 2}, "Бумага мелованная 115 г/м2", "001-1-00001", 2)),
+         A, "own goods"},
+        {ppp, method("WareEdit", goodsArgs({0, 21, 14}, "Бязь", "002-1-00021", 3)), R,
+         "goods of other business"},
+        {ppp, method("WareEdit", goodsArgs({0, 1, 14}, "Бумага", "001-1-00001", 2)), R,
+         "into category of other business"},
+        {ppp, method("UN_Sel_PL_GoodsCtg", {1}), A, "own goods"},
+        {ppp, method("UN_Sel_PL_GoodsCtg", {21}), R, "goods of other business"},
+        {ppp, method("UNSel_PL_GoodsInf", {1}), A, "own goods"},
+        {ppp, method("UNSel_PL_GoodsInf", {21}), R, "goods of other business"},
+        {ppp, method("PL_WareMeasureGet", {1, n, n}), A, "own goods"},
+        {ppp, method("PL_WareMeasureGet", {21, n, n}), R, "goods of other business"},
+        {ppp, open("dsPriceList_G", {{"@id_Goods", 1}}), A, "own goods"},
+        {ppp, open("dsPriceList_G", {{"@id_Goods", 21}}), R, "goods of other business"},
+
+        // Contractor groups and contractors.
+        {ppp, open("dsCAGroup", {{"@id_business", 1}}), A, "own business"},
+        {ppp, open("dsCAGroup", {{"@id_business", 2}}), R, "other business"},
+        {ppp, method("UN_Check_CAGroup", {1, "Новые", -1}), A, "own business"},
+        {ppp, method("UN_Check_CAGroup", {2, "Новые", -1}), R, "other business"},
+        {ppp, method("CAGroup_Add", {1, "Новые", false}), A, "own business"},
+        {ppp, method("CAGroup_Add", {2, "Новые", false}), R, "other business"},
+        {ppp, method("CAGroup_Edit", {2, "Покупатели", n}), A, "own group"},
+        {ppp, method("CAGroup_Edit", {1, "Чужие", n}), R, "hidden group"},
+        {ppp, method("CAGroup_Edit", {3, "Чужие", n}), R, "group of other business"},
+        {ppp, method("CAGroup_Del", {2}), A, "own group"},
+        {ppp, method("CAGroup_Del", {1}), R, "hidden group"},
+        {ppp, method("ContrAgentSetGrp", {4, 2}), A, "own contractor into own group"},
+        {ppp, method("ContrAgentSetGrp", {1, 2}), R, "hidden contractor into own group"},
+        {ppp, method("ContrAgentSetGrp", {3, 1}), R, "own contractor into hidden group"},
+        {ppp, method("CA_CAGroupGetProp", {2, n, n, n}), A, "own group"},
+        {ppp, method("CA_CAGroupGetProp", {3, n, n, n}), R, "group of other business"},
+        {ppp, open("dsCAgent", {{"@id_business", 1}}), A, "own business"},
+        {ppp, open("dsCAgent", {{"@id_business", 2}}), R, "other business"},
+        {nobody, open("dsCAgent", {{"@id_business", -13}}), A, "every business: none"},
+        {nobody, open("dsCAgent", {{"@id_business", 1}}), R, "business without rights"},
+        {ppp, open("dsCAProp", {{"@id_ContrAgent", 3}}), A, "own contractor"},
+        {ppp, open("dsCAProp", {{"@id_ContrAgent", -1}}), A, "template"},
+        {ppp, open("dsCAProp", {{"@id_ContrAgent", 6}}), R, "contractor of other business"},
+        {ppp, open("dsCAProp", {{"@id_ContrAgent", 1}}), R, "contractor in hidden group"},
+        {ppp, method("UN_Check_CA_ContrAgent", {1, "Новый", -1}), A, "own business"},
+        {ppp, method("UN_Check_CA_ContrAgent", {2, "Новый", -1}), R, "other business"},
+        {ppp, method("ContrAgentAdd", {"Новый", 1, 2, false, n, n, n, false}), A, "own group"},
+        {ppp, method("ContrAgentAdd", {"Новый", 1, n, false, n, n, n, false}), R, "no group"},
+        {ppp, method("ContrAgentAdd", {"Новый", 2, 3, false, n, n, n, false}), R, "other"},
+        {ppp,
+         method("ContrAgentEdit", {3, "ООО \"Ромашка\"", 1, 2, false, false, 1, n, n, false}), A,
+         "own contractor"},
+        {ppp,
+         method("ContrAgentEdit", {1, "ООО \"Бумпром\"", 1, 1, false, false, 1, n, n, false}), R,
+         "hidden contractor"},
+        {ppp, method("ContrAgentEdit", {1, "ООО \"Бумпром\"", 1, 2, false, false, 1, n, n, false}),
+         R, "hidden contractor into own group"},
+        {ppp, method("CA_CAGetProp", {3, n, n, n, n}), A, "own contractor"},
+        {ppp, method("CA_CAGetProp", {6, n, n, n, n}), R, "contractor of other business"},
+
+        // Representatives.
+        {ppp, open("dsPepr", {{"@id_ContrAgent", 3}}), A, "of own contractor"},
+        {ppp, open("dsPepr", {{"@id_ContrAgent", 1}}), R, "of hidden contractor"},
+        {ppp, open("dsReprVesk", {{"@id_Bsn", 1}, {"@id_ContrAgent", n}}), A, "own business"},
+        {ppp, open("dsReprVesk", {{"@id_Bsn", 2}, {"@id_ContrAgent", n}}), R, "other business"},
+        {ppp, open("dsReprProp", {{"@id_Repr", 3}}), A, "of own contractor"},
+        {ppp, open("dsReprProp", {{"@id_Repr", 7}}), R, "of other business"},
+        {ppp, method("ReprAdd", reprArgs({n, true, "Новый", n, n, n, n, false, n, n, 1, true}, bank)),
+         A, "free in own business"},
+        {ppp, method("ReprAdd", reprArgs({6, true, "Новый", n, n, n, n, false, n, n, 2, true}, bank)),
+         R, "for contractor of other business"},
+        {ppp,
+         method("ReprEdit",
+                reprArgs({3, 3, true, "ООО \"Ромашка\"", n, n, n, 1, false, n, n, true}, bank)),
+         A, "of own contractor"},
+        {ppp,
+         method("ReprEdit", reprArgs({7, 6, true, "ТОО \"Алтын\"", n, n, n, 2, false, n, n, true},
+                                     bank)),
+         R, "of other business"},
+        {ppp,
+         method("ReprEdit", reprArgs({3, 1, true, "ООО \"Ромашка\"", n, n, n, 1, false, n, n, true},
+                                     bank)),
+         R, "to hidden contractor"},
+        {ppp, method("ReprAdd_Vesk", {true, "Новый", n, n, n, n, false, n, n, 1, 2}), A, "own"},
+        {ppp, method("ReprAdd_Vesk", {true, "Новый", n, n, n, n, false, n, n, 2, 3}), R, "other"},
+        {ppp,
+         method("ReprEdit_Vesk",
+                {5, true, "ООО \"Разовый покупатель\"", n, n, n, n, false, n, n, 2}),
+         A, "free in own business"},
+        {ppp, method("ReprEdit_Vesk", {7, true, "Чужой", n, n, n, n, false, n, n, 3}), R,
+         "of other business"},
+        {ppp, method("CA_ReprDel", {6}), A, "free in own business"},
+        {ppp, method("CA_ReprDel", {7}), R, "of other business"},
+
+        // Contacts and comments, read and changed row by row.
+        {ppp, open("dsCAContact", {{"@id_ContrAgent", 3}}), A, "of own contractor"},
+        {ppp, open("dsCAContact", {{"@id_ContrAgent", 6}}), R, "of other business"},
+        {ppp, apply("dsCAContact", inserted({{"id_ContrAgent", 3}, {"FIO", "Иванов"}})), A,
+         "insert for own contractor"},
+        {ppp, apply("dsCAContact", inserted({{"id_ContrAgent", 6}, {"FIO", "Иванов"}})), R,
+         "insert for other business"},
+        {ppp, apply("dsCAContact", updated({{"id_Contact", 4}}, {{"Phone", "1"}}), {{"@id_ContrAgent", 3}}), A,
+         "update of own contractor"},
+        {ppp, apply("dsCAContact", updated({{"id_Contact", 5}}, {{"Phone", "1"}}), {{"@id_ContrAgent", 6}}), R,
+         "update of other business"},
+        {ppp,
+         apply("dsCAContact",
+               updated({{"id_Contact", 4}, {"id_ContrAgent", 3}}, {{"id_ContrAgent", 1}}),
+               {{"@id_ContrAgent", 3}}),
+         R, "moved to hidden contractor"},
+        {ppp, apply("dsCAContact", deleted({{"id_Contact", 1}}), {{"@id_ContrAgent", 1}}), R, "delete in hidden group"},
+        {ppp, open("dsCAComment", {{"@id_ContrAgent", 3}}), A, "of own contractor"},
+        {ppp, open("dsCAComment", {{"@id_ContrAgent", 6}}), R, "of other business"},
+        {ppp, apply("dsCAComment", inserted({{"id_ContrAgent", 3}, {"Comment", "Да"}})), A,
+         "insert for own contractor"},
+        {ppp, apply("dsCAComment", updated({{"id_comment", 4}}, {{"Comment", "Мой"}}),
+               {{"@id_ContrAgent", 6}}), R,
+         "rewrite in other business"},
+        {ppp, apply("dsCAComment", deleted({{"id_comment", 1}}), {{"@id_ContrAgent", 1}}), R, "delete in hidden group"},
+        {ppp, open("dsReprContact", {{"@id_Repr", 5}}), A, "of free representative"},
+        {ppp, open("dsReprContact", {{"@id_Repr", 7}}), R, "of other business"},
+        {ppp, apply("dsReprContact", updated({{"id_Contact", 2}}, {{"Phone", "1"}}), {{"@id_Repr", 5}}), A,
+         "update of free representative"},
+        {ppp, apply("dsReprContact", inserted({{"id_Repr", 7}, {"FIO", "Иванов"}})), R,
+         "insert for other business"},
+        {ppp, open("dsReprComment", {{"@id_Repr", 5}}), A, "of free representative"},
+        {ppp, open("dsReprComment", {{"@id_Repr", 9}}), R, "of other business"},
+        {ppp, apply("dsReprComment", updated({{"id_comment", 2}}, {{"Comment", "Мой"}}),
+               {{"@id_Repr", 5}}), A,
+         "update of free representative"},
+        {ppp, apply("dsReprComment", deleted({{"id_comment", 3}}), {{"@id_Repr", 9}}), R, "delete of other business"},
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+class RightsTableTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RightsTableTest(TestDatabase::Backend backend) : m_backend(backend) {}
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyServiceHasRows();
+    void calls_data();
+    void calls();
+
+private:
+    wire::RemoteConnection &connectionOf(const QString &user);
+    std::unique_ptr<wire::RemoteConnection> connect(const QString &user);
+    // The error the call answered; empty when it succeeded.
+    QString run(wire::RemoteConnection &connection, Call call);
+
+    TestDatabase::Backend m_backend;
+    std::unique_ptr<ServerProcess> m_server;
+    QHash<QString, std::shared_ptr<wire::RemoteConnection>> m_connections;
+};
+
+void RightsTableTest::initTestCase()
+{
+    m_server = std::make_unique<ServerProcess>(m_backend);
+    m_server->start();
+    const auto added =
+        m_server->runCommand({QStringLiteral("user"), QStringLiteral("add"),
+                              QStringLiteral("nobody"), QStringLiteral("--fio"),
+                              QStringLiteral("Никто")},
+                             m_server->password().toUtf8() + '\n');
+    QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+}
+
+void RightsTableTest::cleanupTestCase()
+{
+    m_connections.clear();
+    m_server.reset();
+}
+
+// Every provider and method the server registers has rows in the table.
+void RightsTableTest::everyServiceHasRows()
+{
+    server::ServiceRegistry registry;
+    server::registerAllServices(registry);
+    QSet<QString> covered;
+    for (const Row &row : table())
+        covered.insert(row.call.name.toLower());
+    QStringList missing;
+    for (const QString &name : registry.providerNames() + registry.methodNames()) {
+        if (!covered.contains(name.toLower()))
+            missing.append(name);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no rows for: ") + missing.join(u' ')));
+}
+
+void RightsTableTest::calls_data()
+{
+    QTest::addColumn<Row>("row");
+    QSet<QString> names;
+    for (const Row &row : table()) {
+        QString name = QStringLiteral("%1 %2: %3")
+                           .arg(row.user.isEmpty() ? QStringLiteral("(no login)") : row.user,
+                                row.call.name, row.note);
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names.insert(name);
+        QTest::newRow(qPrintable(name)) << row;
+    }
+}
+
+void RightsTableTest::calls()
+{
+    QFETCH(Row, row);
+    // A connection that did not log in is made afresh: a login row logs it in.
+    std::unique_ptr<wire::RemoteConnection> guest;
+    wire::RemoteConnection &connection =
+        row.user.isEmpty() ? *(guest = connect(QString())) : connectionOf(row.user);
+    const bool inTransaction = !row.user.isEmpty();
+    if (inTransaction)
+        connection.beginTrans();
+    const QString error = run(connection, row.call);
+    if (inTransaction)
+        connection.rollbackTrans();
+    if (row.expected == Outcome::Allowed)
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("refused: ") + error));
+    else
+        QVERIFY2(isRefusal(error), qPrintable(QStringLiteral("not refused: ") + error));
+}
+
+std::unique_ptr<wire::RemoteConnection> RightsTableTest::connect(const QString &user)
+{
+    auto connection = std::make_unique<wire::RemoteConnection>();
+    connection->setHost(m_server->host());
+    connection->setPort(m_server->port());
+    connection->open();
+    if (!user.isEmpty()) {
+        QVariantList args{user, m_server->password()};
+        connection->call(QStringLiteral("DoLogin"), args);
+    }
+    return connection;
+}
+
+wire::RemoteConnection &RightsTableTest::connectionOf(const QString &user)
+{
+    auto &connection = m_connections[user];
+    if (!connection)
+        connection = connect(user);
+    return *connection;
+}
+
+QString RightsTableTest::run(wire::RemoteConnection &connection, Call call)
+{
+    for (QVariant &arg : call.args) {
+        if (arg.toString() == QStringLiteral("$password"))
+            arg = m_server->password();
+    }
+    try {
+        switch (call.kind) {
+        case Call::Kind::Open:
+            connection.openProvider(call.name, call.params);
+            return {};
+        case Call::Kind::Apply: {
+            const ApplyResult result = connection.applyUpdates(call.name, call.params, call.delta);
+            return result.errorCount > 0 ? result.errors.value(0).message : QString();
+        }
+        case Call::Kind::Method:
+            connection.call(call.name, call.args);
+            return {};
+        }
+    } catch (const VeskError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+VESK_BACKEND_TEST_MAIN(RightsTableTest)
+
+#include "RightsTableTest.moc"
