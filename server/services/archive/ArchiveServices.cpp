@@ -4,7 +4,7 @@
 
 #include "Database.h"
 #include "GoodsServices_p.h"
-#include "Rights.h"
+#include "Operations_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
@@ -15,8 +15,8 @@ void registerRelinkServices(ServiceRegistry &registry);
 
 namespace {
 
-constexpr int ArchiveRight = 7;
-constexpr int ExtraSlots = 15;
+using operations::ArchiveRight;
+using operations::ExtraSlots;
 
 QList<FieldDef> veskListFields()
 {
@@ -160,6 +160,7 @@ ProviderDef veskList()
     ProviderDef provider;
     provider.name = QStringLiteral("dsVeskList");
     provider.fields = veskListFields();
+    provider.access = Access::see({business(param(QStringLiteral("@id_business")))});
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         const qint64 business = params.requiredInt(u"@id_business");
         session.requireRight(ArchiveRight, business);
@@ -171,7 +172,7 @@ ProviderDef veskList()
     return provider;
 }
 
-// Param @id_business: the names of its extra values, for a user who may see the business.
+// Param @id_business: the names of its extra values.
 ProviderDef extDataDict()
 {
     ProviderDef provider;
@@ -184,15 +185,13 @@ ProviderDef extDataDict()
         {QStringLiteral("ParName"), FieldType::String, 100},
         {QStringLiteral("Visible"), FieldType::Boolean},
     };
+    provider.access = Access::see({business(param(QStringLiteral("@id_business")))});
     provider.open = [types = provider.fieldTypes()](ServerSession &session, ParamList &params) {
-        const qint64 business = params.requiredInt(u"@id_business");
         return session.db().rows(
-            QStringLiteral("SELECT n.id_oper_ext_data_names, n.id_business, n.type, n.num_prm, "
-                           "n.par_name, n.visible FROM oper_ext_data_names n "
-                           "WHERE n.id_business = ? AND EXISTS (SELECT 1 FROM user_rights r "
-                           "WHERE r.id_user = ? AND (r.id_business IS NULL "
-                           "OR r.id_business = n.id_business)) ORDER BY n.type, n.num_prm"),
-            {business, session.userId()}, types);
+            QStringLiteral("SELECT id_oper_ext_data_names, id_business, type, num_prm, par_name, "
+                           "visible FROM oper_ext_data_names WHERE id_business = ? "
+                           "ORDER BY type, num_prm"),
+            {params.requiredInt(u"@id_business")}, types);
     };
     return provider;
 }
@@ -232,7 +231,8 @@ void registerArchiveServices(ServiceRegistry &registry)
 {
     registry.addProvider(veskList());
     registry.addProvider(extDataDict());
-    registry.addMethod({QStringLiteral("ExpSetID"), expSetId, true});
+    registry.addMethod({QStringLiteral("ExpSetID"), expSetId, true,
+                        Access::change(ArchiveRight, {row(operations::OperationRow, arg(1))})});
     registerRelinkServices(registry);
 }
 

@@ -4,6 +4,7 @@
 #include "GoodsServices_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
+#include "Visibility.h"
 
 namespace vesk::server {
 
@@ -65,14 +66,6 @@ QString typeNameExpression()
     return sql + QStringLiteral(" END");
 }
 
-// A business column of r that is Null (objects of no business) or open to the user.
-QString visibleBusiness(const QString &column)
-{
-    return QStringLiteral("(r.%1 IS NULL OR EXISTS (SELECT 1 FROM user_rights ur WHERE "
-                          "ur.id_user = ? AND (ur.id_business IS NULL OR ur.id_business = "
-                          "r.%1)))")
-        .arg(column);
-}
 
 ProviderDef relinkList()
 {
@@ -90,18 +83,22 @@ ProviderDef relinkList()
         {QStringLiteral("id_business_Old"), FieldType::Integer},
         {QStringLiteral("id_business_New"), FieldType::Integer},
     };
+    // Every user may ask; the rows are those whose businesses (when they have one) he sees.
+    provider.access = Access::anyUser();
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &) {
-        static const QString sql =
+        static const QString select =
             QStringLiteral("SELECT r.id_link, r.type, ") + typeNameExpression()
             + QStringLiteral(", r.id_old, ") + nameExpression(QStringLiteral("id_old"))
             + QStringLiteral(", r.id_new, ") + nameExpression(QStringLiteral("id_new"))
             + QStringLiteral(", r.last_updated, r.id_business_old, r.id_business_new "
-                             "FROM relink r WHERE ")
-            + visibleBusiness(QStringLiteral("id_business_old")) + QStringLiteral(" AND ")
-            + visibleBusiness(QStringLiteral("id_business_new"))
-            + QStringLiteral(" ORDER BY r.type, r.id_link");
-        const qint64 user = session.userId();
-        return rowsForFields(session.db(), sql, {user, user}, fields);
+                             "FROM relink r WHERE ");
+        Visibility visibility(session);
+        const SqlCondition oldSide = visibility.visibleBusinesses(QStringLiteral("r.id_business_old"));
+        const SqlCondition newSide = visibility.visibleBusinesses(QStringLiteral("r.id_business_new"));
+        const QString sql = select + QStringLiteral("(r.id_business_old IS NULL OR ") + oldSide.sql
+            + QStringLiteral(") AND (r.id_business_new IS NULL OR ") + newSide.sql
+            + QStringLiteral(") ORDER BY r.type, r.id_link");
+        return rowsForFields(session.db(), sql, oldSide.values + newSide.values, fields);
     };
     return provider;
 }

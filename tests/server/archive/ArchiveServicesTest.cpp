@@ -147,13 +147,15 @@ private Q_SLOTS:
         QCOMPARE(operationIds(veskList(session, 1, from, to)), ids);
     }
 
-    // The archive of a business needs the archive right in that business.
+    // The archive of a business needs the business to be open to the user and the archive
+    // right in it.
     void refusals_data()
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<qint64>("business");
         QTest::addColumn<QString>("error");
-        QTest::newRow("restricted user, other business") << "ppp" << qint64(2) << NoArchiveRight;
+        QTest::newRow("restricted user, other business")
+            << "ppp" << qint64(2) << "У вас нет доступа к данным этого предприятия";
         QTest::newRow("no archive right") << "cashier" << qint64(1) << NoArchiveRight;
         QTest::newRow("restricted user, own business") << "ppp" << qint64(1) << "";
     }
@@ -185,7 +187,8 @@ private Q_SLOTS:
         QTest::newRow("second business") << "ppp" << qint64(1) << "1|1|Статья бюджета|true\n"
                                          "2|1|Проект|true\n2|2|Ответственный|false\n"
                                          "3|1|Срок оплаты|true";
-        QTest::newRow("business not open to the user") << "ppp" << qint64(2) << "";
+        QTest::newRow("business not open to the user")
+            << "ppp" << qint64(2) << "У вас нет доступа к данным этого предприятия";
     }
     void extDataDict()
     {
@@ -193,11 +196,17 @@ private Q_SLOTS:
         QFETCH(qint64, business);
         QFETCH(QString, names);
         InProcessSession session = m_server->logIn(login);
-        const DataPacket dict = session.connection->openProvider(
-            QStringLiteral("dsExtDataDict"),
-            {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
-             {QStringLiteral("@id_business"), FieldType::Integer, business}});
-        QCOMPARE(columnsText(dict, {"Type", "NumPrm", "ParName", "Visible"}), names);
+        QString answer;
+        try {
+            const DataPacket dict = session.connection->openProvider(
+                QStringLiteral("dsExtDataDict"),
+                {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
+                 {QStringLiteral("@id_business"), FieldType::Integer, business}});
+            answer = columnsText(dict, {"Type", "NumPrm", "ParName", "Visible"});
+        } catch (const VeskError &e) {
+            answer = e.message();
+        }
+        QCOMPARE(answer, names);
     }
 
     // The accounting id is stored and the operation shows as passed on; a refusal writes
