@@ -88,9 +88,11 @@ QList<FieldDef> veskListFields()
     return fields;
 }
 
+} // namespace
+
 // The columns of veskListFields(), in order. Goods columns are Null for operations without
 // goods lines (financial, offset, empty), which give one row each.
-QString veskListSql()
+QString veskListSelect()
 {
     QString extra;
     for (int i = 1; i <= ExtraSlots; ++i)
@@ -144,6 +146,8 @@ QString veskListSql()
                "ORDER BY o.date_local, o.id_vesk_oper, w.id_vesk_oper_ware");
 }
 
+namespace {
+
 QDateTime requiredDate(ParamList &params, QStringView name)
 {
     const QVariant value = params.value(name);
@@ -166,7 +170,7 @@ ProviderDef veskList()
         session.requireRight(ArchiveRight, business);
         const QDateTime from = requiredDate(params, u"@DateFrom");
         const QDateTime to = requiredDate(params, u"@DateTo");
-        static const QString sql = veskListSql();
+        static const QString sql = veskListSelect();
         return rowsForFields(session.db(), sql, {business, from, to}, fields);
     };
     return provider;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vesk::server {
 
 class ServiceRegistry;
@@ -8,5 +10,9 @@ class ServiceRegistry;
 // names of its extra values, the accounting system's ids of passed-on operations, and the
 // reassignments of objects.
 void registerArchiveServices(ServiceRegistry &registry);
+
+// The SELECT behind dsVeskList with its three '?' (business, first and last moment of the
+// period), for measuring the provider against other readers of the same database.
+QString veskListSelect();
 
 } // namespace vesk::server
