@@ -27,16 +27,19 @@ using namespace vesk::test;
 namespace {
 
 constexpr int North = 1; // the demo business the cases work in
+// The demo's hand-written operations; the generated history around them is left out of the
+// comparisons.
+constexpr int HandWritten = 22;
 
-// The operations of the list, each once, in the order shown.
+// The hand-written operations of the list, each once, in the order shown.
 QString operationsShown(ClientDataSet &list)
 {
     QStringList ids;
     const Field *id = list.fieldByName(QStringLiteral("id_Vesk_Oper"));
     for (int row = 0; row < list.recordCount(); ++row) {
-        const QString value = list.valueAt(row, id->index()).toString();
-        if (!ids.contains(value))
-            ids << value;
+        const int value = list.valueAt(row, id->index()).toInt();
+        if (value <= HandWritten && !ids.contains(QString::number(value)))
+            ids << QString::number(value);
     }
     return ids.join(u',');
 }
@@ -197,6 +200,7 @@ private Q_SLOTS:
     void sortSumAndCopy()
     {
         VeskGridEh *grid = m_frame->RxDBGrid1;
+        m_frame->gridFilter->setDefFilter(QStringLiteral("id_Vesk_Oper<=%1").arg(HandWritten));
         QVERIFY(locate(7));
         QHeaderView *titles = grid->horizontalHeader();
         const int summ = grid->dataModel()->columnOfField(QStringLiteral("SummOper"));

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(visibleItems(form.mnuWindows),
                  (QStringList{"&Рядом", "&Каскадом", "&Упорядочить", "&Свернуть все"}));
         // Commands whose windows are not there yet are disabled, not missing.
-        QVERIFY(!form.aArc->isEnabled());
+        QVERIFY(!form.aOrdersList->isEnabled());
         QVERIFY(form.aExit->isEnabled());
         QCOMPARE(form.statusPanels.size(), 4);
         QCOMPARE(form.statusPanels[0]->width(), 270);
