@@ -38,12 +38,12 @@ void setVisa(int id)
     try {
         result = DM->connection().call(QStringLiteral("Vesk_OP_OperSetCheckDate"), args);
     } catch (const VeskError &error) {
-        Dialogs::showError(QStringLiteral("Операция сохранена, но не завизирована: ")
+        Dialogs::showError(QStringLiteral("Операция не завизирована: ")
                            + error.message());
         return;
     }
     if (!result.isValid() || result.isNull() || result.toLongLong() != 1)
-        Dialogs::showError(QStringLiteral("Операция сохранена, но не завизирована"));
+        Dialogs::showError(QStringLiteral("Операция не завизирована"));
 }
 
 template <typename Dialog>

@@ -9,8 +9,10 @@ class TfExtDataValVesk;
 
 // The only ways the rest of the workstation opens an operation. Each shows its editor
 // modally, saves through SaveVeskOperation and returns true with the (new) id written into
-// id when the operation was saved; false when the user cancelled. A missing right or a
-// refused save is raised as VeskError; a refused save leaves id as it was.
+// id when the operation was saved (or confirmed unchanged); false when the user cancelled.
+// A refused save is shown in the editor, which stays open with everything typed. A missing
+// right is raised as VeskError before anything opens; a user who lacks the kind's right but
+// may use the archive opens an existing operation read-only.
 //
 // owner: the window the editor is centred on and owned by (the active window when nullptr).
 bool EditFinOperation(int &id, bool readOnly, bool correction, bool copy, bool mirror,

@@ -16,7 +16,10 @@ namespace vesk {
 namespace {
 
 constexpr int kExtraSlots = 15;
-enum { NumberFamily = 22, TextFamily = NumberFamily + kExtraSlots, DateFamily = TextFamily + kExtraSlots };
+// Where each family of extra values starts among the arguments (0-based).
+constexpr int NumberFamily = 22;
+constexpr int TextFamily = NumberFamily + kExtraSlots;
+constexpr int DateFamily = TextFamily + kExtraSlots;
 constexpr int kArgumentCount = 70;
 
 QVariant fieldValue(const ClientDataSet &record, const char *name)
@@ -121,8 +124,14 @@ bool SaveVeskOperation(int &id, ClientDataSet &record, ClientDataSet *detail,
                 detailBefore = detail->saveToBytes();
                 detailRecNo = detail->recNo();
             }
-            if (!ApplyDataSet(*detail, QStringLiteral("id_Vesk_Oper"), id, false))
-                throw VeskError(QStringLiteral("Ошибка при сохранении списка комментариев"));
+            if (!ApplyDataSet(*detail, QStringLiteral("id_Vesk_Oper"), id, false)) {
+                // The server's reason for refusing a row goes on the next line.
+                QString message = QStringLiteral("Ошибка при сохранении списка комментариев");
+                const ApplyResult &refused = detail->lastApplyResult();
+                if (!refused.errors.isEmpty())
+                    message += QLatin1Char('\n') + refused.errors.first().message;
+                throw VeskError(message);
+            }
         }
         ServerCommitTrans(server);
     } catch (const VeskError &error) {

@@ -9,6 +9,7 @@
 #include "uDM.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -56,6 +57,9 @@ TfExtDataValVesk::TfExtDataValVesk(QWidget *parent) : QWidget(parent)
     m_grid->setObjectName(QStringLiteral("grdExtData"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(0, 200);
     m_grid->setDataSet(m_rows, {{QStringLiteral("ParName"), QStringLiteral("Параметр")},
                                 {kValueField, QStringLiteral("Значение"), {},
                                  Qt::AlignRight | Qt::AlignVCenter}});
@@ -122,7 +126,8 @@ void TfExtDataValVesk::EditCurrent()
         return;
     const int type = int(m_rows->fieldByName(QStringLiteral("Type"))->asInteger());
     const QString caption =
-        QStringLiteral("Значение параметра ") + m_rows->fieldByName(QStringLiteral("ParName"))->asString();
+        QStringLiteral("Значение параметра ")
+        + m_rows->fieldByName(QStringLiteral("ParName"))->asString();
     const QString label = QStringLiteral("Значение");
     QVariant number = m_rows->fieldByName(QStringLiteral("DigVal"))->value();
     QVariant text = m_rows->fieldByName(QStringLiteral("StrVal"))->value();

@@ -1,9 +1,13 @@
 #include "fOperVeskBase.h"
 
 #include "ClientDataSet.h"
+#include "ControlHelpers.h"
+#include "RegistryKey.h"
 #include "DataSetTools.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"
+#include "OperRows.h"
+#include "OperLaunch.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "fCurSelector.h"
@@ -15,7 +19,9 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -147,19 +153,27 @@ TfOperVeskBase::TfOperVeskBase(QWidget *parent) : TfOperFrame(parent)
 
     gbDocument = new QGroupBox(QStringLiteral(" Документ: "), data);
     gbDocument->setObjectName(QStringLiteral("gbDocument"));
-    auto *documentLayout = new QFormLayout(gbDocument);
+    auto *documentLayout = new QGridLayout(gbDocument);
     edPayBasic = lineEdit(gbDocument, "edPayBasic", 1000);
     edPayAssignment = lineEdit(gbDocument, "edPayAssignment", 1000);
     edContract = lineEdit(gbDocument, "edContract", 1000);
-    documentLayout->addRow(QStringLiteral("Осн. платежа/накладная"), edPayBasic);
-    documentLayout->addRow(QStringLiteral("Пл. поручение/Счет фактура"), edPayAssignment);
-    documentLayout->addRow(QStringLiteral("Договор"), edContract);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Осн. платежа/накладная"), gbDocument),
+                              0, 0);
+    documentLayout->addWidget(edPayBasic, 0, 1);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Пл. поручение/Счет фактура"), gbDocument),
+                              0, 2);
+    documentLayout->addWidget(edPayAssignment, 0, 3);
+    documentLayout->addWidget(new QLabel(QStringLiteral("Договор"), gbDocument), 1, 0);
+    documentLayout->addWidget(edContract, 1, 1, 1, 3);
+    documentLayout->setColumnStretch(1, 1);
+    documentLayout->setColumnStretch(3, 1);
 
     GroupBox4 = new QGroupBox(QStringLiteral("Комментарий"), data);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     memComment = new QPlainTextEdit(GroupBox4);
     memComment->setObjectName(QStringLiteral("memComment"));
     memComment->setTabChangesFocus(true);
+    memComment->setMinimumHeight(40);
     (new QVBoxLayout(GroupBox4))->addWidget(memComment);
 
     pnlEssence = new QWidget(data);
@@ -221,20 +235,55 @@ QString TfOperVeskBase::EssenceText(qint64 koeff)
     return QStringLiteral("Расчет с контрагентом");
 }
 
+void TfOperVeskBase::AddCommonHeaderRows()
+{
+    QWidget *header = m_header->parentWidget();
+    m_header->addRow(QStringLiteral("Бизнес"), edBusiness);
+    edCorrect->setMaximumWidth(60);
+    m_header->addRow(QStringLiteral("Приход/Расход"),
+                     OperRow(header, {cbDirection,
+                                      new QLabel(QStringLiteral("Коррекционная"), header),
+                                      edCorrect}));
+}
+
 void TfOperVeskBase::BuildLayout(QWidget *middle)
 {
     QWidget *data = pcMain->widget(0);
-    auto *lowerRight = new QWidget(data);
-    auto *lowerRightLayout = new QHBoxLayout(lowerRight);
-    lowerRightLayout->setContentsMargins(0, 0, 0, 0);
-    lowerRightLayout->addWidget(pnlEssence);
-    lowerRightLayout->addWidget(fExtDataVal1, 1);
+    // The comment with the essence beside it, above the extra values; the splitter between
+    // them sizes the comment.
+    auto *upper = new QWidget(data);
+    auto *upperLayout = new QHBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(GroupBox4, 1);
+    upperLayout->addWidget(pnlEssence);
     m_lower = new QSplitter(Qt::Vertical, data);
     m_lower->setObjectName(QStringLiteral("splLower"));
-    m_lower->addWidget(GroupBox4);
-    m_lower->addWidget(lowerRight);
+    m_lower->addWidget(upper);
+    m_lower->addWidget(fExtDataVal1);
     m_lower->setChildrenCollapsible(false);
-    m_lower->setSizes({70, 120});
+    m_lower->setStretchFactor(1, 1);
+    m_lower->setSizes({100, 160});
+    fExtDataVal1->setMinimumHeight(80);
+
+    // The comment's height is kept per editor and dialog, written together after "2".
+    const QString frameClass = QString::fromLatin1(metaObject()->className()).section(':', -1);
+    m_layout = std::make_unique<FrameLayoutKeeper>(
+        this,
+        [this, frameClass] {
+            QWidget *owner = OwnerForm(this);
+            if (!owner || owner == this)
+                return QString();
+            return RegistryKey::root() + QStringLiteral("2") + frameClass
+                + QString::fromLatin1(owner->metaObject()->className()).section(':', -1);
+        },
+        [this](const QString &key) {
+            const int height = ReadPaneWidth(key, QStringLiteral("GroupBox4Height5"), 100);
+            const int total = m_lower->sizes().value(0) + m_lower->sizes().value(1);
+            m_lower->setSizes({height, qMax(total - height, 80)});
+        },
+        [this](const QString &key) {
+            WritePaneWidth(key, QStringLiteral("GroupBox4Height5"), m_lower->sizes().value(0));
+        });
 
     auto *layout = new QVBoxLayout(data);
     layout->addWidget(m_header->parentWidget());
@@ -361,11 +410,11 @@ void TfOperVeskBase::FollowBusiness(bool businessChanged)
     cbFunc->setEnabled(editable);
     if (businessChanged)
         fExtDataVal1->Reset();
-    showExtraValues(business);
+    showExtraValues(business, businessChanged);
     PaintRequiredInputs();
 }
 
-void TfOperVeskBase::showExtraValues(const QVariant &business)
+void TfOperVeskBase::showExtraValues(const QVariant &business, bool businessChanged)
 {
     const bool allowed = DM->CheckRight(kExtraValuesRight, business);
     pnlEssence->setVisible(allowed);
@@ -373,8 +422,11 @@ void TfOperVeskBase::showExtraValues(const QVariant &business)
     // The values are listed even while hidden: the save sends every slot, and a slot not
     // listed would be sent empty.
     try {
-        fExtDataVal1->Open(m_id == -1 && !m_flags.copy && !m_flags.correction
-                               ? QVariant(-1)
+        // The values of the operation as loaded (a copy's are those of its source); the
+        // empty parameters of the business for a new operation or another business.
+        const bool empty = businessChanged
+            || m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))->isNull();
+        fExtDataVal1->Open(empty ? QVariant(-1)
                                : QVariant(m_record->fieldByName(QStringLiteral("id_Vesk_Oper"))
                                               ->value()),
                            business);
@@ -423,6 +475,24 @@ void TfOperVeskBase::ClearForeignObject()
     for (const char *name :
          {"id_Repr", "id_Warehouse_Ext", "id_Manufact_Ext", "ReprName", "id_Acc_Ext"})
         SetField(name, QVariant());
+}
+
+bool TfOperVeskBase::OwnObjectChosen() const
+{
+    for (const char *name : {"id_Acc", "id_Warehouse", "id_Manufact"}) {
+        if (!isNullValue(FieldValue(name)))
+            return true;
+    }
+    return !edSrc->text().isEmpty();
+}
+
+bool TfOperVeskBase::ForeignObjectChosen() const
+{
+    for (const char *name : {"id_Repr", "id_Acc_Ext", "id_Warehouse_Ext", "id_Manufact_Ext"}) {
+        if (!isNullValue(FieldValue(name)))
+            return true;
+    }
+    return !edRepr->text().isEmpty();
 }
 
 bool TfOperVeskBase::Incoming() const
@@ -523,6 +593,17 @@ void TfOperVeskBase::PushControls()
     m_record->post();
 }
 
+bool TfOperVeskBase::SaveOperation()
+{
+    PrepareSave();
+    if (!HasChanges())
+        return true;
+    SaveVeskOperation(m_id, *m_record, DetailRows(), fExtDataVal1);
+    m_record->mergeChangeLog();
+    fExtDataVal1->cdsExtData()->mergeChangeLog();
+    return true;
+}
+
 bool TfOperVeskBase::DetailChanges() const
 {
     return fExtDataVal1->cdsExtData()->isActive()
@@ -534,11 +615,13 @@ void TfOperVeskBase::PaintRequiredInputs()
     if (m_loading)
         return;
     const bool paint = m_validated;
-    auto required = [paint](QWidget *control, bool empty) { PaintRequired(control, paint && empty); };
+    auto required = [paint](QWidget *control, bool empty) {
+        PaintRequired(control, paint && empty);
+    };
     required(cbFormal, cbFormal->isEnabled() && cbFormal->currentIndex() <= 0);
     required(cbFunc, cbFunc->isEnabled() && cbFunc->currentIndex() <= 0);
     required(cbDirection, cbDirection->currentIndex() < 0);
-    required(edRepr, edRepr->text().isEmpty());
+    required(edRepr, !ForeignObjectChosen());
     PaintOwnRequired();
 }
 

@@ -33,6 +33,9 @@ public:
     void LoadOperation(int id, const OperFlags &flags) override;
     void PushControls() override;
     void SetReadOnly() override;
+    // Saves through SaveVeskOperation when something changed: the record, the editor's
+    // detail rows and the extra values, in one server transaction.
+    bool SaveOperation() override;
 
     // Essence texts in the order of Koeff 0, 1, -1.
     static QString EssenceText(qint64 koeff);
@@ -85,10 +88,16 @@ protected:
     // The editor's own pushes, inside the record's edit.
     virtual void PushOwn() {}
     virtual bool UsesMirror() const { return true; }
+    // Rows saved with the operation, keyed by its id (none by default).
+    virtual ClientDataSet *DetailRows() const { return nullptr; }
+    // Last words before the change test of a save.
+    virtual void PrepareSave() {}
     bool DetailChanges() const override;
 
     // The header's form: editors add their rows.
     QFormLayout *headerLayout() const { return m_header; }
+    // "Бизнес", then the direction with "Коррекционная" beside it.
+    void AddCommonHeaderRows();
     // Assembles the data tab: header, the editor's middle part, documents, lower panel.
     void BuildLayout(QWidget *middle);
     // The widgets shown by the record after every post (names, business, creator, date).
@@ -105,6 +114,9 @@ protected:
     // Adds the change lines of the listed fields.
     void ListChanges(QStringList &list, const QList<QPair<const char *, QString>> &fields,
                      bool withValues = true);
+    // The own and the foreign object are chosen (an id is set, even if its name is empty).
+    bool OwnObjectChosen() const;
+    bool ForeignObjectChosen() const;
     // The first direction item is chosen.
     bool Incoming() const;
     bool DirectionChosen() const;
@@ -120,7 +132,7 @@ protected:
 private:
     void fillDistributions();
     void fillDistribution(QComboBox *combo, ClientDataSet *rows, const QVariant &current);
-    void showExtraValues(const QVariant &business);
+    void showExtraValues(const QVariant &business, bool businessChanged);
     void onEssenceChosen();
 
     ClientDataSet *m_formal = nullptr;

@@ -2,7 +2,6 @@
 
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
-#include "OperLaunch.h"
 #include "OperRows.h"
 #include "SelectedObj.h"
 #include "VeskApplication.h"
@@ -30,9 +29,7 @@ TfOperVeskFin::TfOperVeskFin(QWidget *parent) : TfOperVeskBase(parent)
     QFormLayout *header = headerLayout();
     header->addRow(QStringLiteral("Счет"), OperRow(this, {edSrc, btnSrc}));
     header->addRow(QStringLiteral("Чужой объект"), OperRow(this, {edRepr, btnRepr}));
-    header->addRow(QStringLiteral("Бизнес"), edBusiness);
-    header->addRow(QStringLiteral("Приход/Расход"), cbDirection);
-    header->addRow(QStringLiteral("Коррекционная"), edCorrect);
+    AddCommonHeaderRows();
 
     auto *middle = new QWidget(this);
     auto *middleLayout = new QVBoxLayout(middle);
@@ -49,7 +46,8 @@ TfOperVeskFin::TfOperVeskFin(QWidget *parent) : TfOperVeskBase(parent)
     middleLayout->addWidget(gbOffset);
     BuildLayout(middle);
 
-    connect(btnSrc, &QToolButton::clicked, this, [this] { runGuarded([this] { ChooseAccount(); }); });
+    connect(btnSrc, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { ChooseAccount(); }); });
     connect(btnRepr, &QToolButton::clicked, this,
             [this] { runGuarded([this] { ChooseForeignObject(); }); });
     connect(cbOtherCurrency, &QCheckBox::toggled, this, &TfOperVeskFin::followOffsetting);
@@ -148,9 +146,9 @@ bool TfOperVeskFin::ValidateOperation()
     PushControls();
     if (!DirectionChosen())
         return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (edSrc->text().isEmpty())
+    if (!OwnObjectChosen())
         return Fail(btnSrc, QStringLiteral("Не введен счет"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return Fail(btnRepr, QStringLiteral("Не введен получатель"));
     if (curOper->CurrencyId().isNull())
         return Fail(curOper->comboBox(), QStringLiteral("Не выбрана валюта расчета"));
@@ -185,7 +183,7 @@ QStringList TfOperVeskFin::ChangeList()
 void TfOperVeskFin::PaintOwnRequired()
 {
     const bool paint = m_validated;
-    PaintRequired(edSrc, paint && edSrc->text().isEmpty());
+    PaintRequired(edSrc, paint && !OwnObjectChosen());
     PaintRequired(edSum, paint && edSum->text().trimmed().isEmpty());
     PaintRequired(curOper->comboBox(), paint && curOper->CurrencyId().isNull());
     // The three document references count as one input: any of them fills it.
@@ -195,21 +193,11 @@ void TfOperVeskFin::PaintOwnRequired()
         PaintRequired(edit, paint && noDocument);
 }
 
-bool TfOperVeskFin::SaveOperation()
-{
-    if (!HasChanges())
-        return true;
-    SaveVeskOperation(m_id, *m_record, nullptr, fExtDataVal1);
-    m_record->mergeChangeLog();
-    fExtDataVal1->cdsExtData()->mergeChangeLog();
-    return true;
-}
-
 TOperFinVesk::TOperFinVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskFin, QStringLiteral("OperFinVesk"),
                       QStringLiteral("Финансовая операция"), parent)
 {
-    resize(640, 640);
+    resize(760, 640);
 }
 
 } // namespace vesk

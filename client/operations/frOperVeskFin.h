@@ -16,7 +16,6 @@ public:
     explicit TfOperVeskFin(QWidget *parent = nullptr);
 
     bool ValidateOperation() override;
-    bool SaveOperation() override;
     int KindRight() const override { return 2; }
 
     QLineEdit *edSum = nullptr;

@@ -1,7 +1,6 @@
 #include "frOperVeskOffset.h"
 
 #include "ClientDataSet.h"
-#include "OperLaunch.h"
 #include "OperRows.h"
 #include "SelectedObj.h"
 #include "VeskApplication.h"
@@ -23,9 +22,7 @@ TfOperVeskOffset::TfOperVeskOffset(QWidget *parent) : TfOperVeskBase(parent)
     m_hasEssence = false;
     QFormLayout *header = headerLayout();
     header->addRow(QStringLiteral("Представитель"), OperRow(this, {edRepr, btnRepr}));
-    header->addRow(QStringLiteral("Бизнес"), edBusiness);
-    header->addRow(QStringLiteral("Приход/Расход"), cbDirection);
-    header->addRow(QStringLiteral("Коррекционная"), edCorrect);
+    AddCommonHeaderRows();
     // No own object, no second currency, no essence.
     for (QWidget *unused : std::initializer_list<QWidget *>{edSrc, btnSrc, cbOtherCurrency, curSys})
         unused->hide();
@@ -86,7 +83,7 @@ bool TfOperVeskOffset::ValidateOperation()
     PushControls();
     if (!DirectionChosen())
         return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return Fail(btnRepr, QStringLiteral("Не введен получатель"));
     // A sum means nothing without its currency, so the currency is asked for with or
     // without a sum.
@@ -116,21 +113,11 @@ void TfOperVeskOffset::PaintOwnRequired()
     PaintRequired(edContract, paint && edContract->text().isEmpty());
 }
 
-bool TfOperVeskOffset::SaveOperation()
-{
-    if (!HasChanges())
-        return true;
-    SaveVeskOperation(m_id, *m_record, nullptr, fExtDataVal1);
-    m_record->mergeChangeLog();
-    fExtDataVal1->cdsExtData()->mergeChangeLog();
-    return true;
-}
-
 TOffsetOperVesk::TOffsetOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskOffset, QStringLiteral("OffsetOperVesk"),
                       QStringLiteral("Взаимозачет"), parent)
 {
-    resize(600, 560);
+    resize(700, 560);
 }
 
 } // namespace vesk

@@ -14,7 +14,6 @@ public:
     explicit TfOperVeskOffset(QWidget *parent = nullptr);
 
     bool ValidateOperation() override;
-    bool SaveOperation() override;
     int KindRight() const override { return 4; }
 
     QLineEdit *edSum = nullptr;

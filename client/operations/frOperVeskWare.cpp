@@ -7,8 +7,8 @@
 #include "DataSetTools.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
+#include "GridLayout.h"
 #include "InputBoxes.h"
-#include "OperLaunch.h"
 #include "OperMesSelector.h"
 #include "OperRows.h"
 #include "SelectedObj.h"
@@ -24,10 +24,12 @@
 #include "uDM.h"
 
 #include <QAction>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -59,9 +61,7 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     QFormLayout *header = headerLayout();
     header->addRow(QStringLiteral("Свой объект"), OperRow(this, {edSrc, btnSrc}));
     header->addRow(QStringLiteral("Чужой объект"), OperRow(this, {edRepr, btnRepr}));
-    header->addRow(QStringLiteral("Бизнес"), edBusiness);
-    header->addRow(QStringLiteral("Приход/Расход"), cbDirection);
-    header->addRow(QStringLiteral("Коррекционная"), edCorrect);
+    AddCommonHeaderRows();
 
     m_lines = new ClientDataSet(this);
     m_lines->setObjectName(QStringLiteral("cdsVeskWare"));
@@ -90,10 +90,14 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     aWareSum->setToolTip(QStringLiteral("Ввести сумму товара"));
     aClearWare = m_tools->addAction(QStringLiteral("Очистить"));
     aClearWare->setObjectName(QStringLiteral("aClearWare"));
-    connect(aAddWare, &QAction::triggered, this, [this] { runGuarded([this] { AddGoods(false); }); });
-    connect(aDelWare, &QAction::triggered, this, [this] { runGuarded([this] { RemoveGoods(); }); });
-    connect(aWareSum, &QAction::triggered, this, [this] { runGuarded([this] { EnterGoodsSum(); }); });
-    connect(aClearWare, &QAction::triggered, this, [this] { runGuarded([this] { ClearGoods(); }); });
+    const QList<QPair<QAction *, std::function<void()>>> commands{
+        {aAddWare, [this] { AddGoods(false); }},
+        {aDelWare, [this] { RemoveGoods(); }},
+        {aWareSum, [this] { EnterGoodsSum(); }},
+        {aClearWare, [this] { ClearGoods(); }},
+    };
+    for (const auto &[action, command] : commands)
+        connect(action, &QAction::triggered, this, [command] { runGuarded(command); });
 
     m_grid = new VeskGridEh(goods);
     m_grid->setObjectName(QStringLiteral("grdWare"));
@@ -101,6 +105,8 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->setDataSet(m_lines, {});
+    m_grid->verticalHeader()->hide();
+    m_grid->setMinimumHeight(120);
     updateFooters();
     auto *delegate = new WareLinesDelegate(
         {ColNumb, {ColName, ColMeasure}, {ColAmount, ColPrice}, ColOffset, {ColPrice, ColSum}},
@@ -128,6 +134,10 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     middleLayout->addWidget(goods, 1);
     middleLayout->addWidget(m_currencies);
     BuildLayout(middle);
+    m_gridLayout = std::make_unique<FrameLayoutKeeper>(
+        m_grid, [this] { return OwnerFormKey(this, QStringLiteral("TfOperVeskWare")); },
+        [this](const QString &key) { RestoreGridEhLayout(m_grid, key); },
+        [this](const QString &key) { SaveGridEhLayout(m_grid, key); });
 
     connect(btnSrc, &QToolButton::clicked, this,
             [this] { runGuarded([this] { ChooseOwnObject(); }); });
@@ -308,10 +318,10 @@ void TfOperVeskWare::AddGoods(bool replace)
     if (!DirectionChosen())
         return (void)Fail(cbDirection, QStringLiteral("Не выбран тип операции"),
                           QStringLiteral("Сначала выберите тип операции"));
-    if (edSrc->text().isEmpty())
+    if (!OwnObjectChosen())
         return (void)Fail(btnSrc, QStringLiteral("Не введен склад"),
                           QStringLiteral("Сначала выберите склад"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return (void)Fail(btnRepr, QStringLiteral("Не введен получатель"),
                           QStringLiteral("Сначала выберите получателя"));
     replace = replace && !m_lines->isEmpty();
@@ -407,7 +417,8 @@ void TfOperVeskWare::EnterGoodsSum()
     if (amount == 0)
         return;
     const QString name = m_lines->fieldByName(QStringLiteral("WareName"))->asString();
-    QString value = FormatFloat(QString(), m_lines->fieldByName(QStringLiteral("SummOper2"))->asFloat());
+    QString value =
+        FormatFloat(QString(), m_lines->fieldByName(QStringLiteral("SummOper2"))->asFloat());
     if (!InputBoxValue(QStringLiteral("Сумма товара \"%1\"").arg(name), QStringLiteral("Сумма"),
                        value, this, true))
         return;
@@ -448,8 +459,9 @@ void TfOperVeskWare::ClearGoods()
 
 double TfOperVeskWare::TotalSumm() const
 {
-    return m_lines->isActive() ? VariantToFloat(m_lines->aggregate(QStringLiteral("sum(SummOper2)")))
-                               : 0.0;
+    if (!m_lines->isActive())
+        return 0.0;
+    return VariantToFloat(m_lines->aggregate(QStringLiteral("sum(SummOper2)")));
 }
 
 void TfOperVeskWare::linesChanged()
@@ -457,9 +469,10 @@ void TfOperVeskWare::linesChanged()
     bool same = true;
     QString measureName;
     if (m_lines->isActive() && !m_lines->isEmpty()) {
-        const QVariant first = m_lines->valueAt(0, m_lines->fieldByName(QStringLiteral("id_Measure"))->index());
-        measureName = m_lines->valueAt(0, m_lines->fieldByName(QStringLiteral("MeasureName"))->index()).toString();
         const int measure = m_lines->fieldByName(QStringLiteral("id_Measure"))->index();
+        const int name = m_lines->fieldByName(QStringLiteral("MeasureName"))->index();
+        const QVariant first = m_lines->valueAt(0, measure);
+        measureName = m_lines->valueAt(0, name).toString();
         for (int row = 1; row < m_lines->recordCount() && same; ++row) {
             const QVariant value = m_lines->valueAt(row, measure);
             same = isNullValue(value) == isNullValue(first)
@@ -469,7 +482,9 @@ void TfOperVeskWare::linesChanged()
     if (same != m_sameMeasure || measureName != m_footerMeasure) {
         m_sameMeasure = same;
         m_footerMeasure = measureName;
-        updateFooters();
+        // The footers are set anew after the edit that led here has finished: a line is
+        // often posted from inside its cell editor, which a new set of columns would close.
+        QMetaObject::invokeMethod(this, &TfOperVeskWare::updateFooters, Qt::QueuedConnection);
     }
     updateActions();
 }
@@ -492,6 +507,9 @@ void TfOperVeskWare::updateFooters()
          true, Footer::Sum},
     };
     m_grid->dataModel()->setColumns(columns);
+    const int widths[] = {30, 230, 70, 60, 80, 90, 80};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        m_grid->setColumnWidth(column, widths[column]);
 }
 
 void TfOperVeskWare::updateActions()
@@ -534,9 +552,9 @@ bool TfOperVeskWare::ValidateOperation()
     PushControls();
     if (!DirectionChosen())
         return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (edSrc->text().isEmpty())
+    if (!OwnObjectChosen())
         return Fail(btnSrc, QStringLiteral("Не введен склад"));
-    if (edRepr->text().isEmpty())
+    if (!ForeignObjectChosen())
         return Fail(btnRepr, QStringLiteral("Не введен получатель"));
     if (m_lines->isEmpty())
         return Fail(m_grid, QStringLiteral("Не выбраны товары"));
@@ -583,7 +601,7 @@ bool TfOperVeskWare::DetailChanges() const
 void TfOperVeskWare::PaintOwnRequired()
 {
     const bool paint = m_validated;
-    PaintRequired(edSrc, paint && edSrc->text().isEmpty());
+    PaintRequired(edSrc, paint && !OwnObjectChosen());
     PaintRequired(curOper->comboBox(), paint && curOper->CurrencyId().isNull());
     const bool noDocument = edPayBasic->text().isEmpty() && edPayAssignment->text().isEmpty()
         && edContract->text().isEmpty();
@@ -591,34 +609,28 @@ void TfOperVeskWare::PaintOwnRequired()
         PaintRequired(edit, paint && noDocument);
 }
 
-bool TfOperVeskWare::SaveOperation()
+void TfOperVeskWare::PrepareSave()
 {
     m_lines->post();
-    if (!Offsetting() && m_lines->isActive()) {
-        // Offset sums of lines count only while offsetting.
-        const ClientDataSet::Bookmark here = m_lines->bookmark();
-        for (m_lines->first(); !m_lines->eof(); m_lines->next()) {
-            if (!m_lines->fieldByName(QStringLiteral("SummSys"))->isNull()) {
-                m_lines->edit();
-                m_lines->fieldByName(QStringLiteral("SummSys"))->clear();
-                m_lines->post();
-            }
+    if (Offsetting() || !m_lines->isActive())
+        return;
+    // Offset sums of lines count only while offsetting.
+    const ClientDataSet::Bookmark here = m_lines->bookmark();
+    for (m_lines->first(); !m_lines->eof(); m_lines->next()) {
+        if (!m_lines->fieldByName(QStringLiteral("SummSys"))->isNull()) {
+            m_lines->edit();
+            m_lines->fieldByName(QStringLiteral("SummSys"))->clear();
+            m_lines->post();
         }
-        m_lines->gotoBookmark(here);
     }
-    if (!HasChanges())
-        return true;
-    SaveVeskOperation(m_id, *m_record, m_lines, fExtDataVal1);
-    m_record->mergeChangeLog();
-    fExtDataVal1->cdsExtData()->mergeChangeLog();
-    return true;
+    m_lines->gotoBookmark(here);
 }
 
 TWareOperVesk::TWareOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskWare, QStringLiteral("WareOperVesk"),
                       QStringLiteral("Складская операция"), parent)
 {
-    resize(760, 680);
+    resize(760, 700);
 }
 
 } // namespace vesk

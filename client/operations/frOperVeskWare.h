@@ -21,7 +21,6 @@ public:
     explicit TfOperVeskWare(QWidget *parent = nullptr);
 
     bool ValidateOperation() override;
-    bool SaveOperation() override;
     int KindRight() const override { return 1; }
     void PushControls() override;
 
@@ -55,6 +54,8 @@ protected:
     int NewKind() const override { return m_flags.reserve ? 201 : 1; }
     QStringList ChangeList() override;
     bool DetailChanges() const override;
+    ClientDataSet *DetailRows() const override { return m_lines; }
+    void PrepareSave() override;
     void LoadDetails() override;
     void CopyDetails() override;
     void DisableInputs() override;
@@ -79,6 +80,7 @@ private:
     QString m_footerMeasure;
     qint64 m_loadedKind = -1;
     int m_loadedId = -1;
+    std::unique_ptr<FrameLayoutKeeper> m_gridLayout; // last: it saves while the rest exists
 };
 
 // The dialog "Складская операция".

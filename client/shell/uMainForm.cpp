@@ -56,7 +56,9 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
         {aNewWH, [this](int &id) {
              return EditWareOperation(id, false, false, false, false, false, this);
          }},
-        {aNewFin, [this](int &id) { return EditFinOperation(id, false, false, false, false, this); }},
+        {aNewFin, [this](int &id) {
+             return EditFinOperation(id, false, false, false, false, this);
+         }},
         {aNewZac, [this](int &id) { return EditOffsetOperation(id, false, false, false, this); }},
         {aNewEmpty, [this](int &id) { return EditEmptyOperation(id, false, this); }},
         {Action2, [this](int &id) {

@@ -52,9 +52,18 @@ struct Source
     int index = -1;
 };
 
-inline Source param(const QString &name) { return {name, -1}; }
-inline Source arg(int index) { return {QString(), index}; }
-inline Source field(const QString &name) { return {name, -1}; }
+inline Source param(const QString &name)
+{
+    return {name, -1};
+}
+inline Source arg(int index)
+{
+    return {QString(), index};
+}
+inline Source field(const QString &name)
+{
+    return {name, -1};
+}
 
 // One thing a call touches. A Null, 0 or negative id names nothing and is not checked (lists
 // with "every business", template rows, "no group" markers): the handler then answers only

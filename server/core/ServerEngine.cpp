@@ -65,8 +65,7 @@ wire::Response ServerEngine::dispatch(const wire::Request &request)
         const MethodDef *method =
             request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
         if (!method || method->access.kind != Access::Kind::BeforeLogin)
-            throw VeskError(
-                QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
+            throw VeskError(QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
     }
     switch (request.op) {
     case wire::Op::Open:

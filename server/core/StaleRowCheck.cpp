@@ -7,8 +7,7 @@
 
 namespace vesk::server {
 
-StaleRowCheck::StaleRowCheck(const ProviderDef &provider, ServerSession &session,
-                             ParamList &params)
+StaleRowCheck::StaleRowCheck(const ProviderDef &provider, ServerSession &session, ParamList &params)
     : m_provider(provider), m_session(session), m_params(params)
 {
     for (int i = 0; i < provider.fields.size(); ++i) {

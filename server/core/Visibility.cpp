@@ -58,8 +58,8 @@ const RowKind AccountGroup{
     GroupScope::AccountGroups};
 const RowKind Warehouse{
     QStringLiteral("SELECT id_business, NULL FROM warehouse WHERE id_warehouse = ?")};
-const RowKind WarehouseGroup{QStringLiteral(
-    "SELECT id_business, NULL FROM warehouse_group WHERE id_warehouse_group = ?")};
+const RowKind WarehouseGroup{
+    QStringLiteral("SELECT id_business, NULL FROM warehouse_group WHERE id_warehouse_group = ?")};
 const RowKind Manufact{
     QStringLiteral("SELECT id_business, NULL FROM manufact WHERE id_manufact = ?")};
 const RowKind ManufactGroup{
@@ -195,8 +195,8 @@ std::optional<RowPlace> Visibility::place(const RowKind &kind, qint64 id)
         return std::nullopt;
     RowPlace place;
     place.scope = kind.scope;
-    place.business = found[0][0].isNull() ? std::nullopt
-                                           : std::optional<qint64>(found[0][0].toLongLong());
+    place.business =
+        found[0][0].isNull() ? std::nullopt : std::optional<qint64>(found[0][0].toLongLong());
     if (!found[0][1].isNull())
         place.group = found[0][1].toLongLong();
     return place;
@@ -242,7 +242,8 @@ SqlCondition Visibility::visibleGroups(GroupScope scope, const QString &column)
 
 void Visibility::check(const Access &access, const ParamList &params)
 {
-    check(access, [&params](const Source &source) { return QVariantList{params.value(source.name)}; });
+    check(access,
+          [&params](const Source &source) { return QVariantList{params.value(source.name)}; });
 }
 
 void Visibility::check(const Access &access, const MethodArgs &args)

@@ -68,9 +68,10 @@ class LoggedInSession
 {
 public:
     // Starts the server and logs in; false, with the texts of the boxes shown, on failure.
-    bool start(const QString &login = QStringLiteral("manager"))
+    bool start(const QString &login = QStringLiteral("manager"),
+               TestDatabase::Backend backend = TestDatabase::Backend::Sqlite)
     {
-        m_server = std::make_unique<ServerProcess>();
+        m_server = std::make_unique<ServerProcess>(backend);
         m_server->start();
         m_fixture = std::make_unique<ShellFixture>();
         ShellFixture::writeServerIni(*m_server);

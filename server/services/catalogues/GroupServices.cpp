@@ -61,8 +61,8 @@ ProviderDef groupList(const QString &name, const GroupTable &table)
         Visibility visibility(session);
         const bool ppp = limited && visibility.isRestricted();
         if (ppp) {
-            const SqlCondition groups =
-                visibility.visibleGroups(GroupScope::AccountGroups, QStringLiteral("g.id_acc_group"));
+            const SqlCondition groups = visibility.visibleGroups(GroupScope::AccountGroups,
+                                                                 QStringLiteral("g.id_acc_group"));
             query += QStringLiteral(" AND ") + groups.sql;
             values += groups.values;
         }
@@ -300,8 +300,8 @@ void registerGroupServices(ServiceRegistry &registry)
                                                  {ReprGroups, &rows::Repr},
                                                  {ManufactGroups, &rows::Manufact},
                                                  {WarehouseGroups, &rows::Warehouse}};
-    registry.addMethod({QStringLiteral("xxx_Group_Check_v2"), checkGroup, false,
-                        Access::see({business(arg(1))})});
+    registry.addMethod(
+        {QStringLiteral("xxx_Group_Check_v2"), checkGroup, false, Access::see({business(arg(1))})});
     registry.addMethod(
         {QStringLiteral("xxx_Group_Add_v2"), addGroup, true,
          Access::change(CatalogueRight, {business(arg(1)), rowOfKind(arg(0), groups, arg(4))})});
@@ -312,11 +312,11 @@ void registerGroupServices(ServiceRegistry &registry)
                         Access::change(CatalogueRight, {rowOfKind(arg(0), groups, arg(1))})});
     registry.addMethod(
         {QStringLiteral("xxx_SetGrp"), setGroup, true,
-         Access::change(CatalogueRight, {rowOfKind(arg(0), members, arg(1)),
-                                         destinationOfKind(arg(0), groups, arg(2),
-                                                           QStringLiteral(
-                                                               "Вы можете помещать счета только "
-                                                               "в доступные вам группы."))})});
+         Access::change(CatalogueRight,
+                        {rowOfKind(arg(0), members, arg(1)),
+                         destinationOfKind(arg(0), groups, arg(2),
+                                           QStringLiteral("Вы можете помещать счета только "
+                                                          "в доступные вам группы."))})});
 }
 
 } // namespace vesk::server

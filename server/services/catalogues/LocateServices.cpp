@@ -41,7 +41,8 @@ void registerLocateServices(ServiceRegistry &registry)
 {
     // (contractor id, out own flag, out group) -> the contractor's business, -1 when unknown.
     registry.addMethod(
-        {QStringLiteral("UNSel_CABsn"), [](ServerSession &session, MethodArgs &args) -> QVariant {
+        {QStringLiteral("UNSel_CABsn"),
+         [](ServerSession &session, MethodArgs &args) -> QVariant {
              const QList<QVariantList> found = session.db().rows(
                  QStringLiteral("SELECT id_business, is_own, id_ca_group FROM contragent "
                                 "WHERE id_contragent = ?"),
@@ -56,17 +57,17 @@ void registerLocateServices(ServiceRegistry &registry)
 
     // (representative id, out legal-person flag, out group, out contractor) -> the business,
     // -1 when unknown. The contractor is Null for a representative without one.
-    registry.addMethod(
-        {QStringLiteral("UNSel_ReprBsn"), [](ServerSession &session, MethodArgs &args) {
-             const auto place = reprPlace(session.db(), args.toInt(0));
-             if (!place)
-                 return QVariant(NotFound);
-             args.set(1, place->isLegal);
-             args.set(2, place->group);
-             args.set(3, place->contractor);
-             return place->business;
-         },
-         false, Access::see({row(rows::Repr, arg(0))})});
+    registry.addMethod({QStringLiteral("UNSel_ReprBsn"),
+                        [](ServerSession &session, MethodArgs &args) {
+                            const auto place = reprPlace(session.db(), args.toInt(0));
+                            if (!place)
+                                return QVariant(NotFound);
+                            args.set(1, place->isLegal);
+                            args.set(2, place->group);
+                            args.set(3, place->contractor);
+                            return place->business;
+                        },
+                        false, Access::see({row(rows::Repr, arg(0))})});
 
     // (representative id, out legal-person flag, out group, out contractor, out the
     // contractor's group, out business) -> 1 when found, else 0.

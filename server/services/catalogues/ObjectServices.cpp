@@ -118,7 +118,8 @@ ProviderDef objectList(const ObjectKind &kind)
         Visibility visibility(session);
         for (const SqlCondition &condition :
              {visibility.visibleBusinesses(QStringLiteral("o.id_business")),
-              visibility.visibleGroups(kind.rowKind->scope, QStringLiteral("o.") + kind.groupColumn)}) {
+              visibility.visibleGroups(kind.rowKind->scope,
+                                       QStringLiteral("o.") + kind.groupColumn)}) {
             query += QStringLiteral(" AND ") + condition.sql;
             values += condition.values;
         }
@@ -151,39 +152,38 @@ QString outsideGroups()
 // group belongs to another business.
 MethodDef addObject(const ObjectKind &kind)
 {
-    return {kind.addMethod,
-            [kind](ServerSession &session, MethodArgs &args) -> QVariant {
-                Database &db = session.db();
-                const QString name =
-                    nameArgument(args.value(0), ObjectNameLength, objectNameMissing());
-                const auto business = args.toOptionalInt(1);
-                const std::optional<qint64> group = groupArgument(args.value(2));
-                if (!business ||
-                    !db.scalar(QStringLiteral("SELECT 1 FROM business WHERE id_business = ?"),
-                               {*business})
-                         .isValid()) {
-                    return NotSaved;
-                }
-                if (!groupFits(db, kind, *business, group))
-                    return NotSaved;
-                const QVariant groupValue = group ? QVariant(*group) : QVariant();
-                if (kind.isAccount) {
-                    // A new account keeps its money in the business currency.
-                    return db.insert(
-                        QStringLiteral("INSERT INTO account (id_business, name, id_acc_group, "
-                                       "id_cur) VALUES (?, ?, ?, (SELECT id_cur FROM business "
-                                       "WHERE id_business = ?)) RETURNING id_acc"),
-                        {*business, name, groupValue, *business});
-                }
-                return db.insert(QStringLiteral("INSERT INTO %1 (id_business, name, %2) "
-                                                "VALUES (?, ?, ?) RETURNING %3")
-                                     .arg(kind.table, kind.groupColumn, kind.idColumn),
-                                 {*business, name, groupValue});
-            },
-            true,
-            Access::change(CatalogueRight,
-                           {business(arg(1)),
-                            destination(*kind.groupRowKind, arg(2), outsideGroups())})};
+    return {
+        kind.addMethod,
+        [kind](ServerSession &session, MethodArgs &args) -> QVariant {
+            Database &db = session.db();
+            const QString name = nameArgument(args.value(0), ObjectNameLength, objectNameMissing());
+            const auto business = args.toOptionalInt(1);
+            const std::optional<qint64> group = groupArgument(args.value(2));
+            if (!business ||
+                !db.scalar(QStringLiteral("SELECT 1 FROM business WHERE id_business = ?"),
+                           {*business})
+                     .isValid()) {
+                return NotSaved;
+            }
+            if (!groupFits(db, kind, *business, group))
+                return NotSaved;
+            const QVariant groupValue = group ? QVariant(*group) : QVariant();
+            if (kind.isAccount) {
+                // A new account keeps its money in the business currency.
+                return db.insert(
+                    QStringLiteral("INSERT INTO account (id_business, name, id_acc_group, "
+                                   "id_cur) VALUES (?, ?, ?, (SELECT id_cur FROM business "
+                                   "WHERE id_business = ?)) RETURNING id_acc"),
+                    {*business, name, groupValue, *business});
+            }
+            return db.insert(QStringLiteral("INSERT INTO %1 (id_business, name, %2) "
+                                            "VALUES (?, ?, ?) RETURNING %3")
+                                 .arg(kind.table, kind.groupColumn, kind.idColumn),
+                             {*business, name, groupValue});
+        },
+        true,
+        Access::change(CatalogueRight, {business(arg(1)),
+                                        destination(*kind.groupRowKind, arg(2), outsideGroups())})};
 }
 
 // (id, name, group) -> 1 when saved; -1 when the object is unknown,
@@ -191,36 +191,36 @@ MethodDef addObject(const ObjectKind &kind)
 // business.
 MethodDef editObject(const ObjectKind &kind)
 {
-    return {kind.editMethod,
-            [kind](ServerSession &session, MethodArgs &args) -> QVariant {
-                Database &db = session.db();
-                const qint64 id = args.toInt(0);
-                const QString name =
-                    nameArgument(args.value(1), ObjectNameLength, objectNameMissing());
-                const std::optional<qint64> group = groupArgument(args.value(2));
-                const QList<QVariantList> found =
-                    db.rows(QStringLiteral("SELECT id_business, id_main, %1 FROM %2 WHERE %3 = ?")
-                                .arg(kind.groupColumn, kind.table, kind.idColumn),
-                            {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
-                if (found.isEmpty() || !found[0][1].isNull())
-                    return NotSaved;
-                if (!groupFits(db, kind, found[0][0].toLongLong(), group))
-                    return NotSaved;
-                db.exec(QStringLiteral("UPDATE %1 SET name = ?, %2 = ? WHERE %3 = ?")
-                            .arg(kind.table, kind.groupColumn, kind.idColumn),
-                        {name, group ? QVariant(*group) : QVariant(), id});
-                return 1;
-            },
-            true,
-            Access::change(CatalogueRight,
-                           {row(*kind.rowKind, arg(0)),
-                            destination(*kind.groupRowKind, arg(2), outsideGroups())})};
+    return {
+        kind.editMethod,
+        [kind](ServerSession &session, MethodArgs &args) -> QVariant {
+            Database &db = session.db();
+            const qint64 id = args.toInt(0);
+            const QString name = nameArgument(args.value(1), ObjectNameLength, objectNameMissing());
+            const std::optional<qint64> group = groupArgument(args.value(2));
+            const QList<QVariantList> found =
+                db.rows(QStringLiteral("SELECT id_business, id_main, %1 FROM %2 WHERE %3 = ?")
+                            .arg(kind.groupColumn, kind.table, kind.idColumn),
+                        {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
+            if (found.isEmpty() || !found[0][1].isNull())
+                return NotSaved;
+            if (!groupFits(db, kind, found[0][0].toLongLong(), group))
+                return NotSaved;
+            db.exec(QStringLiteral("UPDATE %1 SET name = ?, %2 = ? WHERE %3 = ?")
+                        .arg(kind.table, kind.groupColumn, kind.idColumn),
+                    {name, group ? QVariant(*group) : QVariant(), id});
+            return 1;
+        },
+        true,
+        Access::change(CatalogueRight, {row(*kind.rowKind, arg(0)),
+                                        destination(*kind.groupRowKind, arg(2), outsideGroups())})};
 }
 
 // (id, out business, out group) -> 1 when found, else 0.
 MethodDef locateObject(const ObjectKind &kind)
 {
-    return {kind.locateMethod, [kind](ServerSession &session, MethodArgs &args) -> QVariant {
+    return {kind.locateMethod,
+            [kind](ServerSession &session, MethodArgs &args) -> QVariant {
                 Database &db = session.db();
                 const QList<QVariantList> found =
                     db.rows(QStringLiteral("SELECT id_business, %1 FROM %2 WHERE %3 = ?")

@@ -183,8 +183,8 @@ QVariant groupProperties(ServerSession &session, MethodArgs &args)
 void registerCAGroupServices(ServiceRegistry &registry)
 {
     registry.addProvider(groupList());
-    registry.addMethod({QStringLiteral("UN_Check_CAGroup"), checkGroup, false,
-                        Access::see({business(arg(0))})});
+    registry.addMethod(
+        {QStringLiteral("UN_Check_CAGroup"), checkGroup, false, Access::see({business(arg(0))})});
     registry.addMethod({QStringLiteral("CAGroup_Add"), addGroup, true,
                         Access::change(ChangeRight, {business(arg(0))})});
     registry.addMethod({QStringLiteral("CAGroup_Edit"), editGroup, true,

@@ -32,18 +32,26 @@ struct Owner
 
 const Owner &contractorOwner()
 {
-    static const Owner owner{rows::Contractor, rows::ContractorContact, rows::ContractorComment,
-                             QStringLiteral("id_ContrAgent"), QStringLiteral("id_contragent"),
-                             QStringLiteral("contragent"), QStringLiteral("ca"),
+    static const Owner owner{rows::Contractor,
+                             rows::ContractorContact,
+                             rows::ContractorComment,
+                             QStringLiteral("id_ContrAgent"),
+                             QStringLiteral("id_contragent"),
+                             QStringLiteral("contragent"),
+                             QStringLiteral("ca"),
                              QStringLiteral("Контрагент не найден")};
     return owner;
 }
 
 const Owner &reprOwner()
 {
-    static const Owner owner{rows::Repr, rows::ReprContact, rows::ReprComment,
-                             QStringLiteral("id_Repr"), QStringLiteral("id_repr"),
-                             QStringLiteral("repr"), QStringLiteral("repr"),
+    static const Owner owner{rows::Repr,
+                             rows::ReprContact,
+                             rows::ReprComment,
+                             QStringLiteral("id_Repr"),
+                             QStringLiteral("id_repr"),
+                             QStringLiteral("repr"),
+                             QStringLiteral("repr"),
                              QStringLiteral("Представитель не найден")};
     return owner;
 }

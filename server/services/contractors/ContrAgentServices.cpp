@@ -245,9 +245,9 @@ void registerContrAgentServices(ServiceRegistry &registry)
                                                                     createOutsideGroups())})});
     registry.addMethod(
         {QStringLiteral("ContrAgentEdit"), editContractor, true,
-         Access::change(ChangeRight, {row(rows::Contractor, arg(0)), business(arg(2)),
-                                      destination(rows::ContractorGroup, arg(3),
-                                                  createOutsideGroups())})});
+         Access::change(ChangeRight,
+                        {row(rows::Contractor, arg(0)), business(arg(2)),
+                         destination(rows::ContractorGroup, arg(3), createOutsideGroups())})});
     registry.addMethod({QStringLiteral("CA_CAGetProp"), contractorBrief, false,
                         Access::see({row(rows::Contractor, arg(0))})});
 }

@@ -85,8 +85,8 @@ ProviderDef reprList(const QString &name, bool withGroup)
         // A representative of a contractor is seen with its contractor.
         Visibility visibility(session);
         filter.add(visibility.visibleBusinesses(QStringLiteral("r.id_business")));
-        const SqlCondition groups = visibility.visibleGroups(GroupScope::ContractorGroups,
-                                                             QStringLiteral("c.id_ca_group"));
+        const SqlCondition groups =
+            visibility.visibleGroups(GroupScope::ContractorGroups, QStringLiteral("c.id_ca_group"));
         filter.add(QStringLiteral("(r.id_contragent IS NULL OR %1)").arg(groups.sql),
                    groups.values);
         using T = FieldType;

@@ -33,11 +33,10 @@ struct Category
 
 std::optional<Category> findCategory(Database &db, qint64 id)
 {
-    const QList<QVariantList> found =
-        db.rows(QStringLiteral("SELECT id_business, id_base_ctg_goods, id_main, last_updated "
-                               "FROM ctg_goods WHERE id_ctg_goods = ?"),
-                {id},
-                {FieldType::Integer, FieldType::Integer, FieldType::Integer, FieldType::DateTime});
+    const QList<QVariantList> found = db.rows(
+        QStringLiteral("SELECT id_business, id_base_ctg_goods, id_main, last_updated "
+                       "FROM ctg_goods WHERE id_ctg_goods = ?"),
+        {id}, {FieldType::Integer, FieldType::Integer, FieldType::Integer, FieldType::DateTime});
     if (found.isEmpty())
         return std::nullopt;
     const QVariantList &row = found[0];

@@ -48,8 +48,9 @@ ProviderDef goodsOfCategory()
         sql += QStringLiteral(" ORDER BY name, 1");
         return rowsForFields(session.db(), sql, values, fields);
     };
-    provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
-                                   row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg_Goods")))});
+    provider.access =
+        Access::see({business(param(QStringLiteral("@id_business"))),
+                     row(rows::GoodsCategory, param(QStringLiteral("@id_Ctg_Goods")))});
     return provider;
 }
 
@@ -352,7 +353,8 @@ QVariant editGoods(ServerSession &session, MethodArgs &args)
 MethodDef goodsColumn(const QString &method, const QString &column)
 {
     const QString sql = QStringLiteral("SELECT %1 FROM goods WHERE id_goods = ?").arg(column);
-    return {method, [sql](ServerSession &session, MethodArgs &args) -> QVariant {
+    return {method,
+            [sql](ServerSession &session, MethodArgs &args) -> QVariant {
                 const QVariant value = session.db().scalar(sql, {args.toInt(0)});
                 return value.isValid() ? QVariant(value.toLongLong()) : QVariant(NotSaved);
             },
@@ -369,21 +371,21 @@ void registerWareServices(ServiceRegistry &registry)
     registry.addProvider(goodsMeasures());
 
     // (code) -> the goods item carrying the code, -1 when none.
-    registry.addMethod(
-        {QStringLiteral("CheckGoods"), [](ServerSession &session, MethodArgs &args) -> QVariant {
-             return goodsByCode(session.db(), args.toText(0)).value_or(NotSaved);
-         },
-         false, Access::anyUser()});
+    registry.addMethod({QStringLiteral("CheckGoods"),
+                        [](ServerSession &session, MethodArgs &args) -> QVariant {
+                            return goodsByCode(session.db(), args.toText(0)).value_or(NotSaved);
+                        },
+                        false, Access::anyUser()});
     // (mode, category, name, goods id or Null) -> -1 when another goods item of the category
     // has the name, else 1.
-    registry.addMethod(
-        {QStringLiteral("UN_Check_Ware"), [](ServerSession &session, MethodArgs &args) {
-             return nameTaken(session.db(), args.toInt(1), args.toText(2).trimmed(),
-                              args.toOptionalInt(3))
-                        ? NotSaved
-                        : 1;
-         },
-         false, Access::see({row(rows::GoodsCategory, arg(1))})});
+    registry.addMethod({QStringLiteral("UN_Check_Ware"),
+                        [](ServerSession &session, MethodArgs &args) {
+                            return nameTaken(session.db(), args.toInt(1), args.toText(2).trimmed(),
+                                             args.toOptionalInt(3))
+                                       ? NotSaved
+                                       : 1;
+                        },
+                        false, Access::see({row(rows::GoodsCategory, arg(1))})});
     registry.addMethod({QStringLiteral("WareAdd"), addGoods, true,
                         Access::change(GoodsCatalogueRight, {row(rows::GoodsCategory, arg(1))})});
     registry.addMethod({QStringLiteral("WareEdit"), editGoods, true,

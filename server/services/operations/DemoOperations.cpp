@@ -2,7 +2,7 @@
 // day the demo is made, so that the default periods of the archive and the reports show data.
 // The operations are written as rows; recountStock() then sets the balances from them.
 // They use the goods the hand-written demo operations leave alone, so that those keep their
-// figures.
+// figures, and the warehouses, units, accounts and representatives those already use.
 #include "OperationServices.h"
 #include "Operations_p.h"
 
@@ -42,20 +42,25 @@ public:
     DemoWriter(Database &db, qint64 business, const QDate &today)
         : m_db(db), m_business(business), m_today(today), m_random(quint32(41 + business))
     {
-        const auto of = [&](const char *table) {
+        // Only objects the hand-written operations use already: the others stay free, as the
+        // catalogue examples that delete them expect.
+        const auto used = [&](const char *table, const char *inUse) {
             return ids(db,
                        QStringLiteral("SELECT id_%1 FROM %1 WHERE id_business = ? AND disabled = 0 "
-                                      "ORDER BY 1")
-                           .arg(QLatin1String(table)),
+                                      "AND id_%1 IN (%2) ORDER BY 1")
+                           .arg(QLatin1String(table), QLatin1String(inUse)),
                        {business});
         };
-        m_warehouses = of("warehouse");
-        m_manufacts = of("manufact");
-        m_reprs = of("repr");
+        m_warehouses = used("warehouse", "SELECT id_warehouse FROM vesk_oper UNION "
+                                         "SELECT id_warehouse_ext FROM vesk_oper");
+        m_manufacts = used("manufact", "SELECT id_manufact FROM vesk_oper UNION "
+                                       "SELECT id_manufact_ext FROM vesk_oper");
+        m_reprs = used("repr", "SELECT id_repr FROM vesk_oper");
         m_accounts = ids(db,
                          QStringLiteral("SELECT a.id_acc FROM account a JOIN business b ON "
                                         "b.id_business = a.id_business WHERE a.id_business = ? "
-                                        "AND a.disabled = 0 AND a.id_cur = b.id_cur ORDER BY 1"),
+                                        "AND a.disabled = 0 AND a.id_cur = b.id_cur AND a.id_acc "
+                                        "IN (SELECT id_acc FROM vesk_oper) ORDER BY 1"),
                          {business});
         m_goods = ids(db,
                       QStringLiteral("SELECT id_goods FROM goods WHERE id_business = ? AND "

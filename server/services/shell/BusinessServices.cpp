@@ -11,7 +11,8 @@ namespace {
 // (id, out value) -> 1 and the column's value when the business exists, else 0.
 MethodDef businessColumn(const QString &method, const QString &sql)
 {
-    return {method, [sql](ServerSession &session, MethodArgs &args) -> QVariant {
+    return {method,
+            [sql](ServerSession &session, MethodArgs &args) -> QVariant {
                 const QVariant value = session.db().scalar(sql, {args.toInt(0)});
                 if (!value.isValid())
                     return 0;

@@ -108,8 +108,8 @@ ProviderDef currencies()
                 value = 1;
                 rateValue = crossRate(*rate, reference);
             }
-            rows.append({id, currency[1], currency[2], currency[3], currency[4], currency[5],
-                         value, rateValue, currency[6], isBase,
+            rows.append({id, currency[1], currency[2], currency[3], currency[4], currency[5], value,
+                         rateValue, currency[6], isBase,
                          rate ? QVariant(stamp(rate->since)) : QVariant(), QVariant()});
         }
         return rows;
@@ -121,7 +121,8 @@ ProviderDef currencies()
 // (id, out name, out short name, out rate per unit in the base currency) -> 1 when found.
 MethodDef currencyById()
 {
-    return {QStringLiteral("CurByID"), [](ServerSession &session, MethodArgs &args) -> QVariant {
+    return {QStringLiteral("CurByID"),
+            [](ServerSession &session, MethodArgs &args) -> QVariant {
                 Database &db = session.db();
                 const qint64 id = args.toInt(0);
                 const QList<QVariantList> found =

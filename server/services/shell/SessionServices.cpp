@@ -37,9 +37,8 @@ void registerSessionServices(ServiceRegistry &registry)
                         false, Access::beforeLogin()});
 
     registry.addMethod(
-        {QStringLiteral("FIO"), [](ServerSession &session, MethodArgs &) -> QVariant {
-             return currentUser(session).fio;
-         },
+        {QStringLiteral("FIO"),
+         [](ServerSession &session, MethodArgs &) -> QVariant { return currentUser(session).fio; },
          false, Access::anyUser()});
 
     registry.addMethod(
@@ -47,11 +46,11 @@ void registerSessionServices(ServiceRegistry &registry)
          [](ServerSession &session, MethodArgs &) -> QVariant { return session.userId(); }, false,
          Access::anyUser()});
 
-    registry.addMethod(
-        {QStringLiteral("isPPP"), [](ServerSession &session, MethodArgs &) -> QVariant {
-             return currentUser(session).isPpp;
-         },
-         false, Access::anyUser()});
+    registry.addMethod({QStringLiteral("isPPP"),
+                        [](ServerSession &session, MethodArgs &) -> QVariant {
+                            return currentUser(session).isPpp;
+                        },
+                        false, Access::anyUser()});
 
     // (code, business or Null, id_user) -> 1 when the user holds the right, else 0.
     registry.addMethod({QStringLiteral("Rights_GetUserRights"),

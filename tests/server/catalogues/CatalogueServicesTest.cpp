@@ -21,10 +21,11 @@ const QString HiddenGroup = QStringLiteral(
     "У вас нет доступа к этой группе: работать можно только с доступными вам группами");
 const QString HiddenBusiness = QStringLiteral("У вас нет доступа к данным этого предприятия");
 
+// Business 0 stands for Null: every business.
 QList<Param> businessParams(const QString &name, int business)
 {
     return {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
-            {name, FieldType::Integer, business}};
+            {name, FieldType::Integer, business == 0 ? QVariant() : QVariant(business)}};
 }
 
 // The groups of a kind in a business as "Name(count)", nested ones as "Name(count)^Parent".
@@ -165,6 +166,18 @@ void CatalogueServicesTest::objectLists_data()
                                                       "null|Кассы|2";
     QTest::newRow("restricted user, hidden group") << "ppp"
                                                    << "dsAccList" << 1 << 1 << "";
+    // Asked for every business, a user gets only what he may see.
+    QTest::newRow("accounts of every business, restricted user")
+        << "ppp"
+        << "dsAccList" << 0 << -2
+        << "3|1|Валютный счет USD|ООО \"Север\"|false|null|Валютные счета|3\n"
+           "2|1|Касса офиса|ООО \"Север\"|false|null|Кассы|2";
+    QTest::newRow("warehouses of every business, restricted user")
+        << "ppp"
+        << "dsWHList" << 0 << -2
+        << "1|1|Главный склад|ООО \"Север\"|null|Центральные склады|1\n"
+           "3|1|Магазин на Ленина|ООО \"Север\"|null|Магазины|2\n"
+           "2|1|Склад готовой продукции|ООО \"Север\"|null|Центральные склады|1";
     QTest::newRow("warehouses of a group") << "manager"
                                            << "dsWHList" << 2 << 3
                                            << "4|2|Склад Алматы|ТОО \"Восток\"|null|Склады|3\n"
@@ -304,8 +317,9 @@ void CatalogueServicesTest::restrictedRenameKeepsHiddenParent()
     QCOMPARE(ppp.connection->call(QStringLiteral("xxx_Group_Edit_v2"), edit).toInt(), 1);
     InProcessSession manager = m_server->logIn(QStringLiteral("manager"));
     const QString groups = groupsText(manager, 0, 1);
-    QVERIFY2(groups.contains(QRegularExpression(QStringLiteral("Кассы\\(\\d+\\)\\^Основные счета"))),
-             qPrintable(groups));
+    QVERIFY2(
+        groups.contains(QRegularExpression(QStringLiteral("Кассы\\(\\d+\\)\\^Основные счета"))),
+        qPrintable(groups));
 }
 
 void CatalogueServicesTest::objectChanges_data()
@@ -379,9 +393,8 @@ void CatalogueServicesTest::locate_data()
     QTest::newRow("account hidden from a restricted user")
         << "ppp"
         << "UNSel_AccBsn" << 1 << 2 << HiddenGroup;
-    QTest::newRow("contractor of another business")
-        << "ppp"
-        << "UNSel_CABsn" << 6 << 2 << HiddenBusiness;
+    QTest::newRow("contractor of another business") << "ppp"
+                                                    << "UNSel_CABsn" << 6 << 2 << HiddenBusiness;
     QTest::newRow("warehouse without a group") << "clerk"
                                                << "UNSel_WHBsn" << 6 << 2 << "1|2|null";
     QTest::newRow("unknown manufacturing unit") << "manager"

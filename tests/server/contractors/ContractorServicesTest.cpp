@@ -288,7 +288,8 @@ void ContractorServicesTest::changes_data()
            "Вы можете создавать контрагентов только в доступных вам группах.; new; "
            "ИП Кузнецов|Покупатели\nИП Новиков|Покупатели\nООО \"Ромашка\"|Покупатели";
 
-    const QVariantMap contact1{{"id_Contact", 1}, {"id_ContrAgent", 1}, {"FIO", "Соколова Ирина Викторовна"}};
+    const QVariantMap contact1{
+        {"id_Contact", 1}, {"id_ContrAgent", 1}, {"FIO", "Соколова Ирина Викторовна"}};
     QTest::newRow("contractor contacts inserted, updated, deleted")
         << "manager"
         << QList<Step>{{QStringLiteral("dsCAContact"),
@@ -474,6 +475,12 @@ void ContractorServicesTest::lists_data()
         << "dsCAgent" << QVariantMap{{"@id_business", -13}} << QList<int>{6}
         << QStringList(5, "ООО \"Север\"").join(u'\n') + u'\n' +
                QStringList(3, "ТОО \"Восток\"").join(u'\n');
+    // His own business only, and there the representatives of the contractors he sees and
+    // those without a contractor.
+    QTest::newRow("representatives of every business, restricted user")
+        << "ppp"
+        << "dsReprVesk" << QVariantMap{{"@id_Bsn", null}, {"@id_ContrAgent", null}} << QList<int>{0}
+        << "3\n4\n5\n6";
     QTest::newRow("every business of a user with one of them")
         << "north"
         << "dsCAgent" << QVariantMap{{"@id_business", -5}} << QList<int>{1}

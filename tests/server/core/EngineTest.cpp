@@ -4,12 +4,14 @@
 // delay.
 #include "BackendTestMain.h"
 #include "Database.h"
-#include "InProcessServer.h"
 #include "InProcessConnection.h"
+#include "InProcessServer.h"
 #include "LoginThrottle.h"
 #include "Migrator.h"
-#include "UserStore.h"
 #include "ServerSession.h"
+#include "ServiceRegistry.h"
+#include "StaleRowCheck.h"
+#include "UserStore.h"
 #include "VeskError.h"
 
 #include <memory>
@@ -50,6 +52,9 @@ private Q_SLOTS:
     void loginDelayGrowsPerAddress();
     void staleRowsRefused_data();
     void staleRowsRefused();
+    void undeclaredServicesRefused();
+    void sameStoredValue_data();
+    void sameStoredValue();
 
 private:
     QString run(const QStringList &calls);
@@ -181,9 +186,8 @@ void EngineTest::requestErrors_data()
                                                  << "Провайдер dsBsnByFunc не принимает изменения";
     QTest::newRow("unknown method")
         << call << "Nothing" << QVariantList() << "Неизвестный метод Nothing";
-    QTest::newRow("missing argument")
-        << call << "BsnByID" << QVariantList{1}
-        << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
+    QTest::newRow("missing argument") << call << "BsnByID" << QVariantList{1}
+                                      << "Метод BsnByID: не хватает аргументов (нужно не меньше 2)";
     QTest::newRow("text for a number")
         << call << "Rights_GetUserRights" << QVariantList{"один", QVariant(), 1}
         << "Метод Rights_GetUserRights: аргумент 1 должен быть "
@@ -294,7 +298,7 @@ void EngineTest::staleRowsRefused_data()
 {
     QTest::addColumn<QString>("otherChange"); // none, update, delete
     QTest::addColumn<bool>("deleteMine");
-    QTest::addColumn<QString>("expected");    // the apply's first error, then the stored names
+    QTest::addColumn<QString>("expected"); // the apply's first error, then the stored names
     const QString stale = QStringLiteral("Запись изменена другим пользователем");
     QTest::newRow("unchanged row updated") << "none" << false << "|Мой";
     QTest::newRow("unchanged row deleted") << "none" << true << "|";
@@ -333,10 +337,10 @@ void EngineTest::staleRowsRefused()
                  0);
     }
 
-    const DeltaRow mine = deleteMine
-                              ? DeltaRow{DeltaRow::Kind::Delete, read, {}}
-                              : DeltaRow{DeltaRow::Kind::Update, read,
-                                         {{QStringLiteral("Name"), QStringLiteral("Мой")}}};
+    const DeltaRow mine = deleteMine ? DeltaRow{DeltaRow::Kind::Delete, read, {}}
+                                     : DeltaRow{DeltaRow::Kind::Update,
+                                                read,
+                                                {{QStringLiteral("Name"), QStringLiteral("Мой")}}};
     const ApplyResult result = m_session.connection->applyUpdates(provider, {}, {mine});
     server::Database db(m_server->config().defaultDatabase());
     QStringList names;
@@ -345,6 +349,64 @@ void EngineTest::staleRowsRefused()
                  {FieldType::String}))
         names.append(row[0].toString());
     QCOMPARE(result.errors.value(0).message + u'|' + names.join(u','), expected);
+}
+
+// A provider or method that does not say who may call it never gets registered.
+void EngineTest::undeclaredServicesRefused()
+{
+    ServiceRegistry registry;
+    const auto rows = [](ServerSession &, ParamList &) { return QList<QVariantList>(); };
+    const auto change = [](ServerSession &, ParamList &, const DeltaRow &) {};
+    const auto answer = [](ServerSession &, MethodArgs &) { return QVariant(1); };
+    QVERIFY_THROWS_EXCEPTION(VeskError, registry.addMethod({QStringLiteral("Test_M"), answer}));
+    QVERIFY_THROWS_EXCEPTION(VeskError,
+                             registry.addProvider({QStringLiteral("dsTest"), {}, rows, {}}));
+    ProviderDef applyUndeclared{QStringLiteral("dsTest"), {}, rows, change};
+    applyUndeclared.access = Access::anyUser();
+    QVERIFY_THROWS_EXCEPTION(VeskError, registry.addProvider(applyUndeclared));
+    QVERIFY(registry.providerNames().isEmpty() && registry.methodNames().isEmpty());
+    registry.addMethod({QStringLiteral("Test_M"), answer, false, Access::anyUser()});
+    QCOMPARE(registry.methodNames(), QStringList{QStringLiteral("Test_M")});
+}
+
+// How the old values a client sends back compare with the stored ones: as the field's type,
+// not as the wire happened to carry them.
+void EngineTest::sameStoredValue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("read");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("same");
+    const auto type = [](FieldType t) { return int(t); };
+    const QDateTime at(QDate(2026, 12, 1), QTime(9, 30, 15, 250));
+    QTest::newRow("integer as float")
+        << type(FieldType::Integer) << QVariant(5.0) << QVariant(5LL) << true;
+    QTest::newRow("other integer")
+        << type(FieldType::Integer) << QVariant(5) << QVariant(6) << false;
+    QTest::newRow("blank text and Null")
+        << type(FieldType::String) << QVariant(QString()) << QVariant() << true;
+    QTest::newRow("padded fixed text")
+        << type(FieldType::FixedString) << QVariant("RU ") << QVariant("RU") << true;
+    QTest::newRow("Null and a value")
+        << type(FieldType::Integer) << QVariant() << QVariant(0) << false;
+    QTest::newRow("float rounding")
+        << type(FieldType::Float) << QVariant(0.1 + 0.2) << QVariant(0.3) << true;
+    QTest::newRow("decimal from text")
+        << type(FieldType::Decimal) << QVariant("12.5")
+        << QVariant::fromValue(Decimal::fromString(QStringLiteral("12.5000")).value()) << true;
+    QTest::newRow("same instant, other offset")
+        << type(FieldType::DateTime) << QVariant(at.toUTC()) << QVariant(at) << true;
+    QTest::newRow("a millisecond later")
+        << type(FieldType::DateTime) << QVariant(at.addMSecs(1)) << QVariant(at) << false;
+}
+
+void EngineTest::sameStoredValue()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, read);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, same);
+    QCOMPARE(StaleRowCheck::sameValue(FieldType(type), read, stored), same);
 }
 
 VESK_BACKEND_TEST_MAIN(EngineTest)

@@ -374,14 +374,17 @@ void GoodsServicesTest::staleVersionRefused_data()
     const QVariant null;
     QTest::newRow("goods item") << "dsGoodsProp"
                                 << "@id_Goods"
-                                << "WareEdit"
-                                << QVariantList{0,    12,     7,    "Пленка глянцевая 25 мкм",
-                                                null, "001-1-00012", false, 3,
-                                                null, "Россия", null, null, null, null};
-    QTest::newRow("goods category") << "dsCtgGoodsProp"
-                                    << "@id_Ctg"
-                                    << "Ctg_GoodsEdit"
-                                    << QVariantList{3, 1, 1, "Офсетная бумага", "Офсетная", false};
+                                << "WareEdit" << QVariantList{0,     12,
+                                                              7,     "Пленка глянцевая 25 мкм",
+                                                              null,  "001-1-00012",
+                                                              false, 3,
+                                                              null,  "Россия",
+                                                              null,  null,
+                                                              null,  null};
+    QTest::newRow("goods category")
+        << "dsCtgGoodsProp"
+        << "@id_Ctg"
+        << "Ctg_GoodsEdit" << QVariantList{3, 1, 1, "Офсетная бумага", "Офсетная", false};
 }
 
 void GoodsServicesTest::staleVersionRefused()
@@ -393,8 +396,8 @@ void GoodsServicesTest::staleVersionRefused()
     InProcessSession session = m_server->logIn(QStringLiteral("manager"));
     const qint64 id = args[method == u"WareEdit" ? 1 : 0].toLongLong();
     const auto version = [&] {
-        const DataPacket packet = session.connection->openProvider(
-            provider, {{param, FieldType::Integer, id}});
+        const DataPacket packet =
+            session.connection->openProvider(provider, {{param, FieldType::Integer, id}});
         for (int i = 0; i < packet.fields.size(); ++i) {
             if (packet.fields[i].name == u"LastUpdated")
                 return packet.rows.value(0).value(i);

@@ -1,0 +1,320 @@
+#include "OperFixture.h"
+#include "OperLaunch.h"
+#include "FormatTools.h"
+#include "OperMesSelector.h"
+#include "VeskApplication.h"
+#include "fCurSelector.h"
+#include "fExtDataValVesk.h"
+#include "frOperVeskWare.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+TfOperVeskWare *wareFrame(QDialog &dialog)
+{
+    return static_cast<TfOperVeskWare *>(static_cast<TOperVeskDialog &>(dialog).frame());
+}
+
+// Answers the measure selector with one measure of the goods.
+Script chooseMeasure(int measure)
+{
+    return [measure](QDialog &dialog) {
+        auto &selector = static_cast<TOperMesSelector &>(dialog);
+        if (!selector.dataSet()->locate(QStringLiteral("id_Measure"), measure))
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    };
+}
+
+QString footer(TfOperVeskWare *frame, int column)
+{
+    QCoreApplication::processEvents(); // the footers follow once the edit is over
+    return frame->grdWare()->footerText(column);
+}
+
+} // namespace
+
+// The goods lines of the warehouse editor against a real server: entering lines, measures and
+// prices, sums, footers, and what a change of business or offsetting does to the lines.
+class TestE2eOperWare : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_session.start(), qPrintable(m_session.failure()));
+        // A pack of 12 kg for the goods that has no further measure.
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
+        db.setDatabaseName(m_session.server().database().url().mid(7));
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        QVERIFY(insert.exec(QStringLiteral(
+            "INSERT INTO goods_measure (id_goods_measure, id_goods, id_measure, koef) "
+            "VALUES (900, 6, 4, 120000)")));
+    }
+
+    // A new warehouse operation in the editor with the header chosen, for each case to work on.
+    void init()
+    {
+        m_dialog = std::make_unique<TWareOperVesk>();
+        m_dialog->Init(-1, {});
+        m_frame = static_cast<TfOperVeskWare *>(m_dialog->frame());
+        m_frame->cbDirection->setCurrentIndex(1);
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs->dialogScripts << pick(KindWarehouses, demo::North, demo::MainWarehouse);
+        m_frame->btnSrc->click();
+        m_dialogs->dialogScripts << pick(KindRepresentatives, demo::North, demo::Romashka);
+        m_frame->btnRepr->click();
+        QCOMPARE(m_frame->edRepr->text(), QStringLiteral("ООО \"Ромашка\""));
+    }
+    void cleanup()
+    {
+        m_dialogs.reset();
+        m_dialog.reset();
+    }
+
+    void addLine(int goods, const QString &amount, const QString &price)
+    {
+        m_dialogs->dialogScripts << pick(KindGoods, demo::North, goods);
+        m_frame->aAddWare->trigger();
+        const int row = m_frame->cdsVeskWare()->recNo() - 1;
+        QVERIFY(typeIntoCell(m_frame->grdWare(), row, TfOperVeskWare::ColAmount, amount));
+        QVERIFY(typeIntoCell(m_frame->grdWare(), row, TfOperVeskWare::ColPrice, price));
+    }
+    QVariant lineValue(const char *field) const
+    {
+        return m_frame->cdsVeskWare()->fieldByName(QString::fromLatin1(field))->value();
+    }
+
+    void measureChange_data()
+    {
+        QTest::addColumn<int>("goods");
+        QTest::addColumn<QVariant>("oldFactor"); // as the line holds it before the change
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("pack of 12, recomputed") << demo::OffsetPaper120 << QVariant(1.0) << true
+                                                << true << 120.0 << 12.0;
+        QTest::newRow("pack of 12, kept") << demo::OffsetPaper120 << QVariant(1.0) << false
+                                          << true << 10.0 << 12.0;
+        QTest::newRow("pack of 25, recomputed") << demo::OffsetPaper65 << QVariant(1.0) << true
+                                                << true << 250.0 << 25.0;
+        QTest::newRow("old factor unknown") << demo::OffsetPaper120 << QVariant() << true
+                                            << false << 10.0 << 12.0;
+        QTest::newRow("old factor 0") << demo::OffsetPaper120 << QVariant(0.0) << true << false
+                                      << 10.0 << 12.0;
+    }
+    void measureChange()
+    {
+        QFETCH(int, goods);
+        QFETCH(QVariant, oldFactor);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(double, price);
+        QFETCH(double, factor);
+        addLine(goods, QStringLiteral("3"), QStringLiteral("10"));
+        QCOMPARE(lineValue("RealKoef").toDouble(), 1.0);
+        ClientDataSet *lines = m_frame->cdsVeskWare();
+        lines->edit();
+        lines->fieldByName(QStringLiteral("RealKoef"))->setValue(oldFactor);
+        lines->post();
+        m_dialogs->messages.clear();
+        m_dialogs->dialogScripts << chooseMeasure(demo::Pack);
+        m_dialogs->answers << (answer ? QMessageBox::Yes : QMessageBox::No);
+        m_frame->ChangeMeasure();
+        QCOMPARE(m_dialogs->dialogsRun.last(), QStringLiteral("OperMesSelector"));
+        QCOMPARE(m_dialogs->messages.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Изменена единица измерения"));
+            QCOMPARE(m_dialogs->messages[0].text,
+                     QStringLiteral("Вы изменили единицу измерения. Пересчитать \"Цену за "
+                                    "единицу\"?"));
+        }
+        QCOMPARE(lineValue("PriceOper").toDouble(), price);
+        QCOMPARE(lineValue("AmountOper").toDouble(), 3.0);
+        QCOMPARE(lineValue("RealKoef").toDouble(), factor);
+        QCOMPARE(lineValue("MeasureName").toString(), QStringLiteral("уп"));
+    }
+
+    // Line sums, the total and the footers as lines are entered.
+    void sumsAndFooters()
+    {
+        addLine(demo::OffsetPaper65, QStringLiteral("0"), QStringLiteral("150"));
+        QCOMPARE(lineValue("SummOper2").toDouble(), 150.0);
+        addLine(demo::OffsetPaper120, QStringLiteral("3"), QStringLiteral("10"));
+        QCOMPARE(m_frame->TotalSumm(), 180.0);
+        QVERIFY(m_frame->SameMeasure());
+        QCOMPARE(footer(m_frame, TfOperVeskWare::ColMeasure), QStringLiteral("кг"));
+        QCOMPARE(footer(m_frame, TfOperVeskWare::ColAmount), QStringLiteral("3"));
+
+        // The goods sum of the line of 3: the price becomes the sum over the quantity.
+        m_dialogs->dialogScripts << [](QDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>();
+            edit->setText(QStringLiteral("100"));
+            return int(QDialog::Accepted);
+        };
+        m_frame->EnterGoodsSum();
+        QCOMPARE(lineValue("PriceOper").toDouble(), 100.0 / 3);
+        QCOMPARE(m_frame->grdWare()->model()->index(1, TfOperVeskWare::ColSum).data().toString(),
+                 FormatFloat(QStringLiteral("#,##0.00"), 100.0));
+        QCOMPARE(m_frame->TotalSumm(), 250.0);
+
+        // Lines in different measures: no quantity or measure in the footer.
+        m_dialogs->dialogScripts << chooseMeasure(demo::Pack);
+        m_dialogs->answers << QMessageBox::No;
+        m_frame->ChangeMeasure();
+        QVERIFY(!m_frame->SameMeasure());
+        QCOMPARE(footer(m_frame, TfOperVeskWare::ColMeasure), QString());
+        QCOMPARE(footer(m_frame, TfOperVeskWare::ColAmount), QString());
+    }
+
+    void goodsSumNotANumberChangesNothing()
+    {
+        addLine(demo::OffsetPaper65, QStringLiteral("2"), QStringLiteral("10"));
+        m_dialogs->dialogScripts << [](QDialog &dialog) {
+            dialog.findChild<QLineEdit *>()->setText(QStringLiteral("сто"));
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(!runGuarded([this] { m_frame->EnterGoodsSum(); }));
+        QCOMPARE(lineValue("PriceOper").toDouble(), 10.0);
+    }
+
+    void duplicateGoodsAsked_data()
+    {
+        QTest::addColumn<bool>("again");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("not again") << false << 1;
+        QTest::newRow("again") << true << 2;
+    }
+    void duplicateGoodsAsked()
+    {
+        QFETCH(bool, again);
+        QFETCH(int, lines);
+        addLine(demo::OffsetPaper65, QStringLiteral("2"), QStringLiteral("10"));
+        m_dialogs->messages.clear();
+        m_dialogs->dialogScripts << pick(KindGoods, demo::North, demo::OffsetPaper65);
+        m_dialogs->answers << (again ? QMessageBox::Yes : QMessageBox::No);
+        m_frame->aAddWare->trigger();
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Этот товар уже выбран"));
+        QCOMPARE(m_frame->cdsVeskWare()->recordCount(), lines);
+        QCOMPARE(m_frame->grdWare()->currentIndex().column(), int(TfOperVeskWare::ColAmount));
+    }
+
+    void currencyNeededOnlyForPricedLines_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("zero-priced, no currency") << "0" << QStringList{};
+        QTest::newRow("priced, no currency") << "5" << QStringList{"Не выбрана валюта расчета"};
+    }
+    void currencyNeededOnlyForPricedLines()
+    {
+        QFETCH(QString, price);
+        QFETCH(QStringList, messages);
+        addLine(demo::OffsetPaper65, QStringLiteral("2"), price);
+        m_dialogs->messages.clear();
+        m_dialog->okButton()->click();
+        QCOMPARE(m_dialogs->texts(), messages);
+        QCOMPARE(m_dialog->result() == QDialog::Accepted, messages.isEmpty());
+        if (messages.isEmpty()) {
+            const QVariantMap saved = savedOperation(m_frame->CurrentId());
+            QVERIFY(isNullValue(saved.value("Id_CurrencyOper")));
+            QCOMPARE(savedLines(m_frame->CurrentId()).size(), 1);
+        }
+    }
+
+    // Offset sums of lines entered while offsetting are dropped once it is unticked.
+    void untickedOffsetClearsLineSums()
+    {
+        m_frame->cbOtherCurrency->setChecked(true);
+        m_frame->curOper->SetCurrency(demo::Rouble);
+        m_frame->curSys->SetCurrency(demo::Dollar);
+        addLine(demo::OffsetPaper65, QStringLiteral("2"), QStringLiteral("10"));
+        QVERIFY(typeIntoCell(m_frame->grdWare(), 0, TfOperVeskWare::ColOffset,
+                             QStringLiteral("0,2")));
+        QCOMPARE(lineValue("SummSys").toDouble(), 0.2);
+        m_frame->cbOtherCurrency->setChecked(false);
+        m_dialog->okButton()->click();
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        const QVariantMap saved = savedOperation(m_frame->CurrentId());
+        QVERIFY(isNullValue(saved.value("Id_CurrencySys")));
+        const QList<QVariantMap> lines = savedLines(m_frame->CurrentId());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(isNullValue(lines[0].value("SummSys")));
+    }
+
+    // Moving an existing operation to another business: its lines are deleted through the
+    // dataset, so that the save deletes them, and the distributions and extra values of the
+    // old business go.
+    void otherBusinessDropsLinesAndDistributions()
+    {
+        ScriptedDialogs dialogs;
+        int linesLeft = -1;
+        int deletionsPending = -1;
+        QVariant formal;
+        QStringList extraNames;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            TfOperVeskWare *frame = wareFrame(dialog);
+            const int loaded = frame->cdsVeskWare()->recordCount();
+            dialogs.dialogScripts.prepend(pick(KindWarehouses, demo::East, demo::AlmatyWarehouse));
+            frame->btnSrc->click();
+            linesLeft = frame->cdsVeskWare()->recordCount();
+            deletionsPending = frame->cdsVeskWare()->changeCount() - loaded;
+            formal = frame->cdsVeskProp()->fieldByName(QStringLiteral("id_FormalDistrib"))->value();
+            ClientDataSet *extra = frame->fExtDataVal1->cdsExtData();
+            for (extra->first(); !extra->eof(); extra->next())
+                extraNames << extra->fieldByName(QStringLiteral("ParName"))->asString();
+            dialogs.dialogScripts.prepend(pick(KindRepresentatives, demo::East, demo::Altyn));
+            frame->btnRepr->click();
+            frame->curOper->SetCurrency(2);
+            dialogs.dialogScripts.prepend(pick(KindGoods, demo::East, 21));
+            frame->aAddWare->trigger();
+            typeIntoCell(frame->grdWare(), 0, TfOperVeskWare::ColAmount, QStringLiteral("1"));
+            typeIntoCell(frame->grdWare(), 0, TfOperVeskWare::ColPrice, QStringLiteral("850"));
+            static_cast<TOperVeskDialog &>(dialog).okButton()->click();
+            if (dialog.result() != QDialog::Accepted)
+                static_cast<TOperVeskDialog &>(dialog).done(QDialog::Rejected);
+            return dialog.result();
+        };
+        dialogs.answers << QMessageBox::Yes; // the change list
+        int id = demo::OpenWare;
+        const bool saved = EditWareOperation(id, false, false, false, false, false);
+        QCOMPARE(linesLeft, 0);
+        QCOMPARE(deletionsPending, 0); // every loaded line is now a logged deletion
+        QVERIFY(isNullValue(formal));
+        QCOMPARE(extraNames, (QStringList{"Статья бюджета", "Филиал"}));
+        QVERIFY(dialogs.texts().value(0).contains(QStringLiteral("изменен список товаров")));
+        QEXPECT_FAIL("", "the server drops the lines itself on a change of business and then "
+                         "refuses their deletion as unknown lines",
+                     Abort);
+        QVERIFY2(saved, qPrintable(dialogs.texts().join('|')));
+        QCOMPARE(id, demo::OpenWare);
+        const QVariantMap record = savedOperation(id);
+        QCOMPARE(record.value("id_business").toInt(), demo::East);
+        QVERIFY(isNullValue(record.value("id_FormalDistrib")));
+        const QList<QVariantMap> lines = savedLines(id);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].value("id_Goods").toInt(), 21);
+    }
+
+private:
+    LoggedInSession m_session;
+    std::unique_ptr<TWareOperVesk> m_dialog;
+    TfOperVeskWare *m_frame = nullptr;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+QTEST_MAIN(TestE2eOperWare)
+#include "tst_e2e_OperWare.moc"
