@@ -50,11 +50,22 @@ QSize GridHeaderView::sizeHint() const
     return size;
 }
 
+void GridHeaderView::setTitleColor(int logicalIndex, const QColor &color)
+{
+    if (color.isValid())
+        m_titleColors.insert(logicalIndex, color);
+    else
+        m_titleColors.remove(logicalIndex);
+    viewport()->update();
+}
+
 void GridHeaderView::paintCell(QPainter &painter, const QRect &rect, const QString &text,
-                               int marker, bool clickable) const
+                               int marker, bool clickable, const QColor &color) const
 {
     QStyleOptionHeader option;
     initStyleOption(&option);
+    if (color.isValid())
+        option.palette.setColor(QPalette::ButtonText, color);
     option.rect = rect;
     option.text = text;
     option.textAlignment = Qt::AlignCenter;
@@ -101,7 +112,8 @@ void GridHeaderView::paintEvent(QPaintEvent *)
                         .toInt();
                 const QRect rect(x, level * line, sectionSize(order.at(i)),
                                  height() - level * line);
-                paintCell(painter, rect, title.at(level), marker, sectionsClickable());
+                paintCell(painter, rect, title.at(level), marker, sectionsClickable(),
+                          m_titleColors.value(order.at(i)));
                 ++i;
                 continue;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
 #include <QHeaderView>
 
 namespace vesk {
@@ -16,6 +18,9 @@ public:
     // The title levels of a column (the model's TitleLevelsRole, else its display text).
     QStringList levels(int logicalIndex) const;
     int levelCount() const;
+    // The text colour of a column's own title cell; invalid: the style's colour.
+    void setTitleColor(int logicalIndex, const QColor &color);
+    QColor titleColor(int logicalIndex) const { return m_titleColors.value(logicalIndex); }
     QSize sizeHint() const override;
 
 protected:
@@ -23,8 +28,10 @@ protected:
 
 private:
     void paintCell(QPainter &painter, const QRect &rect, const QString &text, int marker,
-                   bool clickable) const;
+                   bool clickable, const QColor &color = {}) const;
     int lineHeight() const;
+
+    QHash<int, QColor> m_titleColors;
 };
 
 } // namespace vesk

@@ -209,10 +209,11 @@ QString RegistryKey::readString(const QString &name) const
     throw wrongType(name);
 }
 
+// Other keys of this process see the value at once; the store is written once, when the key
+// is closed, so that a layout of many values is not written value by value.
 void RegistryKey::write(const QString &name, const QVariant &value)
 {
     m_settings->setValue(name, value);
-    m_settings->sync();
 }
 
 void RegistryKey::writeInteger(const QString &name, int value)
@@ -238,7 +239,6 @@ void RegistryKey::writeString(const QString &name, const QString &value)
 void RegistryKey::deleteValue(const QString &name)
 {
     m_settings->remove(name);
-    m_settings->sync();
 }
 
 } // namespace vesk

@@ -129,9 +129,12 @@ void VeskGrid::followDataSetRow(int visibleRow)
         return;
     m_syncing = true;
     const int column = std::max(0, currentIndex().column());
+    // A grid that selects ranges of cells starts with nothing selected on a new row.
+    const bool cells = selectionBehavior() == QAbstractItemView::SelectItems;
     selectionModel()->setCurrentIndex(m_model->index(visibleRow, column),
-                                      QItemSelectionModel::ClearAndSelect |
-                                          QItemSelectionModel::Rows);
+                                      cells ? QItemSelectionModel::Clear
+                                            : QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
     m_syncing = false;
 }
 

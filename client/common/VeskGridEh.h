@@ -2,6 +2,9 @@
 
 #include "VeskGrid.h"
 
+#include <QHash>
+#include <optional>
+
 namespace vesk {
 
 class GridHeaderView;
@@ -35,18 +38,50 @@ public:
     // Sorts by a column's field keeping the current record (what a title click does).
     void sortByColumn(int column) override;
 
+    // A number a window keeps with a column; a negative tag keeps the column out of the
+    // column settings dialog.
+    void setColumnTag(int column, int tag) { m_columnTags.insert(column, tag); }
+    int columnTag(int column) const { return m_columnTags.value(column, 0); }
+
+    // The text colour of a column's title; invalid: the style's colour.
+    void setTitleColor(int column, const QColor &color);
+    QColor titleColor(int column) const;
+
+    // Range selection: a drag selects a rectangle of cells, the row indicator whole rows, a
+    // title clicked with Ctrl whole columns (a plain click still sorts), Ctrl+A the grid.
+    void setRangeSelect(bool on);
+    enum class SelectionKind { None, Rows, Rect, Columns, All };
+    SelectionKind selectionKind() const;
+    // The rows wholly selected, in ascending order.
+    QList<int> selectedRowNumbers() const;
+    // The numeric cells of visible columns in a selected rectangle, or the current cell when
+    // nothing is selected; nothing for rows, columns, the whole grid or no numeric cell.
+    std::optional<double> selectionSum() const;
+    // The selection as text, cells separated by a tab and lines by CR LF: rows give all their
+    // visible cells, a rectangle its cells, columns and the whole grid a title line, every row
+    // and the footer line.
+    QString selectionText() const;
+
 Q_SIGNALS:
     // The user moved a column or changed a width (the layout is worth saving).
     void layoutChangedByUser();
+    // The selection changed (for status-bar sums and enabling).
+    void selectionChangedByUser();
 
 protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *event) override;
+    // Ctrl+C copies the selection as selectionText() gives it.
+    void keyPressEvent(QKeyEvent *event) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
 
 private:
     void placeOverlays();
     void syncFrozenView();
     int footerHeight() const;
+    QList<int> visibleColumnsInOrder(int left, int right) const;
+    QString cellText(int row, int column) const;
 
     class Footer;
     Footer *m_footer = nullptr;         // child
@@ -54,6 +89,8 @@ private:
     bool m_footerVisible = false;
     int m_frozenCols = 0;
     bool m_placing = false;
+    bool m_rangeSelect = false;
+    QHash<int, int> m_columnTags;
     QString m_keyFieldName;
 };
 

@@ -1,11 +1,14 @@
 #include "uMainForm.h"
 
+#include "ArcVesk.h"
 #include "Dialogs.h"
 #include "LayoutPersistence.h"
 #include "MainStatus.h"
 #include "OperLaunch.h"
 #include "RegistryKey.h"
+#include "RelinkView.h"
 #include "VeskEnt.h"
+#include "fRelinkView.h"
 #include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
@@ -86,6 +89,17 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
             true);
     });
     aShowRelinkView = makeAction("aShowRelinkView", QStringLiteral("Переназначения"), false);
+    setCommand(aArc, [this] { OpenArchive(); });
+    setCommand(aShowRelinkView, [this] {
+        showUniqueChild(
+            QStringLiteral("RelinkView"),
+            [] {
+                auto window = std::make_unique<TRelinkView>();
+                window->frame()->Refresh();
+                return window.release();
+            },
+            true);
+    });
     aDocuments = makeAction("aDocuments", QStringLiteral("Документы"), false);
     aOrdersList = makeAction("aOrdersList", QStringLiteral("Список заказов"), false);
     aWHState = makeAction("aWHState", QStringLiteral("Состояние склада"), false);
@@ -130,6 +144,19 @@ TMainForm::~TMainForm()
     SetMainStatusHandler({});
     // The layout is saved even when the store cannot be written: the program is ending anyway.
     runGuarded([this] { SaveFormPlacement(this, RegistryKey::root() + kFormName); });
+}
+
+void TMainForm::OpenArchive()
+{
+    m_dm.RequireRight(7, QVariant());
+    if (!findChildWindow(QStringLiteral("ArcVesk"))) {
+        std::unique_ptr<TArcVesk> window = TArcVesk::Create(this);
+        if (!window)
+            return;
+        showUniqueChild(QStringLiteral("ArcVesk"), [&window] { return window.release(); }, true);
+        return;
+    }
+    showUniqueChild(QStringLiteral("ArcVesk"), {}, true);
 }
 
 void TMainForm::showOperationInArchive(int id)

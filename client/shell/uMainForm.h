@@ -33,6 +33,8 @@ public:
                              bool maximise);
     // The open MDI child of that object name; nullptr when there is none.
     QWidget *findChildWindow(const QString &objectName) const;
+    // "Архив": the archive window, made for a business the user picks, or brought to the front.
+    void OpenArchive();
 
     // Creating operations.
     QAction *aNewWH = nullptr;

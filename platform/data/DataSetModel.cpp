@@ -30,33 +30,35 @@ DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent)
         m_rowCount = 0;
         m_effective.clear();
         m_columns.clear();
+        m_fieldIndex.clear();
+        footersDirty();
         endResetModel();
     });
     connect(m_dataSet, &ClientDataSet::reset, this, [this] {
         rebuildColumns();
         m_rowCount = m_dataSet->recordCount();
         endResetModel();
-        Q_EMIT footersChanged();
+        footersDirty();
     });
     connect(m_dataSet, &ClientDataSet::rowAboutToBeInserted, this,
             [this](int row) { beginInsertRows({}, row, row); });
     connect(m_dataSet, &ClientDataSet::rowInserted, this, [this] {
         ++m_rowCount;
         endInsertRows();
-        Q_EMIT footersChanged();
+        footersDirty();
     });
     connect(m_dataSet, &ClientDataSet::rowAboutToBeRemoved, this,
             [this](int row) { beginRemoveRows({}, row, row); });
     connect(m_dataSet, &ClientDataSet::rowRemoved, this, [this] {
         --m_rowCount;
         endRemoveRows();
-        Q_EMIT footersChanged();
+        footersDirty();
     });
     connect(m_dataSet, &ClientDataSet::rowChanged, this, [this](int row) {
         if (row < 0 || row >= m_rowCount || m_effective.isEmpty())
             return;
         Q_EMIT dataChanged(index(row, 0), index(row, int(m_effective.size()) - 1));
-        Q_EMIT footersChanged();
+        footersDirty();
     });
 }
 
@@ -67,22 +69,41 @@ void DataSetModel::setColumns(const QList<DataSetColumn> &columns)
     m_configured = true;
     rebuildColumns();
     endResetModel();
+    footersDirty();
 }
 
 void DataSetModel::rebuildColumns()
 {
     if (m_configured) {
         m_effective = m_columns;
-        return;
+    } else {
+        m_effective.clear();
+        if (m_dataSet) {
+            for (const auto &f : m_dataSet->fields()) {
+                DataSetColumn c;
+                c.fieldName = f->fieldName();
+                m_effective << c;
+            }
+        }
     }
-    m_effective.clear();
+    mapFields();
+}
+
+void DataSetModel::mapFields()
+{
+    m_fieldIndex.assign(size_t(m_effective.size()), -1);
     if (!m_dataSet)
         return;
-    for (const auto &f : m_dataSet->fields()) {
-        DataSetColumn c;
-        c.fieldName = f->fieldName();
-        m_effective << c;
+    for (int i = 0; i < m_effective.size(); ++i) {
+        if (const Field *f = m_dataSet->findField(m_effective[i].fieldName))
+            m_fieldIndex[size_t(i)] = f->index();
     }
+}
+
+void DataSetModel::footersDirty()
+{
+    m_footersValid = false;
+    Q_EMIT footersChanged();
 }
 
 const DataSetColumn &DataSetModel::column(int column) const
@@ -100,6 +121,16 @@ void DataSetModel::setColumnVisible(int column, bool visible)
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DataSetModel::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= m_effective.size())
+        return;
+    m_effective[column].title = title;
+    if (m_configured)
+        m_columns[column].title = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
 int DataSetModel::columnOfField(const QString &fieldName) const
 {
     for (int i = 0; i < m_effective.size(); ++i) {
@@ -111,10 +142,9 @@ int DataSetModel::columnOfField(const QString &fieldName) const
 
 int DataSetModel::fieldIndexOf(int column) const
 {
-    if (!m_dataSet || column < 0 || column >= m_effective.size())
+    if (!m_dataSet || column < 0 || size_t(column) >= m_fieldIndex.size())
         return -1;
-    const Field *f = m_dataSet->findField(m_effective[column].fieldName);
-    return f ? f->index() : -1;
+    return m_fieldIndex[size_t(column)];
 }
 
 QString DataSetModel::formatValue(int column, const QVariant &value) const
@@ -133,11 +163,18 @@ QVariant DataSetModel::footerValue(int column) const
     const DataSetColumn &c = m_effective[column];
     switch (c.footer) {
     case DataSetColumn::Footer::Sum:
-        try {
-            return m_dataSet->sum(c.fieldName);
-        } catch (const VeskError &) {
-            return QVariant();
+        if (!m_footersValid) {
+            m_footers.assign(size_t(m_effective.size()), QVariant());
+            m_footersValid = true;
         }
+        if (m_footers[size_t(column)].isNull()) {
+            try {
+                m_footers[size_t(column)] = m_dataSet->sum(c.fieldName);
+            } catch (const VeskError &) {
+                return QVariant();
+            }
+        }
+        return m_footers[size_t(column)];
     case DataSetColumn::Footer::Text:
         return c.footerText;
     case DataSetColumn::Footer::None:

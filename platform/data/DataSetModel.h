@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <vector>
 
 namespace vesk {
 
@@ -48,6 +49,8 @@ public:
     const QList<DataSetColumn> &columns() const { return m_columns; }
     const DataSetColumn &column(int column) const;
     void setColumnVisible(int column, bool visible);
+    // Retitles a column in place (views keep their order, widths and hidden columns).
+    void setColumnTitle(int column, const QString &title);
     int columnOfField(const QString &fieldName) const; // -1 when not shown
     // The footer of a column: the formatted sum over the visible rows, or the fixed text.
     QString footerText(int column) const;
@@ -67,6 +70,9 @@ Q_SIGNALS:
 
 private:
     void rebuildColumns();
+    // Which field each column shows, looked up once after the columns or fields change.
+    void mapFields();
+    void footersDirty();
     int fieldIndexOf(int column) const;
     QString formatValue(int column, const QVariant &value) const;
 
@@ -75,6 +81,10 @@ private:
     QList<DataSetColumn> m_effective; // configured columns, or one per field
     bool m_configured = false;
     int m_rowCount = 0;
+    std::vector<int> m_fieldIndex; // per column; -1: no such field
+    // Footer values computed once after a change, not on every paint.
+    mutable std::vector<QVariant> m_footers;
+    mutable bool m_footersValid = false;
 };
 
 } // namespace vesk

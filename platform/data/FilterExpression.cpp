@@ -170,6 +170,7 @@ struct FilterExpression::Node
     CmpOp op = CmpOp::Eq;
     bool negate = false; // IS NOT NULL, NOT LIKE
     bool constant = true;
+    QChar escape;        // LIKE ... ESCAPE 'c': the character that makes the next one literal
     Qt::CaseSensitivity cs = Qt::CaseSensitive;
 
     bool eval(const RowStore &rows, int row);
@@ -193,16 +194,21 @@ bool sameChar(QChar a, QChar b, Qt::CaseSensitivity cs)
     return a == b || (cs == Qt::CaseInsensitive && a.toCaseFolded() == b.toCaseFolded());
 }
 
-// '%' any run, '_' one character; iterative with one backtrack point, so linear in practice
-// and never recursive.
-bool likeMatch(QStringView text, QStringView pattern, Qt::CaseSensitivity cs)
+// '%' any run, '_' one character, the escape character (when set) makes the next pattern
+// character literal; iterative with one backtrack point, so linear in practice and never
+// recursive.
+bool likeMatch(QStringView text, QStringView pattern, Qt::CaseSensitivity cs, QChar escape)
 {
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == u'%') {
+        const bool escaped = !escape.isNull() && p + 1 < pattern.size() && pattern[p] == escape;
+        if (!escaped && p < pattern.size() && pattern[p] == u'%') {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size()
+        } else if (escaped && sameChar(pattern[p + 1], text[t], cs)) {
+            p += 2;
+            ++t;
+        } else if (!escaped && p < pattern.size()
                    && (pattern[p] == u'_' || sameChar(pattern[p], text[t], cs))) {
             ++p;
             ++t;
@@ -241,7 +247,7 @@ bool FilterExpression::Node::eval(const RowStore &rows, int row)
         const Val v = a->eval(rows, row);
         if (v.kind != Val::Text)
             return false;
-        return likeMatch(v.s, b->text, cs) != negate;
+        return likeMatch(v.s, b->text, cs, escape) != negate;
     }
     case Kind::Compare: {
         const Val x = a->eval(rows, row);
@@ -478,6 +484,14 @@ private:
             if (pattern->kind != Operand::Kind::Text)
                 fail(pos, QStringLiteral("после LIKE ожидалась строка в кавычках"));
             n->kind = Node::Kind::Like;
+            if (isKeyword("ESCAPE")) {
+                const int escapePos = m_tok.pos;
+                advance();
+                auto escape = parseOperand(depth);
+                if (escape->kind != Operand::Kind::Text || escape->text.size() != 1)
+                    fail(escapePos, QStringLiteral("после ESCAPE ожидался один символ в кавычках"));
+                n->escape = escape->text.at(0);
+            }
             n->negate = negate;
             n->a = std::move(a);
             n->b = std::move(pattern);

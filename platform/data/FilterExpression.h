@@ -12,9 +12,10 @@ class RowStore;
 // A filter text of a dataset ("(1=1) AND (OperVid<>201) AND (CheckDate IS NULL OR
 // OperVid=201)", "F LIKE '%AB%' OR UPPER(F)='AB'", "D>='01.02.2026'") parsed once into a tree and
 // evaluated per row without allocating. Supports AND, OR, NOT, parentheses,
-// = <> < > <= >=, IS [NOT] NULL, LIKE with % and _, UPPER(), LOWER(), TRUE/FALSE, field names
-// (case-insensitive, also in [brackets]), numbers and quoted strings. A string compared with
-// a date field is read as a date "dd.MM.yyyy" (optionally "hh:mm[:ss]").
+// = <> < > <= >=, IS [NOT] NULL, LIKE with % and _ (ESCAPE 'c' makes them literal), UPPER(),
+// LOWER(), TRUE/FALSE, field names (case-insensitive, also in [brackets]), numbers and quoted
+// strings. A string compared with a date field is read as a date "dd.MM.yyyy" (optionally
+// "hh:mm[:ss]").
 // A comparison with a Null value is false.
 class FilterExpression
 {

@@ -1,5 +1,6 @@
 #include "AllServices.h"
 
+#include "ArchiveServices.h"
 #include "CatalogueServices.h"
 #include "ContractorServices.h"
 #include "GoodsServices.h"
@@ -15,6 +16,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerGoodsServices(registry);
     registerContractorServices(registry);
     registerOperationServices(registry);
+    registerArchiveServices(registry);
 }
 
 } // namespace vesk::server

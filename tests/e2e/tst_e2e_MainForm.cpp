@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(visibleItems(form.mnuWindows),
                  (QStringList{"&Рядом", "&Каскадом", "&Упорядочить", "&Свернуть все"}));
         // Commands whose windows are not there yet are disabled, not missing.
-        QVERIFY(!form.aArc->isEnabled());
+        QVERIFY(!form.aOrdersList->isEnabled());
         QVERIFY(form.aExit->isEnabled());
         // Those of subsystems not in this version say so; a command given a handler does not.
         for (QAction *later : {form.aDocuments, form.aOrdersList, form.aWHState, form.aImport}) {

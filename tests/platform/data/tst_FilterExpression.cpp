@@ -79,6 +79,11 @@ private Q_SLOTS:
                "OR UPPER(Name)='AB')"
             << true << "1,2";
         QTest::newRow("quote in string") << "Name='xyz o''neil'" << false << "3";
+        QTest::newRow("escaped underscore is literal")
+            << "Name LIKE 'a\\_c' ESCAPE '\\'" << false << "";
+        QTest::newRow("escaped quote and wildcard after escape")
+            << "Name LIKE '%o''ne\\%' ESCAPE '\\' OR Name LIKE '%\\y%' ESCAPE '\\'" << false
+            << "3";
         QTest::newRow("date equals day")
             << "CheckDate>='01.02.2026' AND CheckDate<'02.02.2026'" << false << "1,3";
         QTest::newRow("date with time") << "CheckDate>'01.02.2026 12:00'" << false << "3,4";
@@ -122,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("like on number") << "OperVid LIKE '1%'" << 1;
         QTest::newRow("lonely text field") << "Name" << 5;
         QTest::newRow("is without null") << "Name IS 5" << 9;
+        QTest::newRow("escape of two characters") << "Name LIKE 'a%' ESCAPE 'ab'" << 16;
         QTest::newRow("deep nesting") << QString(5000, u'(') + "1=1" + QString(5000, u')')
                                       << -1;
         QTest::newRow("deep not") << QString("NOT ").repeated(5000) + "1=1" << -1;

@@ -52,6 +52,8 @@ Param param(const QString &name, const QVariant &value)
         type = FieldType::String;
     else if (value.typeId() == QMetaType::Bool)
         type = FieldType::Boolean;
+    else if (value.typeId() == QMetaType::QDateTime)
+        type = FieldType::DateTime;
     return {name, type, value};
 }
 
@@ -118,6 +120,8 @@ QList<Row> table()
     const QString ppp = QStringLiteral("ppp");
     const QString clerk = QStringLiteral("clerk");
     const QString manager = QStringLiteral("manager");
+    const QDateTime yearStart(QDate(2026, 1, 1), QTime(0, 0));
+    const QDateTime yearEnd(QDate(2026, 12, 31), QTime(23, 59, 59));
     const QString nobody = QStringLiteral("nobody");
     const QString guest; // not logged in
     const QVariantList bank{n, n, n, n, n, n, n};
@@ -475,6 +479,22 @@ QList<Row> table()
         {ppp, method("Vesk_OP_EmptyAdd", {3, true, n, n, "Описание", 2, n, n}), R, "other business"},
         {manager, method("Vesk_OP_EmptyEdit", {21, 1, n, n, "Описание", 2, n, n}), A, "every"},
         {ppp, method("Vesk_OP_EmptyEdit", {21, 3, n, n, "Описание", 1, n, n}), R, "other business"},
+
+        // The archive: the list and the extra value names of a visible business, the
+        // accounting id of an operation with the archive right in its business.
+        {ppp, open("dsVeskList", {{"@id_business", 1}, {"@DateFrom", yearStart},
+                                  {"@DateTo", yearEnd}}), A, "own business"},
+        {ppp, open("dsVeskList", {{"@id_business", 2}, {"@DateFrom", yearStart},
+                                  {"@DateTo", yearEnd}}), R, "other business"},
+        {nobody, open("dsVeskList", {{"@id_business", 1}, {"@DateFrom", yearStart},
+                                     {"@DateTo", yearEnd}}), R, "no right"},
+        {ppp, open("dsExtDataDict", {{"@id_business", 1}}), A, "own business"},
+        {ppp, open("dsExtDataDict", {{"@id_business", 2}}), R, "other business"},
+        {ppp, method("ExpSetID", {5001, 3}), A, "operation of own business"},
+        {ppp, method("ExpSetID", {5001, 12}), R, "operation of other business"},
+        {QStringLiteral(""), method("ExpSetID", {5001, 3}), R, "without login"},
+        {ppp, open("dsRelink"), A, "own businesses only"},
+        {QStringLiteral(""), open("dsRelink"), R, "without login"},
     };
 }
 
