@@ -2,6 +2,7 @@
 
 #include "ValueCodec.h"
 
+#include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <algorithm>
 #include <limits>
@@ -391,6 +392,36 @@ Request decodeRequest(const QByteArray &cbor)
     if (request.op == Op::Call)
         request.args = map.array("args");
     return request;
+}
+
+quint64 peekRequestId(const QByteArray &cbor)
+{
+    QCborStreamReader reader(cbor);
+    if (!reader.isMap() || !reader.enterContainer())
+        return 0;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!reader.isString())
+            return 0;
+        QString key;
+        auto chunk = reader.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            key += chunk.data;
+            chunk = reader.readString();
+        }
+        if (chunk.status != QCborStreamReader::EndOfString)
+            return 0;
+        if (reader.lastError() != QCborError::NoError || !reader.hasNext())
+            return 0; // a key without its value
+        if (key == u"id") {
+            if (!reader.isUnsignedInteger())
+                return 0;
+            const quint64 id = reader.toUnsignedInteger();
+            return id <= quint64(Int64Max) ? id : 0;
+        }
+        if (!reader.next(MaxNesting)) // skips the value, containers included
+            return 0;
+    }
+    return 0;
 }
 
 QByteArray encodeResponse(const Response &response)

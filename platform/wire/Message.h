@@ -66,6 +66,9 @@ bool isAllowedBeforeLogin(const Request &request);
 // Encoding throws WireError for a value the wire cannot carry.
 QByteArray encodeRequest(const Request &request);
 Request decodeRequest(const QByteArray &cbor);
+// The id of a request that could not be decoded, read with the stream reader so that no
+// malformed structure is ever walked as a tree; 0 when it cannot be found.
+quint64 peekRequestId(const QByteArray &cbor);
 QByteArray encodeResponse(const Response &response);
 // The answer does not name its operation; the caller says which one it asked for.
 Response decodeResponse(const QByteArray &cbor, Op op);

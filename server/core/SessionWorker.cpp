@@ -3,8 +3,6 @@
 #include "Message.h"
 #include "ServerEngine.h"
 
-#include <QCborMap>
-#include <QCborValue>
 #include <QDebug>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -14,14 +12,6 @@ namespace vesk::server {
 namespace {
 
 constexpr qsizetype HeaderSize = 4;
-
-// The id of a request whose body could not be decoded, when it can still be read.
-quint64 requestIdOf(const QByteArray &frame)
-{
-    const QCborValue value = QCborValue::fromCbor(frame);
-    const qint64 id = value.toMap().value(QLatin1String("id")).toInteger(0);
-    return id > 0 ? quint64(id) : 0;
-}
 
 } // namespace
 
@@ -108,7 +98,7 @@ void SessionWorker::handleFrame(const QByteArray &frame)
         response = m_engine->handle(request);
     } catch (const VeskError &error) {
         qInfo().noquote() << "malformed request from" << m_peer << ":" << error.message();
-        response = wire::Response::failure(requestIdOf(frame), error.message());
+        response = wire::Response::failure(wire::peekRequestId(frame), error.message());
     }
     if (!response.ok)
         qInfo().noquote() << "error answer to" << m_peer << ":" << response.error;

@@ -195,6 +195,17 @@ void SocketSessionTest::badFrames_data()
                                                  {QStringLiteral("op"), QStringLiteral("drop")}})
                                  .toCbor())
         << true;
+    // Maps whose structure is broken: a key without its value, keys that are not text, an
+    // id that is not a number, a map announcing more pairs than it holds.
+    QTest::newRow("key without value") << QByteArray("\x00\x00\x00\x03\xa1\x61\x61", 7)
+                                       << true;
+    QTest::newRow("id key without value")
+        << QByteArray("\x00\x00\x00\x04\xa1\x62id", 8) << true;
+    QTest::newRow("integer keys") << header(3) + QByteArray("\xa1\x01\x02", 3) << true;
+    QTest::newRow("id not a number")
+        << header(6) + QByteArray("\xa1\x62id\x61x", 6) << true;
+    QTest::newRow("map shorter than announced")
+        << header(6) + QByteArray("\xa3\x62id\x01\x00", 6) << true;
     const quint32 oversized = 20 * 1024 * 1024;
     QTest::newRow("oversized, skipped") << header(oversized) + QByteArray(oversized, '\0') << true;
     QTest::newRow("zero length") << header(0) << false;
