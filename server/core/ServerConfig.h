@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerStream.h"
 #include "DatabaseUrl.h"
 
 #include <QList>
@@ -15,6 +16,8 @@ struct ServerConfig
     static constexpr const char *DefaultName = "vesk";
 
     QList<QPair<QString, DatabaseUrl>> databases;
+    // A streamed open answer is sent in frames of about this many bytes.
+    qsizetype answerChunkBytes = wire::OpenAnswerWriter::DefaultChunkBytes;
 
     const DatabaseUrl &defaultDatabase() const { return databases.constFirst().second; }
     QString defaultName() const { return databases.constFirst().first; }

@@ -3,6 +3,7 @@
 #include "DataPacket.h"
 #include "MethodArgs.h"
 #include "ParamList.h"
+#include "RowSource.h"
 
 #include <QHash>
 #include <functional>
@@ -12,13 +13,14 @@ namespace vesk::server {
 class ServerSession;
 
 // A named dataset of the server ("ds..."): its fields, declared explicitly, and the handler
-// that answers the rows (values in field order). Providers that accept changes also have an
+// that answers the rows (values in field order): a list, or the cursor of Database::rows,
+// which the answer reads while it is being sent. Providers that accept changes also have an
 // apply handler, called once per changed row; it throws VeskError to refuse the row.
 struct ProviderDef
 {
     QString name;
     QList<FieldDef> fields;
-    std::function<QList<QVariantList>(ServerSession &, ParamList &)> open;
+    std::function<RowSource(ServerSession &, ParamList &)> open;
     std::function<void(ServerSession &, ParamList &, const DeltaRow &)> applyRow;
 
     QList<FieldType> fieldTypes() const;

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "Frame.h"
+#include "ServerEngine.h"
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
 namespace vesk::server {
 
-class ServerEngine;
 class LoginThrottle;
 class ServiceRegistry;
 struct ServerConfig;
@@ -18,7 +19,7 @@ struct ServerConfig;
 // hands each request to a ServerEngine and writes the answer back. A frame that cannot be decoded
 // or is too large gets an error answer; the connection is closed only when the stream is out
 // of step. Closing the connection rolls back an open transaction with the engine's database.
-class SessionWorker : public QObject
+class SessionWorker : public QObject, private ServerEngine::AnswerChannel
 {
     Q_OBJECT
 
@@ -41,7 +42,10 @@ private:
     // False when the stream is out of step and the connection has to go.
     bool readHeader();
     void handleFrame(const QByteArray &frame);
-    void send(const QByteArray &payload);
+    // While an open answer streams: frames go out as the peer takes them (a bounded amount
+    // waits in the socket), and a cancel request that arrives is taken up between frames.
+    void send(const QByteArray &frame) override;
+    bool stopRequested() override;
     void sendFailure(quint64 id, const QString &message);
     void finish();
 
@@ -55,6 +59,9 @@ private:
     qint64 m_skip = 0; // bytes of a refused oversized request still to drop
     QString m_peer;
     bool m_finished = false;
+    bool m_answering = false;      // inside the engine: reading and closing wait until it ends
+    bool m_disconnected = false;   // the peer went away meanwhile
+    std::optional<quint64> m_cancelId; // a cancel request taken up during the answer
 };
 
 } // namespace vesk::server

@@ -248,7 +248,7 @@ void SqlLayerTest::moneyIsExact()
     const Decimal decimal = *Decimal::fromString(value);
     m_db->exec(QStringLiteral("INSERT INTO money_t (v) VALUES (?)"),
                {QVariant::fromValue(decimal)});
-    const auto rows =
+    const QList<QVariantList> rows =
         m_db->rows(QStringLiteral("SELECT v FROM money_t"), {}, {FieldType::Decimal});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].value<Decimal>().toString(), decimal.toString());
@@ -275,7 +275,7 @@ void SqlLayerTest::moneyAggregates()
         m_db->exec(QStringLiteral("INSERT INTO money_t (v) VALUES (?)"),
                    {QVariant::fromValue(*Decimal::fromString(value))});
     }
-    const auto rows = m_db->rows(QStringLiteral("SELECT SUM(v), AVG(v) FROM money_t"), {},
+    const QList<QVariantList> rows = m_db->rows(QStringLiteral("SELECT SUM(v), AVG(v) FROM money_t"), {},
                                  {FieldType::Decimal, FieldType::Decimal});
     QCOMPARE(rows.value(0).value(0).value<Decimal>().toString(), sum);
     QCOMPARE(rows.value(0).value(1).value<Decimal>().toString(), average);
@@ -286,7 +286,7 @@ void SqlLayerTest::dateTimeRoundTrip()
     m_db->exec(m_db->dialect().expand(QStringLiteral("CREATE TABLE dt_t (d {{DATETIME}})")));
     const QDateTime moment(QDate(2026, 12, 1), QTime(10, 15, 30, 123));
     m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (?)"), {moment});
-    const auto rows = m_db->rows(QStringLiteral("SELECT d FROM dt_t WHERE d > ?"),
+    const QList<QVariantList> rows = m_db->rows(QStringLiteral("SELECT d FROM dt_t WHERE d > ?"),
                                  {moment.addSecs(-1)}, {FieldType::DateTime});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toDateTime(), moment);
