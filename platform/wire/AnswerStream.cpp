@@ -36,7 +36,10 @@ OpenAnswerWriter::~OpenAnswerWriter() = default;
 void OpenAnswerWriter::startFrame()
 {
     m_buffer = QByteArray(HeaderSize, '\0'); // the length goes here when the frame is closed
-    m_writer = std::make_unique<QCborStreamWriter>(&m_buffer);
+    m_device.close();
+    m_device.setBuffer(&m_buffer);
+    m_device.open(QIODevice::WriteOnly | QIODevice::Append);
+    m_writer = std::make_unique<QCborStreamWriter>(&m_device);
     // id, ok, [fields, params,] rows[, more]
     m_writer->startMap(quint64((m_first ? 5 : 3) + (m_streamed ? 1 : 0)));
     m_writer->append(QLatin1String("id"));
@@ -84,6 +87,7 @@ QByteArray OpenAnswerWriter::takeFrame(bool more)
     }
     m_writer->endMap();
     m_writer.reset();
+    m_device.close();
     const qsizetype length = m_buffer.size() - HeaderSize;
     if (length > DefaultMaxFrameSize) // a single row of more than 64 MiB
         encodeFrame(QByteArrayView(m_buffer).sliced(HeaderSize)); // throws with the sizes

@@ -5,6 +5,7 @@
 #include "ServerConnection.h"
 #include "WireError.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCborStreamWriter>
 #include <memory>
@@ -51,6 +52,7 @@ private:
     bool m_first = true;
     qint64 m_rows = 0;
     QByteArray m_buffer;
+    QBuffer m_device; // writes after the length prefix of m_buffer
     std::unique_ptr<QCborStreamWriter> m_writer;
 };
 
