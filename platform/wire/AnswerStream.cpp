@@ -54,6 +54,7 @@ void OpenAnswerWriter::startFrame()
     }
     m_writer->append(QLatin1String("rows"));
     m_writer->startArray(); // the count is not known while the rows are still being read
+    m_rowsStart = m_buffer.size();
 }
 
 void OpenAnswerWriter::beginRow()
@@ -75,7 +76,7 @@ void OpenAnswerWriter::endRow()
 
 bool OpenAnswerWriter::chunkFull() const
 {
-    return m_streamed && m_buffer.size() - HeaderSize >= m_chunkBytes;
+    return m_streamed && m_buffer.size() - m_rowsStart >= m_chunkBytes;
 }
 
 QByteArray OpenAnswerWriter::takeFrame(bool more)

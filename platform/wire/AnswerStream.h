@@ -22,7 +22,7 @@ namespace vesk::wire {
 class OpenAnswerWriter
 {
 public:
-    // A frame is closed once its rows reach this many bytes (a row is never split).
+    // A frame is closed once its rows take this many bytes (a row is never split).
     static constexpr qsizetype DefaultChunkBytes = 1024 * 1024;
 
     // Without streaming the whole answer is one frame, refused above the frame size limit.
@@ -52,6 +52,7 @@ private:
     bool m_first = true;
     qint64 m_rows = 0;
     QByteArray m_buffer;
+    qsizetype m_rowsStart = 0; // where the rows of the current frame begin in m_buffer
     QBuffer m_device; // writes after the length prefix of m_buffer
     std::unique_ptr<QCborStreamWriter> m_writer;
 };
