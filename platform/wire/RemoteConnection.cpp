@@ -101,11 +101,16 @@ ColumnPacket RemoteConnection::openColumns(const QString &provider, const QList<
     request.stream = true;
     std::optional<quint64> cancelId;
     send(request); // a value the wire cannot carry is refused before anything is sent
+    // Whatever way the open ends, the progress shown for it goes.
+    const std::shared_ptr<void> done(nullptr, [progress = m_openProgress](void *) {
+        if (progress)
+            progress(0, true);
+    });
     try {
         OpenAnswerReader answer(request.id, makeStore);
         try {
             while (answer.readFrame(readFrame())) {
-                if (!cancelId && m_openProgress && !m_openProgress(answer.rowCount())) {
+                if (!cancelId && m_openProgress && !m_openProgress(answer.rowCount(), false)) {
                     Request cancel;
                     cancel.op = Op::Cancel;
                     send(cancel);

@@ -41,9 +41,10 @@ public:
     void close();
     bool isOpen() const;
 
-    // Called between the frames of an open answer with the rows received so far; returning
-    // false cancels the open, which then raises SilentAbort and leaves the connection usable.
-    using OpenProgress = std::function<bool(qint64 rows)>;
+    // Called between the frames of an open answer with the rows received so far (done false;
+    // returning false cancels the open, which then raises SilentAbort and leaves the
+    // connection usable), and once with done true when the open has ended in any way.
+    using OpenProgress = std::function<bool(qint64 rows, bool done)>;
     void setOpenProgress(OpenProgress progress) { m_openProgress = std::move(progress); }
 
     void ping();

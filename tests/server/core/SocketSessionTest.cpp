@@ -318,8 +318,12 @@ void SocketSessionTest::longAnswerStreams()
     addManyMeasures(100000);
     auto connection = connectAs(QStringLiteral("manager"));
     QList<qint64> seen;
-    connection->setOpenProgress([&seen](qint64 rows) {
-        seen << rows;
+    int ends = 0;
+    connection->setOpenProgress([&seen, &ends](qint64 rows, bool done) {
+        if (done)
+            ++ends;
+        else
+            seen << rows;
         return true;
     });
     const DataPacket packet = connection->openProvider(QStringLiteral("dsMeasureGetList"), {});
@@ -336,6 +340,7 @@ void SocketSessionTest::longAnswerStreams()
     QCOMPARE(packet.rows.constLast().value(1).toString(), QStringLiteral("Единица 100000"));
     QVERIFY2(seen.size() >= 2, "progress is reported between the frames");
     QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QCOMPARE(ends, 1);
 }
 
 void SocketSessionTest::cancelledOpenKeepsConnection()
@@ -344,7 +349,7 @@ void SocketSessionTest::cancelledOpenKeepsConnection()
     addManyMeasures(400000);
     auto connection = connectAs(QStringLiteral("manager"));
     int calls = 0;
-    connection->setOpenProgress([&calls](qint64) { return ++calls < 2; });
+    connection->setOpenProgress([&calls](qint64, bool done) { return done || ++calls < 2; });
     QVERIFY_THROWS_EXCEPTION(SilentAbort,
                              connection->openProvider(QStringLiteral("dsMeasureGetList"), {}));
     cleanupLongAnswer();
@@ -362,7 +367,7 @@ void SocketSessionTest::connectionDroppedMidAnswer()
     addManyMeasures(400000);
     {
         auto dropped = connectAs(QStringLiteral("manager"));
-        dropped->setOpenProgress([&dropped](qint64) {
+        dropped->setOpenProgress([&dropped](qint64, bool) {
             dropped->close(); // the window closes while the rows arrive
             return true;
         });
