@@ -154,6 +154,7 @@ bool OpenAnswerReader::Frame::read()
     bool hasFields = false, hasParams = false, hasRows = false, more = false;
     const bool first = m_answer.m_first;
     while (r.hasNext()) {
+        const qint64 before = r.currentOffset();
         if (!r.isString())
             failProtocol(QStringLiteral("ключи структуры должны быть текстом"));
         const QString key = m_in.readText();
@@ -217,6 +218,7 @@ bool OpenAnswerReader::Frame::read()
             if (!r.hasNext() || !r.next(MaxNesting))
                 m_in.failStream();
         }
+        m_in.requireProgress(before);
     }
     m_in.leave();
     m_in.expectEnd();
@@ -257,6 +259,7 @@ void OpenAnswerReader::Frame::readRows(int depth)
     qint64 index = store.rowCount();
     try {
         while (r.hasNext()) {
+            const qint64 rowStart = r.currentOffset();
             if (!r.isArray())
                 failProtocol(QStringLiteral("строка должна быть массивом"));
             if (r.isLengthKnown() && r.length() != quint64(columns))
@@ -270,9 +273,12 @@ void OpenAnswerReader::Frame::readRows(int depth)
                 if (column == columns)
                     failProtocol(QStringLiteral("в строке больше значений, чем полей (%1)")
                                      .arg(columns));
+                const qint64 before = r.currentOffset();
                 readCell(row, column++, depth + 2);
+                m_in.requireProgress(before);
             }
             m_in.leave();
+            m_in.requireProgress(rowStart);
             if (column != columns)
                 failProtocol(QStringLiteral("в строке %1 значений, а полей %2")
                                  .arg(column)

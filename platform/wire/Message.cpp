@@ -457,6 +457,7 @@ quint64 peekRequestId(const QByteArray &cbor)
     if (!reader.isMap() || !reader.enterContainer())
         return 0;
     while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        const qint64 before = reader.currentOffset();
         if (!reader.isString())
             return 0;
         QString key;
@@ -475,7 +476,7 @@ quint64 peekRequestId(const QByteArray &cbor)
             const quint64 id = reader.toUnsignedInteger();
             return id <= quint64(Int64Max) ? id : 0;
         }
-        if (!reader.next(MaxNesting)) // skips the value, containers included
+        if (!reader.next(MaxNesting) || reader.currentOffset() <= before) // skips the value
             return 0;
     }
     return 0;

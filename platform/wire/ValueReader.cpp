@@ -85,6 +85,15 @@ void ValueReader::leave()
         failStream();
 }
 
+void ValueReader::requireProgress(qint64 before)
+{
+    // Every item takes at least one byte: a reader that stands still has met input it cannot
+    // move past, and would otherwise produce items without end.
+    check();
+    if (m_reader.currentOffset() <= before)
+        failStream();
+}
+
 void ValueReader::expectEnd()
 {
     check();
@@ -203,8 +212,11 @@ QVariant ValueReader::readItem(int depth)
     case QCborStreamReader::Array: {
         enter(depth);
         QVariantList list;
-        while (m_reader.hasNext())
+        while (m_reader.hasNext()) {
+            const qint64 before = m_reader.currentOffset();
             list.append(readItem(depth + 1));
+            requireProgress(before);
+        }
         leave();
         return list;
     }
@@ -214,11 +226,13 @@ QVariant ValueReader::readItem(int depth)
         while (m_reader.hasNext()) {
             if (!m_reader.isString())
                 failProtocol(QStringLiteral("ключи структуры должны быть текстом"));
+            const qint64 before = m_reader.currentOffset();
             const QString key = readText();
             check();
             if (!m_reader.hasNext())
                 failProtocol(QStringLiteral("у ключа \"%1\" нет значения").arg(key));
             map.insert(key, readItem(depth + 1));
+            requireProgress(before);
         }
         leave();
         return map;

@@ -26,6 +26,8 @@ public:
     // Enters the array or map the reader stands on, counting it at the given depth.
     void enter(int depth);
     void leave();
+    // Refuses input at which the reader did not move on from the given offset.
+    void requireProgress(qint64 before);
     // Refuses bytes left over after the document.
     void expectEnd();
 

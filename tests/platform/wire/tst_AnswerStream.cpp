@@ -408,6 +408,11 @@ void tst_AnswerStream::mutatedFramesNeverCrash()
             ++accepted;
         } catch (const VeskError &) {
             ++refused;
+        } catch (const std::exception &error) {
+            QFAIL(qPrintable(QStringLiteral("run %1: %2 on %3")
+                                 .arg(run)
+                                 .arg(QString::fromLocal8Bit(error.what()),
+                                      QString::fromLatin1(bytes.toHex()))));
         }
     }
     qInfo("%d mutated frames: %d read, %d refused", runs, accepted, refused);
