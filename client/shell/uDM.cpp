@@ -2,6 +2,8 @@
 
 #include "ClientDataSet.h"
 #include "Dialogs.h"
+#include "InputBoxes.h"
+#include "PrgForm.h"
 #include "IniFile.h"
 #include "LayoutPersistence.h"
 #include "LogInForm.h"
@@ -12,8 +14,11 @@
 #include "VeskError.h"
 #include "WaitCursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -30,6 +35,37 @@ const QString kSection = QStringLiteral("AppServer");
 const QString kDefaultHost = QStringLiteral("localhost");
 const QString kDefaultPort = QStringLiteral("211");
 const QString kMainKey = QStringLiteral("\\SOFTWARE\\Norvel\\VeskMng");
+
+// A long open shows the progress window with the rows received so far, after a second so
+// that quick opens do not flash it; closing the window cancels the open.
+RemoteConnection::OpenProgress openProgressWindow()
+{
+    struct State
+    {
+        QElapsedTimer sinceFirstFrame;
+        bool shown = false;
+    };
+    auto state = std::make_shared<State>();
+    return [state](qint64 rows, bool done) {
+        if (done) {
+            if (state->shown)
+                HideProgress();
+            *state = State();
+            return true;
+        }
+        if (state->shown && (!ProgressWindow() || !ProgressWindow()->isVisible()))
+            return false; // the user closed it
+        if (!state->sinceFirstFrame.isValid())
+            state->sinceFirstFrame.start();
+        if (!state->shown && state->sinceFirstFrame.elapsed() < 1000)
+            return true;
+        state->shown = true;
+        const QString received = QLocale(QLocale::Russian).toString(rows);
+        ShowProgress(QApplication::activeWindow(), 0, 0, -1, -1,
+                     QStringLiteral("Получено строк: %1").arg(received));
+        return true;
+    };
+}
 
 // A plain ini reader splits values at commas; a caption may well contain one.
 QString iniText(const QVariant &value)
@@ -67,6 +103,7 @@ TDM::TDM(QObject *parent)
       m_cdsBsnByFunc(std::make_unique<ClientDataSet>())
 {
     setObjectName(QStringLiteral("DM"));
+    m_rsCA->setOpenProgress(openProgressWindow());
     m_cdsBsnByFunc->setObjectName(QStringLiteral("cdsBsnByFunc"));
     m_cdsBsnByFunc->setConnection(m_rsCA.get());
     m_cdsBsnByFunc->setProviderName(QStringLiteral("dsBsnByFunc"));

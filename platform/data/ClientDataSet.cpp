@@ -25,32 +25,6 @@ bool isText(FieldType type)
     return type == FieldType::String || type == FieldType::FixedString || type == FieldType::Memo;
 }
 
-// True when the value already has the representation DataPacket.h fixes for the type, so
-// loading a big packet can skip the conversion.
-bool hasRepresentation(FieldType type, const QVariant &value)
-{
-    switch (type) {
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return value.typeId() == QMetaType::LongLong;
-    case FieldType::Float:
-        return value.typeId() == QMetaType::Double;
-    case FieldType::Decimal:
-        return value.metaType() == QMetaType::fromType<Decimal>();
-    case FieldType::Boolean:
-        return value.typeId() == QMetaType::Bool;
-    case FieldType::String:
-    case FieldType::FixedString:
-    case FieldType::Memo:
-        return value.typeId() == QMetaType::QString;
-    case FieldType::DateTime:
-        return value.typeId() == QMetaType::QDateTime;
-    case FieldType::Bytes:
-        return value.typeId() == QMetaType::QByteArray;
-    }
-    return false;
-}
-
 QVariant toRepresentation(FieldType type, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -237,14 +211,18 @@ void ClientDataSet::open()
     if (!m_connection || m_providerName.isEmpty())
         throw VeskError(QStringLiteral("Для набора данных «%1» не задан провайдер")
                             .arg(objectName()));
-    const DataPacket packet = m_connection->openProvider(m_providerName, m_params);
+    ColumnPacket packet = m_connection->openColumns(
+        m_providerName, m_params,
+        [this](const QList<FieldDef> &defs) {
+            return std::make_unique<RowStore>(storeColumns(defs));
+        });
     for (const Param &out : packet.params) {
         if (Param *p = findParam(out.name))
             p->value = out.value;
         else
             m_params.append(out);
     }
-    loadRows(packet.fields, packet.rows);
+    loadStore(packet.fields, std::move(packet.store));
 }
 
 void ClientDataSet::close()
@@ -303,24 +281,12 @@ void ClientDataSet::loadRows(const QList<FieldDef> &defs, const QList<QVariantLi
 {
     // Everything is checked and converted before the dataset is touched.
     auto store = std::make_unique<RowStore>(storeColumns(defs));
-    store->reserve(int(rows.size()));
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QVariantList &row = rows[r];
-        if (row.size() != defs.size())
-            throw VeskError(QStringLiteral("Строка %1 набора данных содержит %2 значений "
-                                           "вместо %3")
-                                .arg(r + 1)
-                                .arg(row.size())
-                                .arg(defs.size()));
-        const int at = store->appendRow();
-        for (int c = 0; c < defs.size(); ++c) {
-            const QVariant &v = row[c];
-            if (hasRepresentation(defs[c].type, v))
-                store->setValue(at, c, v);
-            else if (!v.isNull())
-                store->setValue(at, c, normalizeValue(defs[c].type, v));
-        }
-    }
+    store->appendRows(rows, int(defs.size()));
+    loadStore(defs, std::move(store));
+}
+
+void ClientDataSet::loadStore(const QList<FieldDef> &defs, std::unique_ptr<RowStore> store)
+{
     beginReset();
     if (isActive()) {
         m_state = State::Inactive;

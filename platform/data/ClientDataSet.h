@@ -234,6 +234,8 @@ private:
     int activeRow() const;
     void rebuildFields(const QList<FieldDef> &defs);
     void loadRows(const QList<FieldDef> &defs, const QList<QVariantList> &rows);
+    // Takes over a filled store (built by storeColumns(defs)) as the dataset's rows.
+    void loadStore(const QList<FieldDef> &defs, std::unique_ptr<RowStore> store);
     void clearRows();
     void rebuildView();
     void sortRows();

@@ -48,6 +48,30 @@ std::optional<FieldType> fieldTypeFromName(QStringView name)
     return std::nullopt;
 }
 
+bool hasRepresentation(FieldType type, const QVariant &value)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return value.typeId() == QMetaType::LongLong;
+    case FieldType::Float:
+        return value.typeId() == QMetaType::Double;
+    case FieldType::Decimal:
+        return value.metaType() == QMetaType::fromType<Decimal>();
+    case FieldType::Boolean:
+        return value.typeId() == QMetaType::Bool;
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        return value.typeId() == QMetaType::QString;
+    case FieldType::DateTime:
+        return value.typeId() == QMetaType::QDateTime;
+    case FieldType::Bytes:
+        return value.typeId() == QMetaType::QByteArray;
+    }
+    return false;
+}
+
 QVariant normalizeValue(FieldType type, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

@@ -26,6 +26,8 @@ std::optional<FieldType> fieldTypeFromName(QStringView name);
 // Converts a value to the representation its field type uses (see above); Null stays Null.
 // Throws VeskError when the value cannot be converted.
 QVariant normalizeValue(FieldType type, const QVariant &value);
+// True when the value already holds the representation of its type (no conversion needed).
+bool hasRepresentation(FieldType type, const QVariant &value);
 
 struct FieldDef
 {

@@ -1,5 +1,7 @@
 #include "RowStore.h"
 
+#include "VeskError.h"
+
 namespace vesk {
 
 namespace {
@@ -146,6 +148,48 @@ QVariant RowStore::value(int row, int column) const
         return QVariant(c.bytes[r]);
     }
     return QVariant();
+}
+
+void RowStore::appendRows(const QList<QVariantList> &rows, int columns)
+{
+    reserve(rowCount() + int(rows.size()));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariantList &row = rows[r];
+        if (row.size() != columns)
+            throw VeskError(QStringLiteral("Строка %1 набора данных содержит %2 значений "
+                                           "вместо %3")
+                                .arg(r + 1)
+                                .arg(row.size())
+                                .arg(columns));
+        const int at = appendRow();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant &v = row[c];
+            if (hasRepresentation(type(c), v))
+                setValue(at, c, v);
+            else if (!v.isNull())
+                setValue(at, c, normalizeValue(type(c), v));
+        }
+    }
+}
+
+qint64 RowStore::byteSize() const
+{
+    qint64 total = 0;
+    for (const Column &c : m_columns) {
+        total += qint64(c.nulls.capacity() / 8 + c.ints.capacity() * sizeof(qint64) +
+                        c.floats.capacity() * sizeof(double) +
+                        c.texts.capacity() * sizeof(QString) +
+                        c.bytes.capacity() * sizeof(QByteArray));
+        for (const QString &text : c.texts) {
+            if (!text.isEmpty())
+                total += qint64(sizeof(QArrayData)) + text.capacity() * 2;
+        }
+        for (const QByteArray &bytes : c.bytes) {
+            if (!bytes.isEmpty())
+                total += qint64(sizeof(QArrayData)) + bytes.capacity();
+        }
+    }
+    return total;
 }
 
 double RowStore::numberAt(int row, int column) const

@@ -26,6 +26,38 @@ public:
 
     // value must already hold the column's representation (normalizeValue).
     void setValue(int row, int column, const QVariant &value);
+    // Typed writes for decoders that know the column type; each marks the value not Null.
+    // setInteger takes what integerAt() reads (Boolean 0/1, Decimal units, local msecs).
+    void setInteger(int row, int column, qint64 value)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.nulls[size_t(row)] = false;
+        c.ints[size_t(row)] = value;
+    }
+    void setFloat(int row, int column, double value)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.nulls[size_t(row)] = false;
+        c.floats[size_t(row)] = value;
+    }
+    void setText(int row, int column, QString value)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.nulls[size_t(row)] = false;
+        c.texts[size_t(row)] = std::move(value);
+    }
+    void setBytes(int row, int column, QByteArray value)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.nulls[size_t(row)] = false;
+        c.bytes[size_t(row)] = std::move(value);
+    }
+    // Appends rows of values in column order (the first columns of the store; later ones,
+    // such as calculated fields, stay Null). Values are converted to the column types; throws
+    // VeskError for a row of the wrong length or a value that does not convert.
+    void appendRows(const QList<QVariantList> &rows, int columns);
+    // Bytes held by the values themselves (vectors and text), for memory figures.
+    qint64 byteSize() const;
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const { return m_columns[size_t(column)].nulls[size_t(row)]; }
 

@@ -2,6 +2,7 @@
 
 #include "ValueCodec.h"
 
+#include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <algorithm>
 #include <limits>
@@ -20,7 +21,8 @@ struct NamedOp
 };
 
 constexpr NamedOp opNames[] = {
-    {Op::Ping, "ping"}, {Op::Open, "open"}, {Op::Apply, "apply"}, {Op::Call, "call"}};
+    {Op::Ping, "ping"}, {Op::Open, "open"}, {Op::Apply, "apply"}, {Op::Call, "call"},
+    {Op::Cancel, "cancel"}};
 
 struct NamedKind
 {
@@ -121,13 +123,14 @@ public:
 
     void params(const QList<Param> &params)
     {
-        array("params", params, [this](const Param &param) {
-            startMap(3);
-            text("name", param.name);
-            text("type", fieldTypeName(param.type));
-            value("value", param.value);
-            endMap();
-        });
+        key("params");
+        writeParamList(m_writer, params);
+    }
+
+    void fields(const QList<FieldDef> &fields)
+    {
+        key("fields");
+        writeFieldList(m_writer, fields);
     }
 
 private:
@@ -176,6 +179,8 @@ public:
             fail(QStringLiteral("%1 должно быть структурой (map)").arg(what));
         m_map = value.toMap();
     }
+
+    bool has(const char *key) const { return m_map.contains(QLatin1String(key)); }
 
     QVariant value(const char *key) const
     {
@@ -324,6 +329,54 @@ QList<ApplyError> readApplyErrors(const QVariantList &items)
 
 } // namespace
 
+QList<FieldDef> readFieldList(const QVariant &items)
+{
+    if (items.typeId() != QMetaType::QVariantList)
+        fail(QStringLiteral("поле \"fields\" должно быть массивом"));
+    return readFields(items.toList());
+}
+
+QList<Param> readParamList(const QVariant &items)
+{
+    if (items.typeId() != QMetaType::QVariantList)
+        fail(QStringLiteral("поле \"params\" должно быть массивом"));
+    return readParams(items.toList());
+}
+
+void writeFieldList(QCborStreamWriter &writer, const QList<FieldDef> &fields)
+{
+    writer.startArray(quint64(fields.size()));
+    for (const FieldDef &field : fields) {
+        writer.startMap(4);
+        writer.append(QLatin1String("name"));
+        writer.append(field.name);
+        writer.append(QLatin1String("type"));
+        writer.append(fieldTypeName(field.type));
+        writer.append(QLatin1String("size"));
+        writer.append(qint64(field.size));
+        writer.append(QLatin1String("readOnly"));
+        writer.append(field.readOnly);
+        writer.endMap();
+    }
+    writer.endArray();
+}
+
+void writeParamList(QCborStreamWriter &writer, const QList<Param> &params)
+{
+    writer.startArray(quint64(params.size()));
+    for (const Param &param : params) {
+        writer.startMap(3);
+        writer.append(QLatin1String("name"));
+        writer.append(param.name);
+        writer.append(QLatin1String("type"));
+        writer.append(fieldTypeName(param.type));
+        writer.append(QLatin1String("value"));
+        writeValue(writer, param.value);
+        writer.endMap();
+    }
+    writer.endArray();
+}
+
 QString opName(Op op)
 {
     for (const NamedOp &named : opNames) {
@@ -335,22 +388,25 @@ QString opName(Op op)
 
 bool isAllowedBeforeLogin(const Request &request)
 {
-    return request.op == Op::Ping ||
+    return request.op == Op::Ping || request.op == Op::Cancel ||
            (request.op == Op::Call &&
             (request.name == u"Vesk_SetBaseName" || request.name == u"DoLogin"));
 }
 
 QByteArray encodeRequest(const Request &request)
 {
-    static constexpr int keysByOp[] = {2, 4, 5, 4}; // ping, open, apply, call
+    static constexpr int keysByOp[] = {2, 4, 5, 4, 2}; // ping, open, apply, call, cancel
     MessageWriter out;
-    out.startMap(keysByOp[int(request.op)]);
+    const bool streamed = request.op == Op::Open && request.stream;
+    out.startMap(keysByOp[int(request.op)] + (streamed ? 1 : 0));
     out.id(request.id);
     out.text("op", opName(request.op));
-    if (request.op != Op::Ping)
+    if (request.op != Op::Ping && request.op != Op::Cancel)
         out.text("name", request.name);
     if (request.op == Op::Open || request.op == Op::Apply)
         out.params(request.params);
+    if (streamed)
+        out.boolean("stream", true);
     if (request.op == Op::Apply) {
         out.array("delta", request.delta, [&out](const DeltaRow &row) {
             out.startMap(row.kind == DeltaRow::Kind::Update ? 3 : 2);
@@ -379,10 +435,12 @@ Request decodeRequest(const QByteArray &cbor)
     if (named == std::end(opNames))
         fail(QStringLiteral("неизвестная операция \"%1\"").arg(op));
     request.op = named->op;
-    if (request.op != Op::Ping)
+    if (request.op != Op::Ping && request.op != Op::Cancel)
         request.name = map.text("name");
     if (request.op == Op::Open || request.op == Op::Apply)
         request.params = readParams(map.array("params"));
+    if (request.op == Op::Open && map.has("stream"))
+        request.stream = map.boolean("stream");
     if (request.op == Op::Apply) {
         const QVariantList delta = map.array("delta");
         for (qsizetype i = 0; i < delta.size(); ++i)
@@ -393,9 +451,40 @@ Request decodeRequest(const QByteArray &cbor)
     return request;
 }
 
+quint64 peekRequestId(const QByteArray &cbor)
+{
+    QCborStreamReader reader(cbor);
+    if (!reader.isMap() || !reader.enterContainer())
+        return 0;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        const qint64 before = reader.currentOffset();
+        if (!reader.isString())
+            return 0;
+        QString key;
+        auto chunk = reader.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            key += chunk.data;
+            chunk = reader.readString();
+        }
+        if (chunk.status != QCborStreamReader::EndOfString)
+            return 0;
+        if (reader.lastError() != QCborError::NoError || !reader.hasNext())
+            return 0; // a key without its value
+        if (key == u"id") {
+            if (!reader.isUnsignedInteger())
+                return 0;
+            const quint64 id = reader.toUnsignedInteger();
+            return id <= quint64(Int64Max) ? id : 0;
+        }
+        if (!reader.next(MaxNesting) || reader.currentOffset() <= before) // skips the value
+            return 0;
+    }
+    return 0;
+}
+
 QByteArray encodeResponse(const Response &response)
 {
-    static constexpr int keysByOp[] = {2, 5, 4, 4}; // ping, open, apply, call
+    static constexpr int keysByOp[] = {2, 5, 4, 4, 2}; // ping, open, apply, call, cancel
     MessageWriter out;
     out.startMap(response.ok ? keysByOp[int(response.op)] : 3);
     out.id(response.id);
@@ -407,16 +496,10 @@ QByteArray encodeResponse(const Response &response)
     }
     switch (response.op) {
     case Op::Ping:
+    case Op::Cancel:
         break;
     case Op::Open:
-        out.array("fields", response.packet.fields, [&out](const FieldDef &field) {
-            out.startMap(4);
-            out.text("name", field.name);
-            out.text("type", fieldTypeName(field.type));
-            out.integer("size", field.size);
-            out.boolean("readOnly", field.readOnly);
-            out.endMap();
-        });
+        out.fields(response.packet.fields);
         out.array("rows", response.packet.rows,
                   [&out](const QVariantList &row) { out.valueList(row); });
         out.params(response.packet.params);
@@ -452,6 +535,7 @@ Response decodeResponse(const QByteArray &cbor, Op op)
     }
     switch (op) {
     case Op::Ping:
+    case Op::Cancel:
         break;
     case Op::Open:
         response.packet.fields = readFields(map.array("fields"));

@@ -4,6 +4,7 @@
 #include "WireError.h"
 
 #include <QByteArray>
+#include <QCborStreamWriter>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -13,7 +14,9 @@
 // workstation and the server; neither side's rules live here beyond the message shapes.
 namespace vesk::wire {
 
-enum class Op { Ping, Open, Apply, Call };
+// Cancel stops the streamed open answer in progress on the connection, if any; it is answered
+// like a ping once that answer has ended.
+enum class Op { Ping, Open, Apply, Call, Cancel };
 
 struct Request
 {
@@ -23,6 +26,8 @@ struct Request
     QList<Param> params;   // open, apply
     QVariantList args;     // call
     QList<DeltaRow> delta; // apply
+    // open: the answer may come in several frames (AnswerStream.h); without it, in one.
+    bool stream = false;
 };
 
 struct Response
@@ -65,7 +70,15 @@ bool isAllowedBeforeLogin(const Request &request);
 // values come back in the representation DataPacket.h describes for their field types.
 // Encoding throws WireError for a value the wire cannot carry.
 QByteArray encodeRequest(const Request &request);
+// Field definitions and parameters as the messages carry them (shared by the answer stream).
+QList<FieldDef> readFieldList(const QVariant &items);
+QList<Param> readParamList(const QVariant &items);
+void writeFieldList(QCborStreamWriter &writer, const QList<FieldDef> &fields);
+void writeParamList(QCborStreamWriter &writer, const QList<Param> &params);
 Request decodeRequest(const QByteArray &cbor);
+// The id of a request that could not be decoded, read with the stream reader so that no
+// malformed structure is ever walked as a tree; 0 when it cannot be found.
+quint64 peekRequestId(const QByteArray &cbor);
 QByteArray encodeResponse(const Response &response);
 // The answer does not name its operation; the caller says which one it asked for.
 Response decodeResponse(const QByteArray &cbor, Op op);

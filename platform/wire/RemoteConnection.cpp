@@ -1,10 +1,14 @@
 #include "RemoteConnection.h"
 
+#include "AnswerStream.h"
+#include "RowStore.h"
+
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <algorithm>
+#include <optional>
 
 namespace vesk::wire {
 
@@ -125,11 +129,67 @@ void RemoteConnection::ping()
 
 DataPacket RemoteConnection::openProvider(const QString &provider, const QList<Param> &params)
 {
+    return toDataPacket(openColumns(provider, params, [](const QList<FieldDef> &fields) {
+        return std::make_unique<RowStore>(fields);
+    }));
+}
+
+ColumnPacket RemoteConnection::openColumns(const QString &provider, const QList<Param> &params,
+                                           const StoreFactory &makeStore)
+{
+    if (!isOpen())
+        throw ConnectionLost(QStringLiteral("Нет соединения с сервером %1").arg(address()));
     Request request;
     request.op = Op::Open;
     request.name = provider;
     request.params = params;
-    return exchange(request).packet;
+    request.stream = true;
+    std::optional<quint64> cancelId;
+    send(request); // a value the wire cannot carry is refused before anything is sent
+    // Whatever way the open ends, the progress shown for it goes.
+    const std::shared_ptr<void> done(nullptr, [progress = m_openProgress](void *) {
+        if (progress)
+            progress(0, true);
+    });
+    try {
+        OpenAnswerReader answer(request.id, makeStore);
+        try {
+            while (answer.readFrame(readFrame())) {
+                if (!cancelId && m_openProgress && !m_openProgress(answer.rowCount(), false)) {
+                    Request cancel;
+                    cancel.op = Op::Cancel;
+                    send(cancel);
+                    cancelId = cancel.id;
+                }
+            }
+        } catch (const WireError &) {
+            throw;
+        } catch (const VeskError &) {
+            // The server ended the answer: refused, or stopped at our request.
+            if (!cancelId)
+                throw;
+        }
+        if (cancelId) {
+            readCancelAnswer(*cancelId);
+            throw SilentAbort();
+        }
+        return answer.take();
+    } catch (const WireError &error) {
+        // The stream is out of step: nothing read from it later could be trusted.
+        close();
+        throw ConnectionLost(error.message());
+    }
+}
+
+void RemoteConnection::readCancelAnswer(quint64 cancelId)
+{
+    const Response response = decodeResponse(readFrame(), Op::Cancel);
+    if (response.id != cancelId || !response.ok) {
+        throw WireError(QStringLiteral("Ошибка протокола: пришёл ответ на запрос %1 "
+                                       "вместо ответа на запрос %2")
+                            .arg(response.id)
+                            .arg(cancelId));
+    }
 }
 
 ApplyResult RemoteConnection::applyUpdates(const QString &provider, const QList<Param> &params,
@@ -182,13 +242,9 @@ Response RemoteConnection::exchange(Request request)
 {
     if (!isOpen())
         throw ConnectionLost(QStringLiteral("Нет соединения с сервером %1").arg(address()));
-    request.id = ++m_lastId;
-    // A value the wire cannot carry is refused here, before anything is sent.
-    const QByteArray frame = encodeFrame(encodeRequest(request));
     Response response;
+    send(request);
     try {
-        m_socket->write(frame);
-        waitForBytesWritten();
         response = decodeResponse(readFrame(), request.op);
         // A server that could not even read the request's id answers with id 0.
         const bool unreadRequest = !response.ok && response.id == 0;
@@ -206,6 +262,14 @@ Response RemoteConnection::exchange(Request request)
     if (!response.ok)
         throw VeskError(response.error);
     return response;
+}
+
+void RemoteConnection::send(Request &request)
+{
+    request.id = ++m_lastId;
+    // A value the wire cannot carry is refused here, before anything is sent.
+    m_socket->write(encodeFrame(encodeRequest(request)));
+    waitForBytesWritten();
 }
 
 void RemoteConnection::waitForBytesWritten()

@@ -5,6 +5,7 @@
 #include "ServerConnection.h"
 
 #include <QObject>
+#include <functional>
 
 class QSslSocket;
 
@@ -48,8 +49,17 @@ public:
     void close();
     bool isOpen() const;
 
+    // Called between the frames of an open answer with the rows received so far (done false;
+    // returning false cancels the open, which then raises SilentAbort and leaves the
+    // connection usable), and once with done true when the open has ended in any way.
+    using OpenProgress = std::function<bool(qint64 rows, bool done)>;
+    void setOpenProgress(OpenProgress progress) { m_openProgress = std::move(progress); }
+
     void ping();
     DataPacket openProvider(const QString &provider, const QList<Param> &params) override;
+    // Asks for the answer in frames and decodes each straight into the store's columns.
+    ColumnPacket openColumns(const QString &provider, const QList<Param> &params,
+                             const StoreFactory &makeStore) override;
     ApplyResult applyUpdates(const QString &provider, const QList<Param> &params,
                              const QList<DeltaRow> &delta) override;
     QVariant call(const QString &method, QVariantList &args) override;
@@ -62,6 +72,10 @@ public:
 private:
     // Sends one request and waits for its answer; raises the server's error when it refused.
     Response exchange(Request request);
+    // Numbers the request and writes it out.
+    void send(Request &request);
+    // Ends a cancelled open: the rest of its answer was read, now the cancel's own answer.
+    void readCancelAnswer(quint64 cancelId);
     QByteArray readFrame();
     void waitForBytesWritten();
     [[noreturn]] void failConnection();
@@ -78,6 +92,7 @@ private:
     quint64 m_lastId = 0;
     bool m_tls = false;
     QString m_certificateFile;
+    OpenProgress m_openProgress;
 };
 
 } // namespace vesk::wire

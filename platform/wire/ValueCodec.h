@@ -12,10 +12,11 @@
 //
 //   Null            <-> null                  Decimal   <-> tag 4 [-4, units] (any exact
 //   qlonglong, int  <-> integer                             exponent accepted on input)
-//   double          <-> float                 QDateTime <-> tag 0 RFC 3339 text with
-//   bool            <-> true / false                        milliseconds and offset; tag 1
-//   QString         <-> text                                (epoch seconds) accepted too;
-//   QByteArray      <-> byte string                         read back as local time
+//   double          <-> float                 QDateTime <-> tag 1 epoch seconds (integer,
+//   bool            <-> true / false                        or float with milliseconds);
+//   QString         <-> text                                tag 0 RFC 3339 text with an
+//   QByteArray      <-> byte string                         offset accepted too; read
+//                                                           back as local time
 //   QVariantList    <-> array                 QVariantMap <-> map with text keys
 namespace vesk::wire {
 
@@ -26,6 +27,11 @@ constexpr int MaxValueNesting = 16;
 
 // Throws WireError for a value of a type the wire cannot carry.
 void writeValue(QCborStreamWriter &writer, const QVariant &value);
+// The typed pieces of writeValue, for writers that already hold plain numbers.
+// An instant goes as tag 1: whole seconds as an integer, otherwise seconds with the
+// milliseconds as the fraction of a float (exact when read back to milliseconds).
+void writeEpochMs(QCborStreamWriter &writer, qint64 epochMs);
+void writeDecimalUnits(QCborStreamWriter &writer, qint64 units);
 
 // Reads exactly one CBOR item that fills all of the bytes. Maps (which must have text keys)
 // become QVariantMap, arrays QVariantList, everything else the types above. Throws WireError

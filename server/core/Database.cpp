@@ -161,19 +161,10 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
     return query.next() ? query.value(0) : QVariant();
 }
 
-QList<QVariantList> Database::rows(const QString &sql, const QVariantList &values,
-                                   const QList<FieldType> &types)
+SqlRows Database::rows(const QString &sql, const QVariantList &values,
+                       const QList<FieldType> &types)
 {
-    QSqlQuery query = exec(sql, values);
-    QList<QVariantList> result;
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(types.size());
-        for (int i = 0; i < types.size(); ++i)
-            row.append(m_dialect.fromDb(types[i], query.value(i)));
-        result.append(row);
-    }
-    return result;
+    return SqlRows(exec(sql, values), types, m_dialect);
 }
 
 qint64 Database::insert(const QString &sql, const QVariantList &values)

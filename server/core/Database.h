@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseUrl.h"
+#include "RowSource.h"
 #include "SqlDialect.h"
 
 #include <QSqlDatabase>
@@ -30,9 +31,10 @@ public:
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
-    // Every row, each value read back as the field type at its position.
-    QList<QVariantList> rows(const QString &sql, const QVariantList &values,
-                             const QList<FieldType> &types);
+    // The rows of a query, each value read back as the field type at its position. The
+    // statement runs now; rows are read from the cursor as they are consumed (a provider's
+    // answer streams them), or all at once when converted to a list.
+    SqlRows rows(const QString &sql, const QVariantList &values, const QList<FieldType> &types);
     // Runs an INSERT ... RETURNING <id> and answers the new id.
     qint64 insert(const QString &sql, const QVariantList &values);
 

@@ -18,6 +18,9 @@ public:
     explicit InProcessConnection(ServerEngine &engine) : m_engine(engine) {}
 
     DataPacket openProvider(const QString &provider, const QList<Param> &params) override;
+    // Streamed in small frames, so every test through this connection crosses frame borders.
+    ColumnPacket openColumns(const QString &provider, const QList<Param> &params,
+                             const StoreFactory &makeStore) override;
     ApplyResult applyUpdates(const QString &provider, const QList<Param> &params,
                              const QList<DeltaRow> &delta) override;
     QVariant call(const QString &method, QVariantList &args) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerStream.h"
 #include "DatabaseUrl.h"
 
 #include <QList>
@@ -40,6 +41,8 @@ struct ServerConfig
     ServerLimits limits;
     // Set when the server speaks TLS (its certificate and key); plain TCP otherwise.
     std::optional<QSslConfiguration> tls;
+    // A streamed open answer is sent in frames of about this many bytes.
+    qsizetype answerChunkBytes = wire::OpenAnswerWriter::DefaultChunkBytes;
 
     const DatabaseUrl &defaultDatabase() const { return databases.constFirst().second; }
     QString defaultName() const { return databases.constFirst().first; }

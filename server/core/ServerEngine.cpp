@@ -1,5 +1,7 @@
 #include "ServerEngine.h"
 
+#include "AnswerStream.h"
+#include "Frame.h"
 #include "ServiceRegistry.h"
 #include "StaleRowCheck.h"
 #include "TransactionGuard.h"
@@ -26,13 +28,12 @@ ServerEngine::ServerEngine(const ServiceRegistry &registry, const ServerConfig &
     registerDecimalType();
 }
 
-wire::Response ServerEngine::handle(const wire::Request &request)
+template <typename Step>
+std::optional<wire::Response> ServerEngine::guarded(const wire::Request &request, Step step)
 {
     try {
-        wire::Response response = dispatch(request);
-        response.id = request.id;
-        response.op = request.op; // chooses which keys the answer carries
-        return response;
+        step();
+        return std::nullopt;
     } catch (const VeskError &error) {
         return wire::Response::failure(request.id, error.message());
     } catch (const std::exception &error) {
@@ -52,21 +53,83 @@ void ServerEngine::expireTransaction()
     m_transactionExpired = true;
 }
 
-wire::Response ServerEngine::dispatch(const wire::Request &request)
+wire::Response ServerEngine::handle(const wire::Request &request)
 {
-    if (request.op == wire::Op::Ping)
-        return wire::Response();
+    wire::Response response;
+    if (auto failure = guarded(request, [&] { response = dispatch(request); }))
+        return *failure;
+    response.id = request.id;
+    response.op = request.op; // chooses which keys the answer carries
+    return response;
+}
+
+void ServerEngine::answer(const wire::Request &request, AnswerChannel &channel,
+                          qsizetype chunkBytes)
+{
+    const auto sendResponse = [&](const wire::Response &response) {
+        if (!response.ok)
+            qInfo().noquote() << "error answer to" << m_session.peer() << ":" << response.error;
+        QByteArray frame;
+        if (auto failure = guarded(request, [&] {
+                frame = wire::encodeFrame(wire::encodeResponse(response));
+            })) {
+            qWarning().noquote() << "answer could not be encoded:" << failure->error;
+            frame = wire::encodeFrame(wire::encodeResponse(*failure));
+        }
+        channel.send(frame);
+    };
+    if (request.op != wire::Op::Open) {
+        sendResponse(handle(request));
+        return;
+    }
+    std::optional<OpenAnswer> prepared;
+    if (auto failure = guarded(request, [&] {
+            checkLogin(request);
+            prepared = prepareOpen(request);
+        })) {
+        sendResponse(*failure);
+        return;
+    }
+    // Rows go out as they are read. A failure after the first frame ends the answer with a
+    // failure frame; the peer drops what it received.
+    auto failure = guarded(request, [&] {
+        wire::OpenAnswerWriter out(request.id, prepared->fields, prepared->params,
+                                   request.stream, chunkBytes);
+        while (!prepared->rows.atEnd()) {
+            if (out.chunkFull()) {
+                channel.send(out.takeFrame(true));
+                if (channel.stopRequested())
+                    throw VeskError(QStringLiteral("Открытие набора данных %1 прервано")
+                                        .arg(request.name));
+            }
+            prepared->rows.writeRow(out);
+        }
+        channel.send(out.takeFrame(false));
+    });
+    if (failure)
+        sendResponse(*failure);
+}
+
+void ServerEngine::checkLogin(const wire::Request &request)
+{
+    if (request.op == wire::Op::Ping || request.op == wire::Op::Cancel)
+        return;
     if (m_transactionExpired) {
         m_transactionExpired = false;
         throw VeskError(QStringLiteral("Транзакция отменена: она оставалась без действий "
                                        "дольше допустимого, изменения не сохранены"));
     }
-    if (!m_session.isLoggedIn()) {
-        const MethodDef *method =
-            request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
-        if (!method || method->access.kind != Access::Kind::BeforeLogin)
-            throw VeskError(QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
-    }
+    if (m_session.isLoggedIn())
+        return;
+    const MethodDef *method =
+        request.op == wire::Op::Call ? m_registry.method(request.name) : nullptr;
+    if (!method || method->access.kind != Access::Kind::BeforeLogin)
+        throw VeskError(QStringLiteral("Вход в систему не выполнен: сначала вызовите DoLogin"));
+}
+
+wire::Response ServerEngine::dispatch(const wire::Request &request)
+{
+    checkLogin(request);
     switch (request.op) {
     case wire::Op::Open:
         return open(request);
@@ -75,24 +138,35 @@ wire::Response ServerEngine::dispatch(const wire::Request &request)
     case wire::Op::Call:
         return call(request);
     case wire::Op::Ping:
+    case wire::Op::Cancel: // nothing streams outside answer(): nothing to stop
         break;
     }
     return wire::Response();
 }
 
-wire::Response ServerEngine::open(const wire::Request &request)
+ServerEngine::OpenAnswer ServerEngine::prepareOpen(const wire::Request &request)
 {
     const ProviderDef *provider = m_registry.provider(request.name);
     if (!provider)
         throw VeskError(QStringLiteral("Неизвестный провайдер %1").arg(request.name));
-    wire::Response response;
-    response.packet.params = request.params;
-    ParamList params(response.packet.params);
+    OpenAnswer answer;
+    answer.fields = provider->fields;
+    answer.params = request.params;
+    ParamList params(answer.params);
     Visibility(m_session).check(provider->access, params);
-    response.packet.rows = provider->open(m_session, params);
-    response.packet.fields = provider->fields;
+    answer.rows = provider->open(m_session, params);
     if (params.isNull(u"@RETURN_VALUE"))
         params.setValue(u"@RETURN_VALUE", FieldType::Integer, 0);
+    return answer;
+}
+
+wire::Response ServerEngine::open(const wire::Request &request)
+{
+    OpenAnswer answer = prepareOpen(request);
+    wire::Response response;
+    response.packet.fields = std::move(answer.fields);
+    response.packet.params = std::move(answer.params);
+    response.packet.rows = answer.rows.toList();
     return response;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Message.h"
+#include "RowSource.h"
 #include "ServerSession.h"
+
+#include <optional>
 
 namespace vesk::server {
 
@@ -13,10 +16,24 @@ class ServiceRegistry;
 class ServerEngine
 {
 public:
+    // Where answers go: complete frames to the peer, and whether the peer asked to stop the
+    // open answer in progress (or can no longer take it).
+    class AnswerChannel
+    {
+    public:
+        virtual ~AnswerChannel() = default;
+        virtual void send(const QByteArray &frame) = 0;
+        virtual bool stopRequested() = 0;
+    };
+
     ServerEngine(const ServiceRegistry &registry, const ServerConfig &config,
                  LoginThrottle &throttle, QString peer);
 
+    // The whole answer at once, rows included.
     wire::Response handle(const wire::Request &request);
+    // Answers through the channel; an open answer is written while its rows are read, in
+    // frames of about chunkBytes when the request asked for a stream.
+    void answer(const wire::Request &request, AnswerChannel &channel, qsizetype chunkBytes);
     ServerSession &session() { return m_session; }
 
     // Rolls back a transaction left idle too long; the next request is told so instead of
@@ -24,7 +41,19 @@ public:
     void expireTransaction();
 
 private:
+    struct OpenAnswer
+    {
+        QList<FieldDef> fields;
+        QList<Param> params;
+        RowSource rows;
+    };
+
+    // Runs step, turning what it throws into the failure answer to the request.
+    template <typename Step>
+    std::optional<wire::Response> guarded(const wire::Request &request, Step step);
+    void checkLogin(const wire::Request &request);
     wire::Response dispatch(const wire::Request &request);
+    OpenAnswer prepareOpen(const wire::Request &request);
     wire::Response open(const wire::Request &request);
     wire::Response apply(const wire::Request &request);
     wire::Response call(const wire::Request &request);

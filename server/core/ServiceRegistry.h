@@ -4,6 +4,7 @@
 #include "DataPacket.h"
 #include "MethodArgs.h"
 #include "ParamList.h"
+#include "RowSource.h"
 
 #include <QHash>
 #include <QStringList>
@@ -32,14 +33,15 @@ class ServerSession;
 // rows itself with Visibility::visibleBusinesses and visibleGroups.
 //
 // A named dataset of the server ("ds..."): its fields, declared explicitly, and the handler
-// that answers the rows (values in field order). Providers that accept changes also have an
+// that answers the rows (values in field order): a list, or the cursor of Database::rows,
+// which the answer reads while it is being sent. Providers that accept changes also have an
 // apply handler, called once per changed row; it throws VeskError to refuse the row. The core
 // checks applyAccess for every changed row before the handler sees it.
 struct ProviderDef
 {
     QString name;
     QList<FieldDef> fields;
-    std::function<QList<QVariantList>(ServerSession &, ParamList &)> open;
+    std::function<RowSource(ServerSession &, ParamList &)> open;
     std::function<void(ServerSession &, ParamList &, const DeltaRow &)> applyRow;
     Access access;
     Access applyAccess;

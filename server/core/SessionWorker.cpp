@@ -3,8 +3,6 @@
 #include "Message.h"
 #include "ServerEngine.h"
 
-#include <QCborMap>
-#include <QCborValue>
 #include <QDebug>
 #include <QSslSocket>
 #include <QTimer>
@@ -15,14 +13,6 @@ namespace vesk::server {
 namespace {
 
 constexpr qsizetype HeaderSize = 4;
-
-// The id of a request whose body could not be decoded, when it can still be read.
-quint64 requestIdOf(const QByteArray &frame)
-{
-    // Only a whole number names a request: 1.5 is no id, not id 1.
-    const QCborValue id = QCborValue::fromCbor(frame).toMap().value(QLatin1String("id"));
-    return id.isInteger() && id.toInteger() > 0 ? quint64(id.toInteger()) : 0;
-}
 
 } // namespace
 
@@ -91,6 +81,8 @@ bool SessionWorker::readHeader()
 
 void SessionWorker::readAvailable()
 {
+    if (m_answering)
+        return; // taken up when the answer in progress has ended
     while (!m_finished && m_socket->bytesAvailable() > 0) {
         if (m_skip > 0) {
             m_skip -= m_socket->skip(m_skip);
@@ -121,23 +113,31 @@ void SessionWorker::readAvailable()
 
 void SessionWorker::handleFrame(const QByteArray &frame)
 {
-    wire::Response response;
+    wire::Request request;
     try {
-        const wire::Request request = wire::decodeRequest(frame);
-        response = m_engine->handle(request);
+        request = wire::decodeRequest(frame);
     } catch (const VeskError &error) {
         qInfo().noquote() << "malformed request from" << m_peer << ":" << error.message();
-        response = wire::Response::failure(requestIdOf(frame), error.message());
+        sendFailure(wire::peekRequestId(frame), error.message());
+        return;
     }
-    if (!response.ok)
-        qInfo().noquote() << "error answer to" << m_peer << ":" << response.error;
-    try {
-        send(wire::encodeResponse(response));
-    } catch (const VeskError &error) {
-        qWarning().noquote() << "answer could not be encoded:" << error.message();
-        sendFailure(response.id, error.message());
+    m_answering = true;
+    m_cancelId.reset();
+    m_engine->answer(request, *this, m_config.answerChunkBytes);
+    m_answering = false;
+    if (m_cancelId) {
+        wire::Response done;
+        done.id = *m_cancelId;
+        done.op = wire::Op::Cancel;
+        send(wire::encodeFrame(wire::encodeResponse(done)));
+    }
+    if (m_disconnected) {
+        finish();
+        return;
     }
     armIdleTimer();
+    // Requests that arrived meanwhile, once the rest of this read is handled.
+    QMetaObject::invokeMethod(this, &SessionWorker::readAvailable, Qt::QueuedConnection);
 }
 
 qsizetype SessionWorker::requestLimit() const
@@ -170,19 +170,65 @@ void SessionWorker::idleTimeout()
     m_socket->disconnectFromHost();
 }
 
-void SessionWorker::send(const QByteArray &payload)
+void SessionWorker::send(const QByteArray &frame)
 {
-    m_socket->write(wire::encodeFrame(payload));
+    if (m_disconnected)
+        return;
+    m_socket->write(frame);
+    // Never more than a few frames wait in memory for a slow reader.
+    const qint64 maxQueued = 4 * qint64(m_config.answerChunkBytes);
+    constexpr int WriteTimeoutMs = 60 * 1000;
+    while (m_socket->bytesToWrite() > maxQueued) {
+        if (!m_socket->waitForBytesWritten(WriteTimeoutMs)) {
+            qInfo().noquote() << "answer to" << m_peer << "not taken:" << m_socket->errorString();
+            m_disconnected = true;
+            m_socket->abort();
+            return;
+        }
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        m_disconnected = true;
+}
+
+bool SessionWorker::stopRequested()
+{
+    if (m_disconnected || m_cancelId)
+        return true;
+    // Only a whole cancel frame at the front of what arrived is taken now; anything else
+    // waits in the socket until the answer has ended.
+    constexpr quint32 MaxCancelFrame = 64;
+    if (m_reader.bufferedSize() > 0 || m_socket->bytesAvailable() < HeaderSize)
+        return false;
+    const QByteArray header = m_socket->peek(HeaderSize);
+    const quint32 length = qFromBigEndian<quint32>(header.constData());
+    if (length == 0 || length > MaxCancelFrame || m_socket->bytesAvailable() < HeaderSize + length)
+        return false;
+    try {
+        const wire::Request request =
+            wire::decodeRequest(m_socket->peek(HeaderSize + length).mid(HeaderSize));
+        if (request.op != wire::Op::Cancel)
+            return false;
+        m_socket->skip(HeaderSize + length);
+        m_cancelId = request.id;
+        qInfo().noquote() << "answer cancelled by" << m_peer;
+        return true;
+    } catch (const VeskError &) {
+        return false; // refused in turn after the answer
+    }
 }
 
 void SessionWorker::sendFailure(quint64 id, const QString &message)
 {
-    send(wire::encodeResponse(wire::Response::failure(id, message)));
+    send(wire::encodeFrame(wire::encodeResponse(wire::Response::failure(id, message))));
     m_socket->flush();
 }
 
 void SessionWorker::finish()
 {
+    if (m_answering) {
+        m_disconnected = true; // the engine is still in use: finished when it returns
+        return;
+    }
     if (m_finished)
         return;
     m_finished = true;

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "Frame.h"
+#include "ServerEngine.h"
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
 
 namespace vesk::server {
 
-class ServerEngine;
 class LoginThrottle;
 class ServiceRegistry;
 struct ServerConfig;
@@ -21,7 +22,7 @@ struct ServerConfig;
 // of step. Closing the connection rolls back an open transaction with the engine's database.
 // Before login only small requests are taken and an idle connection is closed; after it, an
 // open transaction left idle is rolled back (ServerLimits).
-class SessionWorker : public QObject
+class SessionWorker : public QObject, private ServerEngine::AnswerChannel
 {
     Q_OBJECT
 
@@ -44,7 +45,10 @@ private:
     // False when the stream is out of step and the connection has to go.
     bool readHeader();
     void handleFrame(const QByteArray &frame);
-    void send(const QByteArray &payload);
+    // While an open answer streams: frames go out as the peer takes them (a bounded amount
+    // waits in the socket), and a cancel request that arrives is taken up between frames.
+    void send(const QByteArray &frame) override;
+    bool stopRequested() override;
     void sendFailure(quint64 id, const QString &message);
     void finish();
     // The largest request taken now: small until the session has logged in.
@@ -64,6 +68,9 @@ private:
     qint64 m_skip = 0; // bytes of a refused oversized request still to drop
     QString m_peer;
     bool m_finished = false;
+    bool m_answering = false;      // inside the engine: reading and closing wait until it ends
+    bool m_disconnected = false;   // the peer went away meanwhile
+    std::optional<quint64> m_cancelId; // a cancel request taken up during the answer
 };
 
 } // namespace vesk::server

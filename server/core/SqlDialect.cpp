@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include "RowStore.h"
 #include "VeskError.h"
 
 #include <QRegularExpression>
@@ -123,7 +124,67 @@ QDateTime SqlDialect::dateTimeFromDb(const QVariant &value) const
 {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
-    return parseDateTimeText(value.toString());
+    const QString text = value.toString();
+    if (const auto localMs = parseLocalMs(text))
+        return RowStore::fromLocalMSecs(*localMs);
+    return parseDateTimeText(text);
+}
+
+std::optional<qint64> SqlDialect::parseLocalMs(QStringView text)
+{
+    qsizetype at = 0;
+    // Reads exactly `digits` digits, or fails.
+    const auto number = [&](int digits) -> std::optional<int> {
+        if (at + digits > text.size())
+            return std::nullopt;
+        int value = 0;
+        for (int i = 0; i < digits; ++i) {
+            const char16_t c = text[at + i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c - u'0');
+        }
+        at += digits;
+        return value;
+    };
+    const auto separator = [&](char16_t c) {
+        if (at < text.size() && text[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto year = number(4);
+    const auto month = separator(u'-') ? number(2) : std::nullopt;
+    const auto day = separator(u'-') ? number(2) : std::nullopt;
+    if (!year || !month || !day)
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    if (separator(u' ') || separator(u'T')) {
+        const auto h = number(2);
+        const auto m = separator(u':') ? number(2) : std::nullopt;
+        if (!h || !m)
+            return std::nullopt;
+        hour = *h;
+        minute = *m;
+        if (separator(u':')) {
+            const auto s = number(2);
+            if (!s)
+                return std::nullopt;
+            second = *s;
+            if (separator(u'.')) {
+                const auto z = number(3);
+                if (!z)
+                    return std::nullopt;
+                ms = *z;
+            }
+        }
+    }
+    const QDate date(*year, *month, *day);
+    if (at != text.size() || !date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return date.toJulianDay() * 86400000LL +
+           ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
 }
 
 QVariant SqlDialect::fromDb(FieldType type, const QVariant &value) const

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace vesk::server {
 
@@ -33,6 +34,9 @@ public:
     QVariant fromDb(FieldType type, const QVariant &value) const;
     Decimal moneyFromDb(const QVariant &value) const;
     QDateTime dateTimeFromDb(const QVariant &value) const;
+    // The stored text form of a date-time ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]", local time) read
+    // digit by digit into RowStore's local milliseconds; nullopt for any other text.
+    static std::optional<qint64> parseLocalMs(QStringView text);
 
 private:
     Engine m_engine;

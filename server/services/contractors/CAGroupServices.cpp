@@ -49,7 +49,8 @@ ProviderDef groupList()
         {QStringLiteral("Cnt"), FieldType::Integer, 0, true},
         {QStringLiteral("ShowInRoot"), FieldType::Boolean, 0, false},
     };
-    provider.open = [types = provider.fieldTypes()](ServerSession &session, ParamList &params) {
+    provider.open = [types = provider.fieldTypes()](ServerSession &session,
+                                                    ParamList &params) -> RowSource {
         const auto business = params.optionalInt(u"@id_business");
         if (!business)
             return QList<QVariantList>();

@@ -95,7 +95,8 @@ ProviderDef contractorProperties()
         {QStringLiteral("Descr"), FieldType::String, TextLength, false},
         {QStringLiteral("ShowInRoot"), FieldType::Boolean, 0, false},
     };
-    provider.open = [types = provider.fieldTypes()](ServerSession &session, ParamList &params) {
+    provider.open = [types = provider.fieldTypes()](ServerSession &session,
+                                                    ParamList &params) -> RowSource {
         const qint64 id = params.requiredInt(u"@id_ContrAgent");
         if (id == -1) {
             QVariantList row(types.size());

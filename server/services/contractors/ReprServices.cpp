@@ -152,7 +152,8 @@ ProviderDef reprProperties()
         {QStringLiteral("INN"), FieldType::String, 50, false},
         {QStringLiteral("KPP"), FieldType::String, 50, false},
     };
-    provider.open = [types = provider.fieldTypes()](ServerSession &session, ParamList &params) {
+    provider.open = [types = provider.fieldTypes()](ServerSession &session,
+                                                    ParamList &params) -> RowSource {
         const qint64 id = params.requiredInt(u"@id_Repr");
         if (id == -1) {
             QVariantList row(types.size());

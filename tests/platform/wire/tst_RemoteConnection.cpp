@@ -27,6 +27,7 @@ Response serve(const Request &request)
     Response response = Response::answer(request);
     switch (request.op) {
     case Op::Ping:
+    case Op::Cancel:
         break;
     case Op::Open:
         response.packet.fields = {{QStringLiteral("id_business"), FieldType::Integer, 0, true},

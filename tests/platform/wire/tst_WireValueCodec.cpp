@@ -69,7 +69,7 @@ private Q_SLOTS:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
-    void writesDateTimeWithOffset();
+    void writesDateTimeAsEpochSeconds();
     void readsInput_data();
     void readsInput();
     void refusesValue_data();
@@ -138,10 +138,14 @@ void tst_WireValueCodec::roundTrip()
     QCOMPARE(wireText(readDocument(encoded(value))), wireText(expected));
 }
 
-void tst_WireValueCodec::writesDateTimeWithOffset()
+void tst_WireValueCodec::writesDateTimeAsEpochSeconds()
 {
-    QCOMPARE(encoded(QDateTime(QDate(2026, 2, 1), QTime(10, 0, 0, 7))),
-             QByteArray::fromHex("c0781d") + "2026-02-01T10:00:00.007+03:00");
+    // 10:00 Moscow time is 07:00 UTC: tag 1, whole seconds as an integer, milliseconds as the
+    // fraction of a double.
+    QCOMPARE(encoded(QDateTime(QDate(2026, 2, 1), QTime(10, 0))).toHex(),
+             QByteArray("c11a697ef9f0"));
+    QCOMPARE(encoded(QDateTime(QDate(2026, 2, 1), QTime(10, 0, 0, 7))).toHex(),
+             QByteArray("c1fb41da5fbe7c0072b0"));
     // tag 4, [-4, 123000]
     QCOMPARE(encoded(decimal("12.3")).toHex(), QByteArray("c482231a0001e078"));
 }
@@ -263,7 +267,9 @@ void tst_WireValueCodec::refusesDocument_data()
     QTest::newRow("nested too deep") << nestedArrays(MaxNesting + 1) << "вложены";
     QTest::newRow("very deep nesting") << nestedArrays(100000) << "вложены";
     QTest::newRow("deep tags") << QByteArray(100000, char(0xc0)) + QByteArray(1, char(0x01))
-                               << "вложены";
+                               << "(тег 0)";
+    QTest::newRow("deep decimal tags")
+        << QByteArray(100000, char(0xc4)) + QByteArray(1, char(0x01)) << "(тег 4)";
 }
 
 void tst_WireValueCodec::refusesDocument()

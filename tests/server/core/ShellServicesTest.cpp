@@ -430,7 +430,7 @@ void ShellServicesTest::measuresApply()
                      .arg(result.errors.value(0).index)
                      .arg(result.errors.value(0).message);
     server::Database db(m_server->config().defaultDatabase());
-    const auto rows = db.rows(QStringLiteral("SELECT name FROM measure WHERE short_name = 'x' "
+    const QList<QVariantList> rows = db.rows(QStringLiteral("SELECT name FROM measure WHERE short_name = 'x' "
                                              "ORDER BY id_measure"),
                               {}, {FieldType::String});
     QStringList names;

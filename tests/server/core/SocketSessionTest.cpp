@@ -1,7 +1,9 @@
 // The real vesk-server over TCP on each engine: login, the gate before it, bad frames answered
 // without disturbing other sessions, a dropped connection rolling back its transaction and
-// sessions not seeing each other's uncommitted changes.
+// sessions not seeing each other's uncommitted changes; long answers streamed in frames, cut
+// short by a cancel or by a connection that drops while they arrive.
 #include "BackendTestMain.h"
+#include "Database.h"
 #include "Frame.h"
 #include "Message.h"
 #include "RemoteConnection.h"
@@ -64,8 +66,14 @@ private Q_SLOTS:
     void droppedConnectionRollsBack();
     void uncommittedChangesStayPrivate();
     void demoLoadedTwiceIsRefused();
+    void longAnswerStreams();
+    void cancelledOpenKeepsConnection();
+    void connectionDroppedMidAnswer();
 
 private:
+    // Adds this many measures (short name "мн"); removed again by cleanupLongAnswer().
+    void addManyMeasures(int count);
+    void cleanupLongAnswer();
     std::unique_ptr<wire::RemoteConnection> connectAs(const QString &login);
     QStringList testMeasures(wire::RemoteConnection &connection);
 
@@ -164,6 +172,17 @@ void SocketSessionTest::badFrames_data()
                                                  {QStringLiteral("op"), QStringLiteral("drop")}})
                                  .toCbor())
         << true;
+    // Maps whose structure is broken: a key without its value, keys that are not text, an
+    // id that is not a number, a map announcing more pairs than it holds.
+    QTest::newRow("key without value") << QByteArray("\x00\x00\x00\x03\xa1\x61\x61", 7)
+                                       << true;
+    QTest::newRow("id key without value")
+        << QByteArray("\x00\x00\x00\x04\xa1\x62id", 8) << true;
+    QTest::newRow("integer keys") << header(3) + QByteArray("\xa1\x01\x02", 3) << true;
+    QTest::newRow("id not a number")
+        << header(6) + QByteArray("\xa1\x62id\x61x", 6) << true;
+    QTest::newRow("map shorter than announced")
+        << header(6) + QByteArray("\xa3\x62id\x01\x00", 6) << true;
     const quint32 oversized = 20 * 1024 * 1024;
     QTest::newRow("oversized, skipped") << header(oversized) + QByteArray(oversized, '\0') << true;
     QTest::newRow("zero length") << header(0) << false;
@@ -245,6 +264,89 @@ void SocketSessionTest::demoLoadedTwiceIsRefused()
     QVERIFY2(again.err.contains(QStringLiteral("Демонстрационные данные уже загружены")),
              qPrintable(again.err));
     QCOMPARE(again.out, QString()); // no password generated for nothing
+}
+
+void SocketSessionTest::addManyMeasures(int count)
+{
+    server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
+    db.exec(QStringLiteral("INSERT INTO measure (name, short_name) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < ?) SELECT 'Единица ' || i, 'мн' FROM n"),
+            {count});
+}
+
+void SocketSessionTest::cleanupLongAnswer()
+{
+    server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
+    db.exec(QStringLiteral("DELETE FROM measure WHERE short_name = ?"), {QStringLiteral("мн")});
+}
+
+void SocketSessionTest::longAnswerStreams()
+{
+    // About 3 MB of rows: several frames of the default size.
+    addManyMeasures(100000);
+    auto connection = connectAs(QStringLiteral("manager"));
+    QList<qint64> seen;
+    int ends = 0;
+    connection->setOpenProgress([&seen, &ends](qint64 rows, bool done) {
+        if (done)
+            ++ends;
+        else
+            seen << rows;
+        return true;
+    });
+    const DataPacket packet = connection->openProvider(QStringLiteral("dsMeasureGetList"), {});
+    cleanupLongAnswer();
+    int many = 0;
+    qint64 lastId = 0;
+    for (const QVariantList &row : packet.rows) {
+        QVERIFY(row.value(0).toLongLong() > lastId); // in order, none twice
+        lastId = row.value(0).toLongLong();
+        if (row.value(2).toString() == QStringLiteral("мн"))
+            ++many;
+    }
+    QCOMPARE(many, 100000);
+    QCOMPARE(packet.rows.constLast().value(1).toString(), QStringLiteral("Единица 100000"));
+    QVERIFY2(seen.size() >= 2, "progress is reported between the frames");
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QCOMPARE(ends, 1);
+}
+
+void SocketSessionTest::cancelledOpenKeepsConnection()
+{
+    // Far more than the server and the sockets hold in flight, so the answer is cut short.
+    addManyMeasures(400000);
+    auto connection = connectAs(QStringLiteral("manager"));
+    int calls = 0;
+    connection->setOpenProgress([&calls](qint64, bool done) { return done || ++calls < 2; });
+    QVERIFY_THROWS_EXCEPTION(SilentAbort,
+                             connection->openProvider(QStringLiteral("dsMeasureGetList"), {}));
+    cleanupLongAnswer();
+    QVERIFY(connection->isOpen());
+    connection->setOpenProgress({});
+    QVariantList none;
+    QCOMPARE(connection->call(QStringLiteral("id_User"), none).toInt(), 1);
+    QCOMPARE(testMeasures(*connection), QStringList());
+    QVERIFY2(m_server->log().contains(QStringLiteral("answer cancelled by")),
+             "the server stopped reading the rows");
+}
+
+void SocketSessionTest::connectionDroppedMidAnswer()
+{
+    addManyMeasures(400000);
+    {
+        auto dropped = connectAs(QStringLiteral("manager"));
+        dropped->setOpenProgress([&dropped](qint64, bool) {
+            dropped->close(); // the window closes while the rows arrive
+            return true;
+        });
+        QVERIFY_THROWS_EXCEPTION(VeskError,
+                                 dropped->openProvider(QStringLiteral("dsMeasureGetList"), {}));
+    }
+    auto next = connectAs(QStringLiteral("manager"));
+    cleanupLongAnswer();
+    QCOMPARE(testMeasures(*next), QStringList());
+    QVERIFY(m_server->isRunning());
 }
 
 VESK_BACKEND_TEST_MAIN(SocketSessionTest)

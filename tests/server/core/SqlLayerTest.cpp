@@ -1,6 +1,9 @@
 // The database layer on each engine: URLs, dialect placeholders, script splitting, the
 // migration runner and exact money and date-time values in and out of the database.
+#include "AnswerStream.h"
 #include "BackendTestMain.h"
+#include "Frame.h"
+#include "RowStore.h"
 #include "Database.h"
 #include "DatabaseUrl.h"
 #include "Decimal.h"
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void moneyAggregates_data();
     void moneyAggregates();
     void dateTimeRoundTrip();
+    void dateTimesThroughAnswerFrames_data();
+    void dateTimesThroughAnswerFrames();
 
 private:
     void writeScript(const QString &name, const QString &text);
@@ -248,7 +253,7 @@ void SqlLayerTest::moneyIsExact()
     const Decimal decimal = *Decimal::fromString(value);
     m_db->exec(QStringLiteral("INSERT INTO money_t (v) VALUES (?)"),
                {QVariant::fromValue(decimal)});
-    const auto rows =
+    const QList<QVariantList> rows =
         m_db->rows(QStringLiteral("SELECT v FROM money_t"), {}, {FieldType::Decimal});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].value<Decimal>().toString(), decimal.toString());
@@ -275,7 +280,7 @@ void SqlLayerTest::moneyAggregates()
         m_db->exec(QStringLiteral("INSERT INTO money_t (v) VALUES (?)"),
                    {QVariant::fromValue(*Decimal::fromString(value))});
     }
-    const auto rows = m_db->rows(QStringLiteral("SELECT SUM(v), AVG(v) FROM money_t"), {},
+    const QList<QVariantList> rows = m_db->rows(QStringLiteral("SELECT SUM(v), AVG(v) FROM money_t"), {},
                                  {FieldType::Decimal, FieldType::Decimal});
     QCOMPARE(rows.value(0).value(0).value<Decimal>().toString(), sum);
     QCOMPARE(rows.value(0).value(1).value<Decimal>().toString(), average);
@@ -286,10 +291,52 @@ void SqlLayerTest::dateTimeRoundTrip()
     m_db->exec(m_db->dialect().expand(QStringLiteral("CREATE TABLE dt_t (d {{DATETIME}})")));
     const QDateTime moment(QDate(2026, 12, 1), QTime(10, 15, 30, 123));
     m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (?)"), {moment});
-    const auto rows = m_db->rows(QStringLiteral("SELECT d FROM dt_t WHERE d > ?"),
+    const QList<QVariantList> rows = m_db->rows(QStringLiteral("SELECT d FROM dt_t WHERE d > ?"),
                                  {moment.addSecs(-1)}, {FieldType::DateTime});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toDateTime(), moment);
+}
+
+void SqlLayerTest::dateTimesThroughAnswerFrames_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::newRow("epoch") << QDateTime(QDate(1970, 1, 1), QTime(0, 0));
+    QTest::newRow("before epoch") << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999));
+    QTest::newRow("before 1900") << QDateTime(QDate(1899, 3, 4), QTime(5, 6, 7, 8));
+    QTest::newRow("far future") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
+    QTest::newRow("whole seconds") << QDateTime(QDate(2026, 6, 30), QTime(18, 0));
+}
+
+void SqlLayerTest::dateTimesThroughAnswerFrames()
+{
+    // Stored by the engine, read from its cursor into answer frames, decoded into columns.
+    QFETCH(QDateTime, moment);
+    m_db->exec(m_db->dialect().expand(QStringLiteral("CREATE TABLE dt_t (d {{DATETIME}})")));
+    m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (?)"), {moment});
+    m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (NULL)"));
+    const QList<FieldDef> fields = {{QStringLiteral("d"), FieldType::DateTime}};
+    RowSource rows = m_db->rows(QStringLiteral("SELECT d FROM dt_t ORDER BY d"), {},
+                                {FieldType::DateTime});
+    wire::OpenAnswerWriter out(1, fields, {}, true, 1);
+    wire::OpenAnswerReader reader(1, [](const QList<FieldDef> &f) {
+        return std::make_unique<RowStore>(f);
+    });
+    const auto deliver = [&reader](const QByteArray &frame) {
+        wire::FrameReader cut;
+        cut.append(frame);
+        return reader.readFrame(*cut.takeFrame());
+    };
+    while (!rows.atEnd()) {
+        if (out.chunkFull())
+            QVERIFY(deliver(out.takeFrame(true)));
+        rows.writeRow(out);
+    }
+    QVERIFY(!deliver(out.takeFrame(false)));
+    const DataPacket packet = toDataPacket(reader.take());
+    QCOMPARE(packet.rows.size(), 2);
+    QList<QVariant> values{packet.rows[0][0], packet.rows[1][0]};
+    QVERIFY(values.contains(QVariant()));
+    QVERIFY2(values.contains(QVariant(moment)), qPrintable(values.last().toString()));
 }
 
 VESK_BACKEND_TEST_MAIN(SqlLayerTest)

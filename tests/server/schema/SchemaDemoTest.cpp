@@ -213,12 +213,12 @@ TEST_P(SchemaTest, EveryFileOfTheSourceTreeIsEmbeddedAndApplied)
 TEST_P(SchemaTest, ForeignKeysHold)
 {
     if (db().dialect().isSqlite()) {
-        const auto violations = db().rows(QStringLiteral("PRAGMA foreign_key_check"), {},
+        const QList<QVariantList> violations = db().rows(QStringLiteral("PRAGMA foreign_key_check"), {},
                                           {FieldType::String, FieldType::Integer,
                                            FieldType::String, FieldType::Integer});
         EXPECT_EQ(toStrings(violations), QStringList());
     } else {
-        const auto unchecked = db().rows(
+        const QList<QVariantList> unchecked = db().rows(
             QStringLiteral("SELECT conname FROM pg_constraint "
                            "WHERE contype = 'f' AND NOT convalidated"),
             {}, {FieldType::String});
@@ -409,7 +409,7 @@ protected:
 TEST_P(DataRuleTest, HoldsForTheDemoData)
 {
     const DataRule &rule = std::get<1>(GetParam());
-    const auto offenders = db().rows(QString::fromUtf8(rule.offendersSql), {},
+    const QList<QVariantList> offenders = db().rows(QString::fromUtf8(rule.offendersSql), {},
                                      {FieldType::Integer});
     EXPECT_EQ(toStrings(offenders), QStringList()) << rule.name;
 }

@@ -1,0 +1,190 @@
+#include "RowSource.h"
+
+#include "AnswerStream.h"
+#include "SqlDialect.h"
+#include "ValueCodec.h"
+#include "VeskError.h"
+
+#include <QCborStreamWriter>
+#include <QDateTime>
+
+namespace vesk::server {
+
+namespace {
+
+void writeInteger(QCborStreamWriter &out, const QVariant &value, SqlRows &)
+{
+    out.append(qint64(value.toLongLong()));
+}
+
+void writeFloat(QCborStreamWriter &out, const QVariant &value, SqlRows &)
+{
+    out.append(value.toDouble());
+}
+
+void writeBoolean(QCborStreamWriter &out, const QVariant &value, SqlRows &)
+{
+    out.append(value.toLongLong() != 0);
+}
+
+void writeText(QCborStreamWriter &out, const QVariant &value, SqlRows &)
+{
+    if (value.typeId() == QMetaType::QString)
+        out.append(*static_cast<const QString *>(value.constData()));
+    else
+        out.append(value.toString());
+}
+
+void writeBytes(QCborStreamWriter &out, const QVariant &value, SqlRows &)
+{
+    out.append(value.toByteArray());
+}
+
+} // namespace
+
+SqlRows::SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect)
+    : m_query(std::move(query)), m_types(types), m_dialect(&dialect)
+{
+    m_writers.reserve(size_t(types.size()));
+    for (FieldType type : types)
+        m_writers.push_back(writerFor(type));
+}
+
+SqlRows::SqlRows(SqlRows &&) noexcept = default;
+SqlRows &SqlRows::operator=(SqlRows &&) noexcept = default;
+SqlRows::~SqlRows() = default;
+
+SqlRows::ColumnWriter SqlRows::writerFor(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return writeInteger;
+    case FieldType::Float:
+        return writeFloat;
+    case FieldType::Decimal:
+        return writeDecimal;
+    case FieldType::Boolean:
+        return writeBoolean;
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        return writeText;
+    case FieldType::DateTime:
+        return writeDateTime;
+    case FieldType::Bytes:
+        return writeBytes;
+    }
+    return writeText;
+}
+
+void SqlRows::writeDecimal(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
+{
+    wire::writeDecimalUnits(out, rows.m_dialect->moneyFromDb(value).units());
+}
+
+void SqlRows::writeDateTime(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dateTime = value.toDateTime();
+        if (dateTime.isValid())
+            wire::writeEpochMs(out, dateTime.toMSecsSinceEpoch());
+        else
+            out.append(nullptr);
+        return;
+    }
+    const QString text = value.toString();
+    if (const auto localMs = SqlDialect::parseLocalMs(text)) {
+        wire::writeEpochMs(out, rows.m_clock.toEpoch(*localMs));
+        return;
+    }
+    const QDateTime dateTime = rows.m_dialect->dateTimeFromDb(value);
+    if (dateTime.isValid())
+        wire::writeEpochMs(out, dateTime.toMSecsSinceEpoch());
+    else
+        out.append(nullptr);
+}
+
+bool SqlRows::atEnd()
+{
+    if (!m_fetched && !m_end) {
+        m_fetched = m_query.next();
+        m_end = !m_fetched;
+    }
+    return m_end;
+}
+
+void SqlRows::writeRow(wire::OpenAnswerWriter &out)
+{
+    out.beginRow();
+    QCborStreamWriter &cbor = out.cbor();
+    for (int i = 0; i < int(m_writers.size()); ++i) {
+        const QVariant value = m_query.value(i);
+        if (value.isNull())
+            cbor.append(nullptr);
+        else
+            m_writers[size_t(i)](cbor, value, *this);
+    }
+    out.endRow();
+    m_fetched = false;
+}
+
+QVariantList SqlRows::takeRow()
+{
+    QVariantList row;
+    row.reserve(m_types.size());
+    for (int i = 0; i < m_types.size(); ++i)
+        row.append(m_dialect->fromDb(m_types[i], m_query.value(i)));
+    m_fetched = false;
+    return row;
+}
+
+QList<QVariantList> SqlRows::toList()
+{
+    QList<QVariantList> result;
+    while (!atEnd())
+        result.append(takeRow());
+    return result;
+}
+
+void SqlRows::Iterator::load()
+{
+    if (m_rows && !m_rows->atEnd())
+        m_row = m_rows->takeRow();
+    else
+        m_rows = nullptr;
+}
+
+bool RowSource::atEnd()
+{
+    if (auto *rows = std::get_if<SqlRows>(&m_source))
+        return rows->atEnd();
+    return m_next >= std::get<QList<QVariantList>>(m_source).size();
+}
+
+void RowSource::writeRow(wire::OpenAnswerWriter &out)
+{
+    if (auto *rows = std::get_if<SqlRows>(&m_source))
+        return rows->writeRow(out);
+    const QVariantList &row = std::get<QList<QVariantList>>(m_source).at(m_next++);
+    if (row.size() != out.columnCount()) {
+        throw VeskError(QStringLiteral("Строка %1 ответа содержит %2 значений вместо %3")
+                            .arg(m_next)
+                            .arg(row.size())
+                            .arg(out.columnCount()));
+    }
+    out.beginRow();
+    for (const QVariant &value : row)
+        wire::writeValue(out.cbor(), value);
+    out.endRow();
+}
+
+QList<QVariantList> RowSource::toList()
+{
+    if (auto *rows = std::get_if<SqlRows>(&m_source))
+        return rows->toList();
+    QList<QVariantList> list = std::move(std::get<QList<QVariantList>>(m_source));
+    return m_next > 0 ? list.mid(m_next) : list;
+}
+
+} // namespace vesk::server

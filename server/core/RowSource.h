@@ -1,0 +1,99 @@
+#pragma once
+
+#include "DataPacket.h"
+#include "LocalClock.h"
+
+#include <QSqlQuery>
+#include <QVariantList>
+#include <iterator>
+#include <variant>
+#include <vector>
+
+class QCborStreamWriter;
+
+namespace vesk::wire {
+class OpenAnswerWriter;
+}
+
+namespace vesk::server {
+
+class SqlDialect;
+
+// The rows of an executed query, read from the database cursor only as they are consumed:
+// an open answer writes them to the wire one by one, each column through a writer chosen
+// once for its field type. Code that wants every row at once converts it to a list.
+class SqlRows
+{
+public:
+    SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect);
+    SqlRows(SqlRows &&) noexcept;
+    SqlRows &operator=(SqlRows &&) noexcept;
+    ~SqlRows();
+
+    // Every remaining row, each value read back as its field type (SqlDialect::fromDb).
+    QList<QVariantList> toList();
+    operator QList<QVariantList>() && { return toList(); }
+
+    // A single pass over the rows, each read back as toList() would (for range-for loops).
+    class Iterator
+    {
+    public:
+        explicit Iterator(SqlRows *rows) : m_rows(rows) { load(); }
+        const QVariantList &operator*() const { return m_row; }
+        Iterator &operator++()
+        {
+            load();
+            return *this;
+        }
+        bool operator==(std::default_sentinel_t) const { return m_rows == nullptr; }
+
+    private:
+        void load();
+        SqlRows *m_rows; // not owned; nullptr past the last row
+        QVariantList m_row;
+    };
+    Iterator begin() { return Iterator(this); }
+    std::default_sentinel_t end() const { return {}; }
+
+    // Reads ahead: true when no row is left.
+    bool atEnd();
+    // Writes the current row as one array and moves on (atEnd() must be false).
+    void writeRow(wire::OpenAnswerWriter &out);
+
+private:
+    QVariantList takeRow();
+    // Writes one database value of a column as its field's wire form.
+    using ColumnWriter = void (*)(QCborStreamWriter &, const QVariant &, SqlRows &);
+    static ColumnWriter writerFor(FieldType type);
+    static void writeDecimal(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
+    static void writeDateTime(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
+
+    QSqlQuery m_query;
+    QList<FieldType> m_types;
+    const SqlDialect *m_dialect; // not owned: the database's, which outlives its queries
+    std::vector<ColumnWriter> m_writers;
+    LocalClock m_clock;
+    bool m_fetched = false; // the cursor stands on a row not yet consumed
+    bool m_end = false;
+};
+
+// What a provider's open handler answers: rows built by hand, or a query's cursor
+// (Database::rows) that is read while the answer is being sent.
+class RowSource
+{
+public:
+    RowSource() = default;
+    RowSource(QList<QVariantList> rows) : m_source(std::move(rows)) {}
+    RowSource(SqlRows rows) : m_source(std::move(rows)) {}
+
+    bool atEnd();
+    // Throws VeskError (WireError) for a value the wire cannot carry.
+    void writeRow(wire::OpenAnswerWriter &out);
+    QList<QVariantList> toList();
+
+private:
+    std::variant<QList<QVariantList>, SqlRows> m_source;
+    qsizetype m_next = 0; // next row of a list
+};
+
+} // namespace vesk::server
