@@ -185,9 +185,9 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     // All rows or none: the first refused row stops the save and undoes the others.
     for (int i = 0; i < request.delta.size(); ++i) {
         try {
+            Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
             if (staleRows.alreadyDeleted(request.delta.at(i)))
                 continue;
-            Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
             staleRows.require(request.delta.at(i));
             provider->applyRow(m_session, params, request.delta.at(i));
         } catch (const VeskError &error) {

@@ -75,7 +75,7 @@ std::optional<const QVariantList *> StaleRowCheck::storedRow(const DeltaRow &row
         return std::nullopt;
     if (!m_stored) {
         m_stored.emplace();
-        for (const QVariantList &stored : m_provider.open(m_session, m_params))
+        for (const QVariantList &stored : m_provider.open(m_session, m_params).toList())
             m_stored->insert(normalizeValue(FieldType::Integer, stored.value(m_key)).toLongLong(),
                              stored);
     }
