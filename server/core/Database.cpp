@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <memory>
 
 namespace vesk::server {
 
@@ -125,6 +126,7 @@ Database::~Database()
             // The connection is going away; the server drops the transaction with it.
         }
     }
+    m_prepared.clear();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -136,29 +138,51 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
         m_deferred = false;
         begin();
     }
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     // PostgreSQL prepares only queries and data changes: DDL, SET and transaction control
     // (which never carry values) run directly.
     if (values.isEmpty()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!query.exec(sql))
             fail(sql, query.lastError());
         return query;
     }
-    if (!query.prepare(sql))
-        fail(sql, query.lastError());
-    for (const QVariant &value : values)
-        query.addBindValue(m_dialect.toDb(value));
+    // Taken out of the cache, the statement is this caller's alone until it comes back.
+    const std::unique_ptr<QSqlQuery> kept(m_prepared.take(sql));
+    QSqlQuery query = kept ? std::move(*kept) : QSqlQuery(m_db);
+    if (!kept) {
+        query.setForwardOnly(true);
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query.prepare(sql))
+            fail(sql, query.lastError());
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, m_dialect.toDb(values[i]));
     if (!query.exec())
         fail(sql, query.lastError());
     return query;
 }
 
+void Database::keepPrepared(const QString &sql, const QVariantList &values, QSqlQuery &&query)
+{
+    if (values.isEmpty())
+        return; // ran unprepared
+    // Ends the read: SQLite resets the statement (no read snapshot stays open), PostgreSQL
+    // frees the result. The statement itself stays prepared.
+    query.finish();
+    // Prepared statements outlive a rollback on both engines (PostgreSQL keeps them for the
+    // session, SQLite per statement handle), so the cache lives as long as the connection. A
+    // statement that failed is not kept: its query dies with the error.
+    m_prepared.insert(sql, new QSqlQuery(std::move(query)));
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query = exec(sql, values);
-    return query.next() ? query.value(0) : QVariant();
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    keepPrepared(sql, values, std::move(query));
+    return value;
 }
 
 SqlRows Database::rows(const QString &sql, const QVariantList &values,
@@ -173,6 +197,14 @@ qint64 Database::insert(const QString &sql, const QVariantList &values)
     if (!id.isValid())
         throw VeskError(QStringLiteral("Ошибка базы данных: запись не добавлена"));
     return id.toLongLong();
+}
+
+int Database::run(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = exec(sql, values);
+    const int changed = query.numRowsAffected();
+    keepPrepared(sql, values, std::move(query));
+    return changed;
 }
 
 void Database::begin()

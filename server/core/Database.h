@@ -4,6 +4,7 @@
 #include "RowSource.h"
 #include "SqlDialect.h"
 
+#include <QCache>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -16,6 +17,11 @@ namespace vesk::server {
 //
 // A transaction the client asks for (beginDeferred) starts for real only at its first
 // statement that writes, so a session that only reads never holds SQLite's write lock.
+//
+// Statements with values stay prepared: one that runs again is only bound and executed. The
+// connection keeps the prepared statements no caller holds (those scalar, rows, insert and run
+// are done with); a QSqlQuery that exec hands out is the caller's alone, so a statement run
+// again while an earlier result of it is still being read is prepared anew beside it.
 class Database
 {
 public:
@@ -37,6 +43,8 @@ public:
     SqlRows rows(const QString &sql, const QVariantList &values, const QList<FieldType> &types);
     // Runs an INSERT ... RETURNING <id> and answers the new id.
     qint64 insert(const QString &sql, const QVariantList &values);
+    // Runs a statement for its effect and answers how many rows it changed.
+    int run(const QString &sql, const QVariantList &values = {});
 
     // Starts a write transaction now (SQLite: takes the write lock).
     void begin();
@@ -47,12 +55,17 @@ public:
     bool inTransaction() const { return m_inTransaction || m_deferred; }
 
 private:
+    // Keeps a prepared statement whose result has been read for the next run of the same SQL.
+    void keepPrepared(const QString &sql, const QVariantList &values, QSqlQuery &&query);
+
     DatabaseUrl m_url;
     SqlDialect m_dialect;
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     bool m_deferred = false; // asked for, not started: nothing written yet
+    // Idle prepared statements by their SQL text, the least recently used dropped first.
+    QCache<QString, QSqlQuery> m_prepared{128};
 };
 
 } // namespace vesk::server

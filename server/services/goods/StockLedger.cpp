@@ -22,9 +22,9 @@ struct Balance
 // of the transaction (SQLite holds the write lock from the insert on).
 Balance lockedBalance(Database &db, qint64 goods, qint64 warehouse)
 {
-    db.exec(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES (?, ?) "
-                           "ON CONFLICT (id_goods, id_warehouse) DO NOTHING"),
-            {goods, warehouse});
+    db.run(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES (?, ?) "
+                          "ON CONFLICT (id_goods, id_warehouse) DO NOTHING"),
+           {goods, warehouse});
     const QString lock = db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
     const QList<QVariantList> rows =
         db.rows(QStringLiteral("SELECT total_amount, total_sum, amount_rez, sum_rez, amount_send "
@@ -40,13 +40,13 @@ Balance lockedBalance(Database &db, qint64 goods, qint64 warehouse)
 
 void store(Database &db, qint64 goods, qint64 warehouse, const Balance &balance)
 {
-    db.exec(QStringLiteral("UPDATE stock_balance SET total_amount = ?, total_sum = ?, "
-                           "amount_rez = ?, sum_rez = ?, amount_send = ?, last_updated = ? "
-                           "WHERE id_goods = ? AND id_warehouse = ?"),
-            {QVariant::fromValue(balance.amount), QVariant::fromValue(balance.sum),
-             QVariant::fromValue(balance.amountRez), QVariant::fromValue(balance.sumRez),
-             QVariant::fromValue(balance.amountSend), QDateTime::currentDateTime(), goods,
-             warehouse});
+    db.run(QStringLiteral("UPDATE stock_balance SET total_amount = ?, total_sum = ?, "
+                          "amount_rez = ?, sum_rez = ?, amount_send = ?, last_updated = ? "
+                          "WHERE id_goods = ? AND id_warehouse = ?"),
+           {QVariant::fromValue(balance.amount), QVariant::fromValue(balance.sum),
+            QVariant::fromValue(balance.amountRez), QVariant::fromValue(balance.sumRez),
+            QVariant::fromValue(balance.amountSend), QDateTime::currentDateTime(), goods,
+            warehouse});
 }
 
 // The value of quantity (base units) at the average cost of what the warehouse holds.

@@ -157,11 +157,11 @@ void audit(ServerSession &session, qint64 operation, const QString &action,
             groups.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"));
             values += rows[i];
         }
-        session.db().exec(QStringLiteral("INSERT INTO oper_audit (id_vesk_oper, id_user, "
-                                         "changed_at, action, field, old_value, new_value) "
-                                         "VALUES ") +
-                              groups.join(QStringLiteral(", ")),
-                          values);
+        session.db().run(QStringLiteral("INSERT INTO oper_audit (id_vesk_oper, id_user, "
+                                        "changed_at, action, field, old_value, new_value) "
+                                        "VALUES ") +
+                             groups.join(QStringLiteral(", ")),
+                         values);
     }
 }
 

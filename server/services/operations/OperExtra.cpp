@@ -65,16 +65,16 @@ void storeValues(Database &db, qint64 operation, const ExtraValues &extra)
     if (!exists && empty)
         return;
     if (exists) {
-        db.exec(QStringLiteral("UPDATE oper_ext_data SET %1 = ? WHERE id_vesk_oper = ?")
-                    .arg(slotColumns().join(QStringLiteral(" = ?, "))),
-                values);
+        db.run(QStringLiteral("UPDATE oper_ext_data SET %1 = ? WHERE id_vesk_oper = ?")
+                   .arg(slotColumns().join(QStringLiteral(" = ?, "))),
+               values);
     } else {
         QStringList marks;
         for (qsizetype i = 0; i < values.size(); ++i)
             marks.append(QStringLiteral("?"));
-        db.exec(QStringLiteral("INSERT INTO oper_ext_data (%1, id_vesk_oper) VALUES (%2)")
-                    .arg(slotColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                values);
+        db.run(QStringLiteral("INSERT INTO oper_ext_data (%1, id_vesk_oper) VALUES (%2)")
+                   .arg(slotColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               values);
     }
 }
 

@@ -203,11 +203,11 @@ void writeLine(Database &db, qint64 operation, WareLine &line, bool isNew)
                                            "RETURNING id_vesk_oper_ware"),
                             values + QVariantList{operation});
     } else {
-        db.exec(QStringLiteral("UPDATE vesk_oper_ware SET id_goods = ?, id_measure = ?, "
-                               "amount_oper = ?, real_koef = ?, amount_base = ?, price_oper = ?, "
-                               "summ_oper = ?, summ_sys = ?, stock_value = ? "
-                               "WHERE id_vesk_oper_ware = ?"),
-                values + QVariantList{line.id});
+        db.run(QStringLiteral("UPDATE vesk_oper_ware SET id_goods = ?, id_measure = ?, "
+                              "amount_oper = ?, real_koef = ?, amount_base = ?, price_oper = ?, "
+                              "summ_oper = ?, summ_sys = ?, stock_value = ? "
+                              "WHERE id_vesk_oper_ware = ?"),
+               values + QVariantList{line.id});
     }
 }
 
@@ -249,8 +249,8 @@ void lockBusinessStock(Database &db, qint64 business)
     // SQLite writes one transaction at a time anyway (BEGIN IMMEDIATE).
     if (!db.dialect().isSqlite()) {
         constexpr int StockLocks = 7301; // the lock space of business stock
-        db.exec(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(?, ?)) AS locked"),
-                {StockLocks, int(business)});
+        db.run(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(?, ?)) AS locked"),
+               {StockLocks, int(business)});
     }
 }
 
@@ -275,9 +275,9 @@ void applyStockEffect(Database &db, const OperHeader &header, QList<WareLine> &l
 void storeLineValues(Database &db, const QList<WareLine> &lines)
 {
     for (const WareLine &line : lines) {
-        db.exec(QStringLiteral("UPDATE vesk_oper_ware SET stock_value = ? "
-                               "WHERE id_vesk_oper_ware = ?"),
-                {nullable(line.stockValue), line.id});
+        db.run(QStringLiteral("UPDATE vesk_oper_ware SET stock_value = ? "
+                              "WHERE id_vesk_oper_ware = ?"),
+               {nullable(line.stockValue), line.id});
     }
 }
 
@@ -285,12 +285,12 @@ void updateTotals(Database &db, const OperHeader &header)
 {
     if (!hasGoodsLines(header.kind))
         return;
-    db.exec(QStringLiteral("UPDATE vesk_oper SET "
-                           "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
-                           "WHERE id_vesk_oper = ?), "
-                           "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
-                           "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ?"),
-            {header.id, header.id, header.id});
+    db.run(QStringLiteral("UPDATE vesk_oper SET "
+                          "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
+                          "WHERE id_vesk_oper = ?), "
+                          "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
+                          "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ?"),
+           {header.id, header.id, header.id});
     if (!header.curOper) {
         const QList<QVariantList> total =
             db.rows(QStringLiteral("SELECT summ_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
@@ -368,8 +368,7 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
     }
     qint64 lineId = stored ? stored->id : 0;
     if (row.kind == DeltaRow::Kind::Delete) {
-        db.exec(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"),
-                {lineId});
+        db.run(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"), {lineId});
     } else {
         QList<WareLine> lines{lineFromRow(db, header, row.newValues, stored)};
         applyStockEffect(db, header, lines);

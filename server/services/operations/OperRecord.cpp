@@ -579,9 +579,9 @@ void updateHeader(ServerSession &session, const OperHeader &h)
     QVariantList values{*h.business};
     values += headerValues(db, h, date);
     values.append(h.id);
-    db.exec(QStringLiteral("UPDATE vesk_oper SET id_business = ?, %1 = ? WHERE id_vesk_oper = ?")
-                .arg(headerColumns().join(QStringLiteral(" = ?, "))),
-            values);
+    db.run(QStringLiteral("UPDATE vesk_oper SET id_business = ?, %1 = ? WHERE id_vesk_oper = ?")
+               .arg(headerColumns().join(QStringLiteral(" = ?, "))),
+           values);
 }
 
 } // namespace vesk::server::operations

@@ -80,8 +80,8 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
         // The goods of another business cannot stay; the editor shows the list emptied.
         for (const WareLine &line : lines) {
             audit(session, id, QStringLiteral("Товары"), lineSnapshot(db, line.id), {});
-            db.exec(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"),
-                    {line.id});
+            db.run(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"),
+                   {line.id});
         }
         lines.clear();
     }
@@ -121,9 +121,9 @@ void deleteOperation(ServerSession &session, qint64 id)
     QList<WareLine> lines = loadLines(db, id);
     undoStockEffect(db, stored, lines);
     const QDateTime now = QDateTime::currentDateTime();
-    db.exec(QStringLiteral("UPDATE vesk_oper SET deleted = 1, date_deleted = ?, "
-                           "id_user_deleted = ?, last_updated = ? WHERE id_vesk_oper = ?"),
-            {now, session.userId(), now, id});
+    db.run(QStringLiteral("UPDATE vesk_oper SET deleted = 1, date_deleted = ?, "
+                          "id_user_deleted = ?, last_updated = ? WHERE id_vesk_oper = ?"),
+           {now, session.userId(), now, id});
     audit(session, id, QStringLiteral("Удаление"), before, headerSnapshot(db, id));
     savepoint.release();
 }

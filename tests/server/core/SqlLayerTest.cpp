@@ -46,10 +46,14 @@ private Q_SLOTS:
     void dateTimeRoundTrip();
     void dateTimesThroughAnswerFrames_data();
     void dateTimesThroughAnswerFrames();
+    void statementRunsAgainWithNewValues();
+    void statementRunAgainWhileItsResultIsRead();
+    void preparedStatementOutlivesRollback();
 
 private:
     void writeScript(const QString &name, const QString &text);
     bool tableExists(const QString &table);
+    void createNumbers(int count);
 
     TestDatabase::Backend m_backend;
     std::unique_ptr<TestDatabase> m_database;
@@ -337,6 +341,80 @@ void SqlLayerTest::dateTimesThroughAnswerFrames()
     QList<QVariant> values{packet.rows[0][0], packet.rows[1][0]};
     QVERIFY(values.contains(QVariant()));
     QVERIFY2(values.contains(QVariant(moment)), qPrintable(values.last().toString()));
+// Table num_t: n = 1..count, each with its name "n<n>".
+void SqlLayerTest::createNumbers(int count)
+{
+    m_db->exec(QStringLiteral("CREATE TABLE num_t (n INTEGER PRIMARY KEY, name TEXT)"));
+    for (int n = 1; n <= count; ++n)
+        m_db->run(QStringLiteral("INSERT INTO num_t (n, name) VALUES (?, ?)"),
+                  {n, QStringLiteral("n%1").arg(n)});
+}
+
+void SqlLayerTest::statementRunsAgainWithNewValues()
+{
+    createNumbers(3);
+    const QString byNumber = QStringLiteral("SELECT name FROM num_t WHERE n = ?");
+    const QList<std::pair<QVariant, QVariant>> lookups{
+        {2, QStringLiteral("n2")}, {1, QStringLiteral("n1")}, {7, QVariant()},
+        {QVariant(), QVariant()},  {3, QStringLiteral("n3")}, {2, QStringLiteral("n2")}};
+    for (const auto &[number, name] : lookups)
+        QCOMPARE(m_db->scalar(byNumber, {number}), name);
+
+    const QString rename = QStringLiteral("UPDATE num_t SET name = ? WHERE n = ?");
+    QCOMPARE(m_db->run(rename, {QStringLiteral("two"), 2}), 1);
+    QCOMPARE(m_db->run(rename, {QStringLiteral("none"), 9}), 0);
+    QCOMPARE(m_db->run(rename, {QVariant(), 1}), 1);
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM num_t WHERE name IS NULL")).toInt(),
+             1);
+    QCOMPARE(m_db->scalar(byNumber, {2}), QVariant(QStringLiteral("two")));
+}
+
+// A result a caller still holds is never bound again under it while the same statement runs
+// again (a lookup per row of a list), whether the statement came from the cache or was new.
+// SQLite reads on after the lookups; PostgreSQL hands a forward-only result over row by row,
+// and the connection's next statement ends that stream, so there the held query only keeps
+// its own values.
+void SqlLayerTest::statementRunAgainWhileItsResultIsRead()
+{
+    createNumbers(5);
+    const QString above = QStringLiteral("SELECT n FROM num_t WHERE n > ? ORDER BY n");
+    const QList<FieldType> types{FieldType::Integer};
+    QCOMPARE(m_db->rows(above, {3}, types).toList().size(), 2);
+
+    QSqlQuery outer = m_db->exec(above, {0});
+    QList<int> seen;
+    while (outer.next()) {
+        const int n = outer.value(0).toInt();
+        seen.append(n);
+        QCOMPARE(m_db->rows(above, {n}, types).toList().size(), 5 - n);
+        const QVariant next = m_db->scalar(above, {n});
+        QCOMPARE(next.isValid() ? next.toInt() : 0, n < 5 ? n + 1 : 0);
+        QSqlQuery inner = m_db->exec(above, {n - 1});
+        QVERIFY(inner.next());
+        QCOMPARE(inner.value(0).toInt(), n);
+        QCOMPARE(outer.boundValue(0).toInt(), 0);
+        if (!m_db->dialect().isSqlite())
+            break; // the lookups ended the stream
+    }
+    const QList<int> read = m_db->dialect().isSqlite() ? QList<int>{1, 2, 3, 4, 5} : QList<int>{1};
+    QCOMPARE(seen, read);
+    QCOMPARE(m_db->rows(above, {2}, types).toList().size(), 3);
+}
+
+void SqlLayerTest::preparedStatementOutlivesRollback()
+{
+    createNumbers(2);
+    const QString byNumber = QStringLiteral("SELECT name FROM num_t WHERE n = ?");
+    const QString add = QStringLiteral("INSERT INTO num_t (n, name) VALUES (?, ?)");
+    QCOMPARE(m_db->scalar(byNumber, {1}), QVariant(QStringLiteral("n1")));
+    m_db->begin();
+    m_db->run(add, {3, QStringLiteral("n3")});
+    QVERIFY_THROWS_EXCEPTION(VeskError, m_db->run(add, {1, QStringLiteral("again")}));
+    m_db->rollback();
+    QCOMPARE(m_db->scalar(byNumber, {1}), QVariant(QStringLiteral("n1")));
+    QCOMPARE(m_db->scalar(byNumber, {3}), QVariant());
+    QCOMPARE(m_db->run(add, {3, QStringLiteral("n3")}), 1);
+    QCOMPARE(m_db->scalar(byNumber, {3}), QVariant(QStringLiteral("n3")));
 }
 
 VESK_BACKEND_TEST_MAIN(SqlLayerTest)
