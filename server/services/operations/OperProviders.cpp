@@ -365,7 +365,7 @@ ProviderDef distributionProvider(const char *name, const char *key, const QStrin
                        fieldDef("Name", FieldType::String, 50)};
     provider.access = Access::see({business(param(QStringLiteral("@id_Bsn")))});
     provider.open = [table, types = provider.fieldTypes()](ServerSession &session,
-                                                           ParamList &params) {
+                                                           ParamList &params) -> RowSource {
         const auto business = params.optionalInt(u"@id_Bsn");
         if (!business)
             return QList<QVariantList>();

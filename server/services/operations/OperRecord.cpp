@@ -573,6 +573,7 @@ void updateHeader(ServerSession &session, const OperHeader &h)
     const QDateTime date =
         db.rows(QStringLiteral("SELECT date_local FROM vesk_oper WHERE id_vesk_oper = ?"), {h.id},
                 {FieldType::DateTime})
+            .toList()
             .value(0)
             .value(0)
             .toDateTime();

@@ -341,6 +341,8 @@ void SqlLayerTest::dateTimesThroughAnswerFrames()
     QList<QVariant> values{packet.rows[0][0], packet.rows[1][0]};
     QVERIFY(values.contains(QVariant()));
     QVERIFY2(values.contains(QVariant(moment)), qPrintable(values.last().toString()));
+}
+
 // Table num_t: n = 1..count, each with its name "n<n>".
 void SqlLayerTest::createNumbers(int count)
 {
