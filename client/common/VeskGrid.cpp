@@ -6,6 +6,7 @@
 #include "VeskApplication.h"
 
 #include <QDrag>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -79,8 +80,15 @@ void VeskGrid::sizeUnsizedColumns()
         }
         const QString title = m_model->headerData(column, Qt::Horizontal).toString();
         const int titleWidth = header->fontMetrics().horizontalAdvance(title) + 16;
+        int contentWidth = chars * charWidth + 8;
+        if (field->dataType() == FieldType::DateTime) {
+            // Digits are wider than the average letter, and some grids draw rows in bold.
+            QFont bold = font();
+            bold.setBold(true);
+            contentWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
+        }
         // One pixel off the default keeps a column sized here from being sized again.
-        int width = std::max(chars * charWidth + 8, titleWidth);
+        int width = std::max(contentWidth, titleWidth);
         if (width == header->defaultSectionSize())
             ++width;
         setColumnWidth(column, width);
