@@ -625,6 +625,24 @@ void TfOperVeskBase::PaintRequiredInputs()
     PaintOwnRequired();
 }
 
+QStringList TfOperVeskBase::SettlementChangeList()
+{
+    QStringList list;
+    ListChanges(list, {{"Correct", QStringLiteral("Коррекция")},
+                       {"SrcName", QStringLiteral("Счет")},
+                       {"ReprName", QStringLiteral("Получатель")},
+                       {"BusinessName", QStringLiteral("Бизнес")},
+                       {"PriceOper", QStringLiteral("Сумма")},
+                       {"CurrencyOperName", QStringLiteral("Валюта")}});
+    if (Offsetting())
+        ListChanges(list, {{"SummSys", QStringLiteral("Зачетная сумма")},
+                           {"CurrencySysName", QStringLiteral("Зачетная валюта")}});
+    ListChanges(list, {{"FormalDistribName", QStringLiteral("Формальное распределение")},
+                       {"FuncDistribName", QStringLiteral("Функциональное распределение")}});
+    ListChanges(list, {{"Koeff", QStringLiteral("Суть операции")}}, false);
+    return list;
+}
+
 void TfOperVeskBase::ListChanges(QStringList &list,
                                  const QList<QPair<const char *, QString>> &fields,
                                  bool withValues)

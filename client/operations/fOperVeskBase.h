@@ -111,6 +111,9 @@ protected:
     void PaintRequiredInputs();
     // The foreign object fields, all cleared.
     void ClearForeignObject();
+    // The change lines of a settlement (financial or warehouse operation): objects, business,
+    // sums and currencies, distributions and the essence.
+    QStringList SettlementChangeList();
     // Adds the change lines of the listed fields.
     void ListChanges(QStringList &list, const QList<QPair<const char *, QString>> &fields,
                      bool withValues = true);

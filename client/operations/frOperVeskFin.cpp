@@ -164,20 +164,7 @@ bool TfOperVeskFin::ValidateOperation()
 
 QStringList TfOperVeskFin::ChangeList()
 {
-    QStringList list;
-    ListChanges(list, {{"Correct", QStringLiteral("Коррекция")},
-                       {"SrcName", QStringLiteral("Счет")},
-                       {"ReprName", QStringLiteral("Получатель")},
-                       {"BusinessName", QStringLiteral("Бизнес")},
-                       {"PriceOper", QStringLiteral("Сумма")},
-                       {"CurrencyOperName", QStringLiteral("Валюта")}});
-    if (Offsetting())
-        ListChanges(list, {{"SummSys", QStringLiteral("Зачетная сумма")},
-                           {"CurrencySysName", QStringLiteral("Зачетная валюта")}});
-    ListChanges(list, {{"FormalDistribName", QStringLiteral("Формальное распределение")},
-                       {"FuncDistribName", QStringLiteral("Функциональное распределение")}});
-    ListChanges(list, {{"Koeff", QStringLiteral("Суть операции")}}, false);
-    return list;
+    return SettlementChangeList();
 }
 
 void TfOperVeskFin::PaintOwnRequired()

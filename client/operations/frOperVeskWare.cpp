@@ -575,19 +575,7 @@ bool TfOperVeskWare::ValidateOperation()
 
 QStringList TfOperVeskWare::ChangeList()
 {
-    QStringList list;
-    ListChanges(list, {{"Correct", QStringLiteral("Коррекция")},
-                       {"SrcName", QStringLiteral("Счет")},
-                       {"ReprName", QStringLiteral("Получатель")},
-                       {"BusinessName", QStringLiteral("Бизнес")},
-                       {"PriceOper", QStringLiteral("Сумма")},
-                       {"CurrencyOperName", QStringLiteral("Валюта")}});
-    if (Offsetting())
-        ListChanges(list, {{"SummSys", QStringLiteral("Зачетная сумма")},
-                           {"CurrencySysName", QStringLiteral("Зачетная валюта")}});
-    ListChanges(list, {{"FormalDistribName", QStringLiteral("Формальное распределение")},
-                       {"FuncDistribName", QStringLiteral("Функциональное распределение")}});
-    ListChanges(list, {{"Koeff", QStringLiteral("Суть операции")}}, false);
+    QStringList list = SettlementChangeList();
     if (m_lines->changeCount() > 0)
         list << QStringLiteral("изменен список товаров");
     return list;
