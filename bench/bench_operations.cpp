@@ -6,6 +6,7 @@
 // Usage: bench_operations [postgresql://user@host:port/db] [saves per session]
 //        (the URL may also come from VESK_TEST_PG_URL; vesk-server is looked for beside this
 //        program unless VESK_SERVER_BIN names it)
+#include "OperationScript.h"
 #include "RemoteConnection.h"
 #include "ServerProcess.h"
 #include "TestDatabase.h"
@@ -35,32 +36,14 @@ QTextStream &out()
     return stream;
 }
 
-// The 70 arguments of a warehouse operation of business 1: a receipt from representative 1
-// or a sale to representative 3, from warehouse 1 or 2.
-QVariantList saveArgs(bool incoming, int warehouse)
-{
-    QVariantList args(70);
-    args[0] = 1;
-    args[1] = 1;
-    args[2] = false;
-    args[3] = incoming;
-    args[4] = 1;
-    args[10] = warehouse;
-    args[14] = incoming ? 1 : 3;
-    args[15] = 1;
-    args[20] = QStringLiteral("Замер скорости сохранения");
-    args[21] = 0;
-    args[67] = 1;
-    args[68] = 1;
-    return args;
-}
-
 void saveOne(wire::RemoteConnection &connection, int number)
 {
     const bool incoming = number % 2 == 0;
     connection.beginTrans();
     try {
-        QVariantList args = saveArgs(incoming, 1 + number % 2);
+        QVariantList args =
+            test::warehouseSaveArgs(incoming, 1 + number % 2,
+                                    QStringLiteral("Замер скорости сохранения"));
         const qint64 id = connection.call(QStringLiteral("Vesk_OP_OperAdd_v2"), args).toLongLong();
         QList<DeltaRow> delta;
         for (int line = 0; line < Lines; ++line) {

@@ -60,26 +60,6 @@ struct SessionResult
 
 constexpr int OperationLines = 3;
 
-// The arguments of Vesk_OP_OperAdd_v2 for a warehouse receipt (or a sale) of business 1 from
-// representative 1 (to representative 3) at warehouse 1 or 2, as the operation editor sends.
-QVariantList operationArgs(bool incoming, int warehouse, const QString &description)
-{
-    QVariantList args(70);
-    args[0] = 1;
-    args[1] = 1;
-    args[2] = false;
-    args[3] = incoming;
-    args[4] = 1;
-    args[10] = warehouse;
-    args[14] = incoming ? 1 : 3;
-    args[15] = 1;
-    args[20] = description;
-    args[21] = 0;
-    args[67] = 1;
-    args[68] = 1;
-    return args;
-}
-
 DeltaRow insertRow(const QString &name)
 {
     DeltaRow row;
@@ -277,7 +257,7 @@ private:
                 return 0;
             });
             begun = true;
-            QVariantList args = operationArgs(incoming, 1 + m_number % 2, description);
+            QVariantList args = test::warehouseSaveArgs(incoming, 1 + m_number % 2, description);
             const qint64 id = timed([&] {
                 return m_connection.call(QStringLiteral("Vesk_OP_OperAdd_v2"), args).toLongLong();
             });

@@ -4,7 +4,10 @@
 #include "Dialogs.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QStyle>
+#include <QTabWidget>
 
 namespace vesk {
 
@@ -90,6 +93,29 @@ QVariant TfOperFrame::FieldValue(const char *name) const
 {
     const Field *field = m_record->findField(QString::fromLatin1(name));
     return field && m_record->isActive() ? field->value() : QVariant();
+}
+
+void TfOperFrame::AddInfoPage(QTabWidget *pages)
+{
+    auto *info = new QWidget(pages);
+    info->setObjectName(QStringLiteral("tsInfo"));
+    auto *layout = new QFormLayout(info);
+    for (QLineEdit **edit : {&edCreator, &edDateLocal}) {
+        *edit = new QLineEdit(info);
+        (*edit)->setReadOnly(true);
+    }
+    edCreator->setObjectName(QStringLiteral("edCreator"));
+    edDateLocal->setObjectName(QStringLiteral("edDateLocal"));
+    layout->addRow(QStringLiteral("Ввел сотрудник"), edCreator);
+    layout->addRow(QStringLiteral("Дата ввода"), edDateLocal);
+    pages->addTab(info, QStringLiteral("Доп. информация"));
+}
+
+void TfOperFrame::ShowCreation()
+{
+    edCreator->setText(FieldValue("CreatorFIO").toString());
+    const Field *date = m_record->findField(QStringLiteral("DateLocal"));
+    edDateLocal->setText(date ? date->displayText() : QString());
 }
 
 void TfOperFrame::PushText(ClientDataSet &record, const char *field, const QString &text)

@@ -4,6 +4,9 @@
 #include <QVariant>
 #include <QWidget>
 
+class QLineEdit;
+class QTabWidget;
+
 namespace vesk {
 
 class ClientDataSet;
@@ -85,8 +88,13 @@ protected:
     QVariant FieldValue(const char *name) const;
     // The text widgets bound to record fields: an empty text stays Null.
     static void PushText(ClientDataSet &record, const char *field, const QString &text);
+    // The "Доп. информация" page: who entered the operation and when.
+    void AddInfoPage(QTabWidget *pages);
+    void ShowCreation();
 
     ClientDataSet *m_record = nullptr; // child
+    QLineEdit *edCreator = nullptr;
+    QLineEdit *edDateLocal = nullptr;
     int m_id = -1;
     OperFlags m_flags;
     bool m_validated = false;

@@ -196,14 +196,7 @@ TfOperVeskBase::TfOperVeskBase(QWidget *parent) : TfOperFrame(parent)
     essenceLayout->addRow(QStringLiteral("Функциональное распр."), cbFunc);
     fExtDataVal1 = new TfExtDataValVesk(data);
 
-    auto *info = new QWidget(pcMain);
-    info->setObjectName(QStringLiteral("tsInfo"));
-    auto *infoLayout = new QFormLayout(info);
-    edCreator = readOnlyEdit(info, "edCreator");
-    edDateLocal = readOnlyEdit(info, "edDateLocal");
-    infoLayout->addRow(QStringLiteral("Ввел сотрудник"), edCreator);
-    infoLayout->addRow(QStringLiteral("Дата ввода"), edDateLocal);
-    pcMain->addTab(info, QStringLiteral("Доп. информация"));
+    AddInfoPage(pcMain);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -376,9 +369,7 @@ void TfOperVeskBase::ShowRecordTexts()
     edBusiness->setText(FieldValue("BusinessName").toString());
     edCorrect->setText(FieldValue("Correct").toBool() ? QStringLiteral("Да")
                                                        : QStringLiteral("Нет"));
-    edCreator->setText(FieldValue("CreatorFIO").toString());
-    const Field *date = m_record->findField(QStringLiteral("DateLocal"));
-    edDateLocal->setText(date ? date->displayText() : QString());
+    ShowCreation();
 }
 
 bool TfOperVeskBase::IsOtherBusiness(const QVariant &business) const

@@ -66,8 +66,6 @@ public:
     QComboBox *cbFunc = nullptr;
     TfExtDataValVesk *fExtDataVal1 = nullptr;
     // Information.
-    QLineEdit *edCreator = nullptr;
-    QLineEdit *edDateLocal = nullptr;
     QTabWidget *pcMain = nullptr;
 
     ClientDataSet *cdsFormal() const { return m_formal; }

@@ -25,14 +25,6 @@ namespace vesk {
 
 namespace {
 
-QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
-    return edit;
-}
-
 QString savePropertiesFailed()
 {
     return QStringLiteral("Ошибка при сохранении свойств");
@@ -74,13 +66,7 @@ TfOperVeskEmpty::TfOperVeskEmpty(QWidget *parent) : TfOperFrame(parent)
     dataLayout->addWidget(memComment, 1);
     pcMain->addTab(data, QStringLiteral("Данные"));
 
-    auto *info = new QWidget(pcMain);
-    auto *infoLayout = new QFormLayout(info);
-    edCreator = readOnlyEdit(info, "edCreator");
-    edDateLocal = readOnlyEdit(info, "edDateLocal");
-    infoLayout->addRow(QStringLiteral("Ввел сотрудник"), edCreator);
-    infoLayout->addRow(QStringLiteral("Дата ввода"), edDateLocal);
-    pcMain->addTab(info, QStringLiteral("Доп. информация"));
+    AddInfoPage(pcMain);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,9 +109,7 @@ void TfOperVeskEmpty::showRecord()
     edPayAssignment->setText(FieldValue("AccInv_PayAssignment").toString());
     edContract->setText(FieldValue("Contract").toString());
     memComment->setPlainText(FieldValue("OpComment").toString());
-    edCreator->setText(FieldValue("CreatorFIO").toString());
-    const Field *date = m_record->findField(QStringLiteral("DateLocal"));
-    edDateLocal->setText(date ? date->displayText() : QString());
+    ShowCreation();
     paintRequired();
 }
 

@@ -29,8 +29,6 @@ public:
     QLineEdit *edPayAssignment = nullptr;
     QLineEdit *edContract = nullptr;
     QPlainTextEdit *memComment = nullptr;
-    QLineEdit *edCreator = nullptr;
-    QLineEdit *edDateLocal = nullptr;
     QTabWidget *pcMain = nullptr;
 
 protected:

@@ -52,4 +52,15 @@ void MethodArgs::set(int index, const QVariant &value)
     m_args[index] = value;
 }
 
+std::optional<qint64> positiveId(const QVariant &value, const QString &what)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    if (!ok)
+        throw VeskError(QStringLiteral("Неверный код%1: %2").arg(what, value.toString()));
+    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
 } // namespace vesk::server

@@ -26,4 +26,9 @@ private:
     QVariantList &m_args; // not owned
 };
 
+// An id as a request names it: a positive id, or none for Null, 0 and the negative markers
+// ("every", "no group"). Throws "Неверный код<what>: ..." for a value that is no number;
+// `what` names the kind, e.g. " группы".
+std::optional<qint64> positiveId(const QVariant &value, const QString &what = QString());
+
 } // namespace vesk::server

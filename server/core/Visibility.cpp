@@ -114,18 +114,6 @@ Target destinationOfKind(Source kindSource, QHash<qint64, const RowKind *> kinds
 
 namespace {
 
-// A positive id, or none for Null, 0 and negative markers.
-std::optional<qint64> positive(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    if (!ok)
-        throw VeskError(QStringLiteral("Неверный код: %1").arg(value.toString()));
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
-}
-
 VeskError hiddenBusiness()
 {
     return VeskError(QStringLiteral("У вас нет доступа к данным этого предприятия"));
@@ -279,7 +267,7 @@ std::optional<RowPlace> Visibility::targetPlace(const Target &target, const QVar
         if (!kind)
             return std::nullopt;
     }
-    const std::optional<qint64> id = positive(value);
+    const std::optional<qint64> id = positiveId(value);
     if (!id) {
         if (target.kind == Target::Kind::Destination)
             return RowPlace{std::nullopt, kind->scope, std::nullopt};

@@ -2,6 +2,7 @@
 
 #include "CatalogueServices_p.h"
 #include "Database.h"
+#include "MethodArgs.h"
 #include "ServerSession.h"
 #include "VeskError.h"
 
@@ -34,13 +35,7 @@ const GroupTable &groupTable(qint64 kind)
 
 std::optional<qint64> groupArgument(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    if (!ok)
-        throw VeskError(QStringLiteral("Неверный код группы: %1").arg(value.toString()));
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+    return vesk::server::positiveId(value, QStringLiteral(" группы"));
 }
 
 QString nameArgument(const QVariant &value, int maxLength, const QString &emptyMessage)

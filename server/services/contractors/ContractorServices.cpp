@@ -15,17 +15,6 @@ void SqlFilter::add(const QString &condition, const QVariantList &conditionValue
     values += conditionValues;
 }
 
-std::optional<qint64> positiveId(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    if (!ok)
-        throw VeskError(QStringLiteral("Неверный код: %1").arg(value.toString()));
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
-}
-
 QVariant nullable(std::optional<qint64> id)
 {
     return id ? QVariant(*id) : QVariant();

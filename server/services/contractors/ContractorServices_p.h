@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MethodArgs.h"
+
 #include "Visibility.h"
 
 #include <QString>
@@ -33,8 +35,6 @@ struct SqlFilter
     void add(const SqlCondition &condition) { add(condition.sql, condition.values); }
 };
 
-// A Null, 0 or negative id (a special node of a tree) means "none".
-std::optional<qint64> positiveId(const QVariant &value);
 QVariant nullable(std::optional<qint64> id);
 
 // Text trimmed; Null when blank. Throws when it is longer than the column holds.

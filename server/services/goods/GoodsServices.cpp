@@ -1,6 +1,7 @@
 #include "GoodsServices.h"
 
 #include "Database.h"
+#include "MethodArgs.h"
 #include "GoodsServices_p.h"
 #include "VeskError.h"
 
@@ -46,13 +47,7 @@ QVariant changeStamp(const QVariant &dateTime)
 
 std::optional<qint64> categoryArgument(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    if (!ok)
-        throw VeskError(QStringLiteral("Неверный код категории: %1").arg(value.toString()));
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+    return vesk::server::positiveId(value, QStringLiteral(" категории"));
 }
 
 QVariant optionalText(const QVariant &value, int maxLength, const QString &label)

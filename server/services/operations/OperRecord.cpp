@@ -71,13 +71,7 @@ bool hasGoodsLines(int kind)
 
 std::optional<qint64> idValue(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    if (!ok)
-        throw VeskError(QStringLiteral("Неверный код объекта: %1").arg(value.toString()));
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+    return vesk::server::positiveId(value, QStringLiteral(" объекта"));
 }
 
 std::optional<Decimal> decimalValue(const QVariant &value, const QString &caption)

@@ -62,6 +62,18 @@ inline QVariantList operationArgs(const QStringList &pairs)
     return args;
 }
 
+// A warehouse receipt from representative 1 (or a sale to representative 3) at warehouse 1 or
+// 2 of business 1, as the operation editor sends it.
+inline QVariantList warehouseSaveArgs(bool incoming, int warehouse, const QString &comment)
+{
+    QVariantList args = operationArgs(
+        {QStringLiteral("OperTypeIn=%1").arg(incoming ? "true" : "false"),
+         QStringLiteral("id_Warehouse=%1").arg(warehouse),
+         QStringLiteral("id_Repr=%1").arg(incoming ? 1 : 3)});
+    args[20] = comment; // OpComment
+    return args;
+}
+
 // Goods lines "goods:measure:amount:price" as inserted rows of the operation.
 inline QList<DeltaRow> wareInserts(qint64 operation, const QStringList &lines)
 {
