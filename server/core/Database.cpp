@@ -191,6 +191,19 @@ SqlRows Database::rows(const QString &sql, const QVariantList &values,
     return SqlRows(exec(sql, values), types, m_dialect);
 }
 
+SqlRows Database::rows(const QString &sql, const QVariantList &values,
+                       const QList<FieldDef> &fields)
+{
+    QList<FieldType> types, stored;
+    for (const FieldDef &field : fields) {
+        types.append(field.type);
+        stored.append(field.type == FieldType::Float   ? FieldType::Decimal
+                      : field.type == FieldType::Bytes ? FieldType::DateTime
+                                                       : field.type);
+    }
+    return SqlRows(exec(sql, values), types, m_dialect, stored);
+}
+
 qint64 Database::insert(const QString &sql, const QVariantList &values)
 {
     const QVariant id = scalar(sql, values);

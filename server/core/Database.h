@@ -41,6 +41,9 @@ public:
     // statement runs now; rows are read from the cursor as they are consumed (a provider's
     // answer streams them), or all at once when converted to a list.
     SqlRows rows(const QString &sql, const QVariantList &values, const QList<FieldType> &types);
+    // The rows for the fields of a provider, read the same way: Float fields from exact
+    // (money) columns, 8-byte fields from date-times handed out as change stamps.
+    SqlRows rows(const QString &sql, const QVariantList &values, const QList<FieldDef> &fields);
     // Runs an INSERT ... RETURNING <id> and answers the new id.
     qint64 insert(const QString &sql, const QVariantList &values);
     // Runs a statement for its effect and answers how many rows it changed.

@@ -7,6 +7,7 @@
 
 #include <QCborStreamWriter>
 #include <QDateTime>
+#include <QtEndian>
 
 namespace vesk::server {
 
@@ -40,22 +41,43 @@ void writeBytes(QCborStreamWriter &out, const QVariant &value, SqlRows &)
     out.append(value.toByteArray());
 }
 
+QByteArray stampBytes(qint64 epochMs)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian<qint64>(epochMs, bytes.data());
+    return bytes;
+}
+
 } // namespace
 
-SqlRows::SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect)
-    : m_query(std::move(query)), m_types(types), m_dialect(&dialect)
+QVariant changeStamp(const QVariant &dateTime)
 {
+    if (!dateTime.isValid() || dateTime.isNull())
+        return QVariant();
+    return stampBytes(dateTime.toDateTime().toMSecsSinceEpoch());
+}
+
+SqlRows::SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect,
+                 const QList<FieldType> &stored)
+    : m_query(std::move(query)), m_types(types), m_stored(stored.isEmpty() ? types : stored),
+      m_dialect(&dialect)
+{
+    Q_ASSERT(m_stored.size() == m_types.size());
     m_writers.reserve(size_t(types.size()));
-    for (FieldType type : types)
-        m_writers.push_back(writerFor(type));
+    for (int i = 0; i < types.size(); ++i)
+        m_writers.push_back(writerFor(types[i], m_stored[i]));
 }
 
 SqlRows::SqlRows(SqlRows &&) noexcept = default;
 SqlRows &SqlRows::operator=(SqlRows &&) noexcept = default;
 SqlRows::~SqlRows() = default;
 
-SqlRows::ColumnWriter SqlRows::writerFor(FieldType type)
+SqlRows::ColumnWriter SqlRows::writerFor(FieldType type, FieldType stored)
 {
+    if (type == FieldType::Float && stored == FieldType::Decimal)
+        return writeMoneyAsFloat;
+    if (type == FieldType::Bytes && stored == FieldType::DateTime)
+        return writeChangeStamp;
     switch (type) {
     case FieldType::Integer:
     case FieldType::AutoInc:
@@ -83,24 +105,38 @@ void SqlRows::writeDecimal(QCborStreamWriter &out, const QVariant &value, SqlRow
     wire::writeDecimalUnits(out, rows.m_dialect->moneyFromDb(value).units());
 }
 
-void SqlRows::writeDateTime(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
+void SqlRows::writeMoneyAsFloat(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
+{
+    out.append(rows.m_dialect->moneyFromDb(value).toDouble());
+}
+
+std::optional<qint64> SqlRows::epochMs(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QDateTime) {
         const QDateTime dateTime = value.toDateTime();
-        if (dateTime.isValid())
-            wire::writeEpochMs(out, dateTime.toMSecsSinceEpoch());
-        else
-            out.append(nullptr);
-        return;
+        return dateTime.isValid() ? std::optional(dateTime.toMSecsSinceEpoch()) : std::nullopt;
     }
-    const QString text = value.toString();
-    if (const auto localMs = SqlDialect::parseLocalMs(text)) {
-        wire::writeEpochMs(out, rows.m_clock.toEpoch(*localMs));
-        return;
+    if (value.typeId() == QMetaType::QString) {
+        const auto *text = static_cast<const QString *>(value.constData());
+        if (const auto localMs = SqlDialect::parseLocalMs(*text))
+            return m_clock.toEpoch(*localMs);
     }
-    const QDateTime dateTime = rows.m_dialect->dateTimeFromDb(value);
-    if (dateTime.isValid())
-        wire::writeEpochMs(out, dateTime.toMSecsSinceEpoch());
+    const QDateTime dateTime = m_dialect->dateTimeFromDb(value);
+    return dateTime.isValid() ? std::optional(dateTime.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+void SqlRows::writeDateTime(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
+{
+    if (const auto ms = rows.epochMs(value))
+        wire::writeEpochMs(out, *ms);
+    else
+        out.append(nullptr);
+}
+
+void SqlRows::writeChangeStamp(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
+{
+    if (const auto ms = rows.epochMs(value))
+        out.append(stampBytes(*ms));
     else
         out.append(nullptr);
 }
@@ -133,8 +169,14 @@ QVariantList SqlRows::takeRow()
 {
     QVariantList row;
     row.reserve(m_types.size());
-    for (int i = 0; i < m_types.size(); ++i)
-        row.append(m_dialect->fromDb(m_types[i], m_query.value(i)));
+    for (int i = 0; i < m_types.size(); ++i) {
+        QVariant value = m_dialect->fromDb(m_stored[i], m_query.value(i));
+        if (m_types[i] == FieldType::Float && m_stored[i] == FieldType::Decimal && !value.isNull())
+            value = value.value<Decimal>().toDouble();
+        else if (m_types[i] == FieldType::Bytes && m_stored[i] == FieldType::DateTime)
+            value = changeStamp(value);
+        row.append(std::move(value));
+    }
     m_fetched = false;
     return row;
 }

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <iterator>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -19,13 +20,20 @@ namespace vesk::server {
 
 class SqlDialect;
 
+// The change stamp of a date-time: milliseconds since the epoch, big-endian; Null stays Null.
+QVariant changeStamp(const QVariant &dateTime);
+
 // The rows of an executed query, read from the database cursor only as they are consumed:
 // an open answer writes them to the wire one by one, each column through a writer chosen
 // once for its field type. Code that wants every row at once converts it to a list.
 class SqlRows
 {
 public:
-    SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect);
+    // types: the field types handed out. stored, when given, says how each column is kept in
+    // the database where that differs: a Float field read from an exact (Decimal) column, a
+    // Bytes field read from a DateTime column and handed out as its change stamp.
+    SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect,
+            const QList<FieldType> &stored = {});
     SqlRows(SqlRows &&) noexcept;
     SqlRows &operator=(SqlRows &&) noexcept;
     ~SqlRows();
@@ -64,12 +72,17 @@ private:
     QVariantList takeRow();
     // Writes one database value of a column as its field's wire form.
     using ColumnWriter = void (*)(QCborStreamWriter &, const QVariant &, SqlRows &);
-    static ColumnWriter writerFor(FieldType type);
+    static ColumnWriter writerFor(FieldType type, FieldType stored);
     static void writeDecimal(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
+    static void writeMoneyAsFloat(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
     static void writeDateTime(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
+    static void writeChangeStamp(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
+    // Epoch milliseconds of a stored date-time; nullopt for a value that is none.
+    std::optional<qint64> epochMs(const QVariant &value);
 
     QSqlQuery m_query;
     QList<FieldType> m_types;
+    QList<FieldType> m_stored;
     const SqlDialect *m_dialect; // not owned: the database's, which outlives its queries
     std::vector<ColumnWriter> m_writers;
     LocalClock m_clock;

@@ -171,7 +171,7 @@ ProviderDef veskList()
         const QDateTime from = requiredDate(params, u"@DateFrom");
         const QDateTime to = requiredDate(params, u"@DateTo");
         static const QString sql = veskListSelect();
-        return rowsForFields(session.db(), sql, {business, from, to}, fields);
+        return session.db().rows(sql, {business, from, to}, fields);
     };
     return provider;
 }

@@ -98,7 +98,7 @@ ProviderDef relinkList()
         const QString sql = select + QStringLiteral("(r.id_business_old IS NULL OR ") + oldSide.sql
             + QStringLiteral(") AND (r.id_business_new IS NULL OR ") + newSide.sql
             + QStringLiteral(") ORDER BY r.type, r.id_link");
-        return rowsForFields(session.db(), sql, oldSide.values + newSide.values, fields);
+        return session.db().rows(sql, oldSide.values + newSide.values, fields);
     };
     return provider;
 }

@@ -135,7 +135,7 @@ ProviderDef categoryLevel()
             Visibility(session).visibleBusinesses(QStringLiteral("c.id_business"));
         sql += QStringLiteral(" AND ") + visible.sql + QStringLiteral(" ORDER BY c.name, 1");
         values += visible.values;
-        return rowsForFields(session.db(), sql, values, fields);
+        return session.db().rows(sql, values, fields);
     };
     provider.access = Access::see({business(param(QStringLiteral("@id_business"))),
                                    row(rows::GoodsCategory, param(QStringLiteral("@ID_P")))});
@@ -193,7 +193,8 @@ ProviderDef categoryProperties()
         {QStringLiteral("ID_Main"), FieldType::Integer, 0, false},
     };
     // @id_Ctg -1: one empty row for a new category.
-    provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
+    provider.open = [fields = provider.fields](ServerSession &session,
+                                               ParamList &params) -> RowSource {
         const qint64 id = params.requiredInt(u"@id_Ctg");
         if (id == -1) {
             QVariantList row(fields.size());
@@ -201,8 +202,7 @@ ProviderDef categoryProperties()
             row[3] = false;
             return QList<QVariantList>{row};
         }
-        return rowsForFields(
-            session.db(),
+        return session.db().rows(
             QStringLiteral("SELECT c.id_ctg_goods, c.id_business, c.id_base_ctg_goods, "
                            "c.disabled, c.last_updated, b.name, cur.name, p.name, c.name, "
                            "c.short_name, c.id_main FROM ctg_goods c "

@@ -6,44 +6,8 @@
 #include "VeskError.h"
 
 #include <QDateTime>
-#include <QtEndian>
 
 namespace vesk::server {
-
-QList<QVariantList> rowsForFields(Database &db, const QString &sql, const QVariantList &values,
-                                  const QList<FieldDef> &fields)
-{
-    QList<FieldType> types;
-    for (const FieldDef &field : fields) {
-        if (field.type == FieldType::Float)
-            types.append(FieldType::Decimal);
-        else if (field.type == FieldType::Bytes)
-            types.append(FieldType::DateTime);
-        else
-            types.append(field.type);
-    }
-    QList<QVariantList> rows = db.rows(sql, values, types);
-    for (QVariantList &row : rows) {
-        for (int i = 0; i < fields.size(); ++i) {
-            if (row[i].isNull())
-                continue;
-            if (fields[i].type == FieldType::Float)
-                row[i] = row[i].value<Decimal>().toDouble();
-            else if (fields[i].type == FieldType::Bytes)
-                row[i] = changeStamp(row[i]);
-        }
-    }
-    return rows;
-}
-
-QVariant changeStamp(const QVariant &dateTime)
-{
-    if (!dateTime.isValid() || dateTime.isNull())
-        return QVariant();
-    QByteArray bytes(8, '\0');
-    qToBigEndian<qint64>(dateTime.toDateTime().toMSecsSinceEpoch(), bytes.data());
-    return bytes;
-}
 
 std::optional<qint64> categoryArgument(const QVariant &value)
 {

@@ -7,19 +7,11 @@
 
 namespace vesk::server {
 
-class Database;
 class ServiceRegistry;
 
 // The goods catalogue is changed by the holders of this right only.
 constexpr int GoodsCatalogueRight = 10;
 constexpr qint64 NotSaved = -1;
-
-// Rows for the fields of a provider. Float fields are read from exact columns and handed out
-// as floats; 8-byte fields are read as date-times and handed out as change stamps.
-QList<QVariantList> rowsForFields(Database &db, const QString &sql, const QVariantList &values,
-                                  const QList<FieldDef> &fields);
-// The change stamp of a date-time: milliseconds since the epoch, big-endian; Null stays Null.
-QVariant changeStamp(const QVariant &dateTime);
 
 // A category argument: Null, 0, negative ids and the marker -13 mean "none".
 std::optional<qint64> categoryArgument(const QVariant &value);

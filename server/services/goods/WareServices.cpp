@@ -46,7 +46,7 @@ ProviderDef goodsOfCategory()
         if (!params.optionalBool(u"@Disabled").value_or(false))
             sql += QStringLiteral(" AND disabled = 0");
         sql += QStringLiteral(" ORDER BY name, 1");
-        return rowsForFields(session.db(), sql, values, fields);
+        return session.db().rows(sql, values, fields);
     };
     provider.access =
         Access::see({business(param(QStringLiteral("@id_business"))),
@@ -77,7 +77,8 @@ ProviderDef goodsProperties()
         {QStringLiteral("Price"), FieldType::Float, 0, false},
     };
     // @id_Goods -1: one empty row for a new goods item.
-    provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
+    provider.open = [fields = provider.fields](ServerSession &session,
+                                               ParamList &params) -> RowSource {
         const qint64 id = params.requiredInt(u"@id_Goods");
         if (id == -1) {
             QVariantList row(fields.size());
@@ -85,8 +86,7 @@ ProviderDef goodsProperties()
             row[5] = false;
             return QList<QVariantList>{row};
         }
-        return rowsForFields(
-            session.db(),
+        return session.db().rows(
             QStringLiteral("SELECT g.id_goods, g.id_ctg_goods, g.name, g.short_name, "
                            "g.bar_code, g.disabled, g.last_updated, g.id_measure, m.name, g.gtd, "
                            "g.country, g.doc_nom_code, g.doc_price_code, g.doc_art, "
@@ -176,15 +176,13 @@ ProviderDef goodsMeasures()
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
         Database &db = session.db();
         const qint64 goods = params.requiredInt(u"@id_Goods");
-        QList<QVariantList> rows = rowsForFields(
-            db,
+        QList<QVariantList> rows = db.rows(
             QStringLiteral("SELECT g.id_measure, m.name, m.short_name, NULL FROM goods g "
                            "JOIN measure m ON m.id_measure = g.id_measure WHERE g.id_goods = ?"),
             {goods}, fields.mid(0, 4));
         for (QVariantList &row : rows)
             row << 1.0 << false;
-        rows += rowsForFields(
-            db,
+        rows += db.rows(
             QStringLiteral("SELECT x.id_measure, m.name, m.short_name, g.id_measure, x.koef, "
                            "x.disabled FROM goods_measure x "
                            "JOIN goods g ON g.id_goods = x.id_goods "
