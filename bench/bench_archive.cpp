@@ -28,7 +28,7 @@ namespace {
 
 constexpr int DefaultOperations = 100000;
 
-// Operations of business 1 spread over 2026: eight in ten move goods (three lines each),
+// Operations of business 1 spread evenly over 2026: eight in ten move goods (three lines each),
 // the rest are financial and offset operations; a third carry a visa.
 const char *const FillSql = R"(
 BEGIN;
@@ -41,13 +41,13 @@ INSERT INTO vesk_oper (id_vesk_oper, oper_vid, id_business, date_local, id_user_
   koeff, id_formal_distrib, id_func_distrib, op_comment, check_date, deleted, sended)
 SELECT 100000 + i,
   CASE i % 10 WHEN 0 THEN 2 WHEN 1 THEN 201 WHEN 2 THEN 4 ELSE 1 END, 1,
-  strftime('%Y-%m-%d %H:%M:%S.000', '2026-01-01', '+' || (i * 315) || ' seconds'), 1, 0,
+  strftime('%Y-%m-%d %H:%M:%S.000', '2026-01-01', '+' || (i * %2) || ' seconds'), 1, 0,
   i % 2, 1, 10000, CASE WHEN i % 10 IN (0, 2) THEN (i % 500 + 1) * 10000 END,
   (i % 1000 + 1) * 10000, 1 + i % 2,
   CASE i % 4 WHEN 0 THEN 1 WHEN 1 THEN 3 WHEN 2 THEN 4 ELSE 6 END, 0, 1, 1,
   'Операция ' || i,
   CASE WHEN i % 3 = 0 THEN strftime('%Y-%m-%d %H:%M:%S.000', '2026-01-01',
-    '+' || (i * 315 + 3600) || ' seconds') END, 0, i % 7 = 0
+    '+' || (i * %2 + 3600) || ' seconds') END, 0, i % 7 = 0
 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1),
   k(j) AS (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3)
@@ -79,14 +79,16 @@ bool runSqlite(const QString &path, const QByteArray &script, QByteArray *error 
     return sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
 }
 
-qint64 residentKb()
+// A memory figure of /proc/<pid>/status in KiB: "VmRSS" now, "VmHWM" the peak so far.
+qint64 memoryKb(const QString &process, const char *key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
     }
     return 0;
 }
@@ -129,7 +131,9 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     QByteArray error;
-    if (!runSqlite(path, QString::fromUtf8(FillSql).arg(Operations).toUtf8(), &error)) {
+    const int spacing = std::max(1, 31536000 / Operations); // seconds between operations
+    if (!runSqlite(path, QString::fromUtf8(FillSql).arg(Operations).arg(spacing).toUtf8(),
+                   &error)) {
         std::fprintf(stderr, "filling the database failed: %s\n", error.constData());
         return 1;
     }
@@ -156,7 +160,9 @@ int main(int argc, char *argv[])
     QVariantList login{QStringLiteral("manager"), server.password()};
     connection.call(QStringLiteral("DoLogin"), login);
 
-    const qint64 rssBefore = residentKb();
+    const QString serverPid = QString::number(server.processId());
+    const qint64 serverBefore = memoryKb(serverPid, "VmRSS");
+    const qint64 clientBefore = memoryKb(QStringLiteral("self"), "VmHWM");
     ClientDataSet list;
     list.setConnection(&connection);
     list.setProviderName(QStringLiteral("dsVeskList"));
@@ -181,10 +187,13 @@ int main(int argc, char *argv[])
                     qPrintable(e.message()));
         return 2;
     }
+    const qint64 datasetMs = timer.elapsed();
+    const qint64 clientPeak = memoryKb(QStringLiteral("self"), "VmHWM") - clientBefore;
+    const qint64 serverPeak = memoryKb(serverPid, "VmHWM") - serverBefore;
+    const qint64 storeKb = list.storeByteSize() / 1024;
     const int rows = list.recordCount();
     const QString footer = grid.footerText(8);
     const qint64 openMs = timer.elapsed();
-    const qint64 rssAfter = residentKb();
 
     timer.restart();
     list.disableControls();
@@ -208,14 +217,21 @@ int main(int argc, char *argv[])
     const qint64 sumMs = timer.elapsed();
 
     std::printf("sqlite3 tool, same SELECT:       %6lld ms\n", toolMs);
-    std::printf("open through server into model:  %6lld ms  (%d rows, footer %s)\n", openMs,
-                rows, qPrintable(footer));
-    std::printf("ratio open / tool:               %6.2f (goal 3)\n",
-                toolMs > 0 ? double(openMs) / double(toolMs) : 0.0);
+    std::printf("open through server into dataset:%6lld ms  (%d rows; ratio to the tool %.2f, "
+                "goal 2)\n",
+                datasetMs, rows, toolMs > 0 ? double(datasetMs) / double(toolMs) : 0.0);
+    std::printf("... and the grid's footer sums:  %6lld ms  (footer %s; ratio %.2f, goal 3)\n",
+                openMs, qPrintable(footer), toolMs > 0 ? double(openMs) / double(toolMs) : 0.0);
     std::printf("filter by kind and visa:         %6lld ms  (%d rows)\n", filterMs, filtered);
     std::printf("sort by goods name:              %6lld ms\n", sortMs);
     std::printf("sum of a selected column:        %6lld ms  (%.2f)\n", sumMs, selectionSum);
-    std::printf("workstation memory for the list: %6lld KiB (%.2f x the database file, goal 3)\n",
-                rssAfter - rssBefore, fileKb > 0 ? double(rssAfter - rssBefore) / fileKb : 0.0);
+    std::printf("column store of the dataset:     %6lld KiB (%.2f x the database file)\n",
+                storeKb, fileKb > 0 ? double(storeKb) / double(fileKb) : 0.0);
+    std::printf("workstation peak during the open:%6lld KiB (%.2f x the column store, goal 2; "
+                "%.2f x the file, goal 3)\n",
+                clientPeak, storeKb > 0 ? double(clientPeak) / double(storeKb) : 0.0,
+                fileKb > 0 ? double(clientPeak) / double(fileKb) : 0.0);
+    std::printf("server peak growth during it:    %6lld KiB (%.0f bytes per row)\n", serverPeak,
+                rows > 0 ? double(serverPeak) * 1024.0 / rows : 0.0);
     return 0;
 }
