@@ -400,8 +400,13 @@ void SqlLayerTest::statementRunsAgainWithNewValues()
     const QList<std::pair<QVariant, QVariant>> lookups{
         {2, QStringLiteral("n2")}, {1, QStringLiteral("n1")}, {7, QVariant()},
         {QVariant(), QVariant()},  {3, QStringLiteral("n3")}, {2, QStringLiteral("n2")}};
-    for (const auto &[number, name] : lookups)
+    for (const auto &[number, name] : lookups) {
         QCOMPARE(m_db->scalar(byNumber, {number}), name);
+        // A list read to its end hands the statement back for the next lookup as well.
+        const QList<QVariantList> rows = m_db->rows(byNumber, {number}, {FieldType::String});
+        QCOMPARE(rows.value(0).value(0), name);
+        QCOMPARE(rows.size(), name.isNull() ? 0 : 1);
+    }
 
     const QString rename = QStringLiteral("UPDATE num_t SET name = ? WHERE n = ?");
     QCOMPARE(m_db->run(rename, {QStringLiteral("two"), 2}), 1);
