@@ -141,13 +141,18 @@ struct Bench
         path = sqlitePath(server.database().url());
     }
 
-    void logIn()
+    // Logs the workstation in and points the dataset at the provider; the caller adds the
+    // provider's own parameters.
+    void prepare(ClientDataSet &data, const QString &provider)
     {
         connection.setHost(server.host());
         connection.setPort(server.port());
         connection.open();
         QVariantList login{QStringLiteral("manager"), server.password()};
         connection.call(QStringLiteral("DoLogin"), login);
+        data.setConnection(&connection);
+        data.setProviderName(provider);
+        data.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::Integer);
     }
 
     // Fills the file by the command-line tool and prints its size.
@@ -240,12 +245,8 @@ int archive(int operations)
     const qint64 toolMs = bench.toolMs(select);
     if (toolMs < 0)
         return 1;
-    bench.logIn();
-
     ClientDataSet list;
-    list.setConnection(&bench.connection);
-    list.setProviderName(QStringLiteral("dsVeskList"));
-    list.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::Integer);
+    bench.prepare(list, QStringLiteral("dsVeskList"));
     list.addParam(QStringLiteral("@id_business"), FieldType::Integer, 1);
     list.addParam(QStringLiteral("@DateFrom"), FieldType::DateTime,
                   QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
@@ -313,11 +314,8 @@ int goods(int count)
             .arg(category));
     if (toolMs < 0)
         return 1;
-    bench.logIn();
     ClientDataSet list;
-    list.setConnection(&bench.connection);
-    list.setProviderName(QStringLiteral("dsGoods"));
-    list.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::Integer);
+    bench.prepare(list, QStringLiteral("dsGoods"));
     list.addParam(QStringLiteral("@id_Ctg_Goods"), FieldType::Integer, category);
     list.addParam(QStringLiteral("@id_business"), FieldType::Integer, 1);
     return bench.open(list, toolMs) ? 0 : 2;
