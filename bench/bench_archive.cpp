@@ -94,6 +94,14 @@ qint64 memoryKb(const QString &process, const char *key)
     return 0;
 }
 
+// Lets "VmHWM" count from the present resident size again.
+void resetPeak(const QString &process)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(process));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::fprintf(stderr, "the memory peak of %s could not be reset\n", qPrintable(process));
+}
+
 QList<DataSetColumn> gridColumns()
 {
     QList<DataSetColumn> columns;
@@ -199,7 +207,10 @@ struct Bench
     bool open(ClientDataSet &data, qint64 toolMs)
     {
         const QString serverPid = QString::number(server.processId());
-        const qint64 serverBefore = memoryKb(serverPid, "VmRSS");
+        // The peaks start from now: the server's login, for one, hashed a password in 64 MiB.
+        resetPeak(serverPid);
+        resetPeak(QStringLiteral("self"));
+        const qint64 serverBefore = memoryKb(serverPid, "VmHWM");
         const qint64 clientBefore = memoryKb(QStringLiteral("self"), "VmHWM");
         QElapsedTimer timer;
         timer.start();
