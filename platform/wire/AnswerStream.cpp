@@ -307,13 +307,13 @@ void OpenAnswerReader::Frame::readRows(int depth)
             m_in.enter(depth + 1);
             const int row = store.appendRow();
             int column = 0;
+            // Bounded by the number of fields, so a value read without moving on cannot
+            // keep the loop going; the row as a whole must move on (below).
             while (r.hasNext()) {
                 if (column == columns)
                     failProtocol(QStringLiteral("в строке больше значений, чем полей (%1)")
                                      .arg(columns));
-                const qint64 before = r.currentOffset();
                 readCell(row, column++, depth + 2);
-                m_in.requireProgress(before);
             }
             m_in.leave();
             m_in.requireProgress(rowStart);
@@ -333,7 +333,7 @@ void OpenAnswerReader::Frame::readCell(int row, int column, int depth)
 {
     QCborStreamReader &r = m_in.stream();
     RowStore &store = *m_answer.m_packet.store;
-    switch (m_answer.m_kinds[column]) {
+    switch (std::as_const(m_answer.m_kinds)[column]) {
     case Kind::Integer:
         if (r.isInteger())
             return store.setInteger(row, column, m_in.readInteger());
