@@ -115,17 +115,18 @@ public:
         if (m_off)
             return in.readText();
         in.readUtf8(m_utf8);
-        if (const auto found = m_seen.constFind(m_utf8); found != m_seen.cend())
+        const QByteArray bytes = QByteArray::fromRawData(m_utf8.data(), qsizetype(m_utf8.size()));
+        if (const auto found = m_seen.constFind(bytes); found != m_seen.cend())
             return found.value();
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decode(m_utf8);
+        QString text = decode(QByteArrayView(bytes));
         if (decode.hasError())
             failProtocol(QStringLiteral("неверная строка UTF-8"));
         if (m_seen.size() >= MaxDistinct) {
             m_off = true;
             m_seen.clear();
         } else {
-            m_seen.insert(m_utf8, text);
+            m_seen.insert(QByteArray(bytes.constData(), bytes.size()), text);
         }
         return text;
     }
@@ -133,7 +134,7 @@ public:
 private:
     static constexpr qsizetype MaxDistinct = 4096;
     QHash<QByteArray, QString> m_seen;
-    QByteArray m_utf8; // the bytes of the text being read
+    std::string m_utf8; // the bytes of the text being read
     bool m_off = false;
 };
 
