@@ -112,16 +112,18 @@ class OpenAnswerReader::TextColumn
 public:
     QString read(ValueReader &in)
     {
-        if (m_off)
-            return in.readText();
         in.readUtf8(m_utf8);
         const QByteArray bytes = QByteArray::fromRawData(m_utf8.data(), qsizetype(m_utf8.size()));
-        if (const auto found = m_seen.constFind(bytes); found != m_seen.cend())
-            return found.value();
+        if (!m_off) {
+            if (const auto found = m_seen.constFind(bytes); found != m_seen.cend())
+                return found.value();
+        }
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decode(QByteArrayView(bytes));
         if (decode.hasError())
             failProtocol(QStringLiteral("неверная строка UTF-8"));
+        if (m_off)
+            return text;
         if (m_seen.size() >= MaxDistinct) {
             m_off = true;
             m_seen.clear();
