@@ -73,7 +73,7 @@ SqlRows::SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialec
     Q_ASSERT(m_stored.size() == m_types.size());
     m_writers.reserve(size_t(types.size()));
     for (int i = 0; i < types.size(); ++i)
-        m_writers.push_back(writerFor(types[i], m_stored[i]));
+        m_writers.push_back(writersFor(types[i], m_stored[i]));
 }
 
 SqlRows::SqlRows(SqliteStatement statement, const QList<FieldType> &types,
@@ -82,41 +82,38 @@ SqlRows::SqlRows(SqliteStatement statement, const QList<FieldType> &types,
 {
     m_statement = std::move(statement);
     m_direct = true;
-    m_cellWriters.reserve(size_t(types.size()));
-    for (int i = 0; i < types.size(); ++i)
-        m_cellWriters.push_back(cellWriterFor(types[i], m_stored[i]));
 }
 
 SqlRows::SqlRows(SqlRows &&) noexcept = default;
 SqlRows &SqlRows::operator=(SqlRows &&) noexcept = default;
 SqlRows::~SqlRows() = default;
 
-SqlRows::ColumnWriter SqlRows::writerFor(FieldType type, FieldType stored)
+SqlRows::Writers SqlRows::writersFor(FieldType type, FieldType stored)
 {
     if (type == FieldType::Float && stored == FieldType::Decimal)
-        return writeMoneyAsFloat;
+        return {writeMoneyAsFloat, writeMoneyAsFloatCell};
     if (type == FieldType::Bytes && stored == FieldType::DateTime)
-        return writeChangeStamp;
+        return {writeChangeStamp, writeChangeStampCell};
     switch (type) {
     case FieldType::Integer:
     case FieldType::AutoInc:
-        return writeInteger;
+        return {writeInteger, writeIntegerCell};
     case FieldType::Float:
-        return writeFloat;
+        return {writeFloat, writeFloatCell};
     case FieldType::Decimal:
-        return writeDecimal;
+        return {writeDecimal, writeMoneyCell};
     case FieldType::Boolean:
-        return writeBoolean;
+        return {writeBoolean, writeBooleanCell};
     case FieldType::String:
     case FieldType::FixedString:
     case FieldType::Memo:
-        return writeText;
+        return {writeText, writeTextCell};
     case FieldType::DateTime:
-        return writeDateTime;
+        return {writeDateTime, writeDateTimeCell};
     case FieldType::Bytes:
-        return writeBytes;
+        return {writeBytes, writeBytesCell};
     }
-    return writeText;
+    return {writeText, writeCell};
 }
 
 void SqlRows::writeDecimal(QCborStreamWriter &out, const QVariant &value, SqlRows &rows)
@@ -177,12 +174,12 @@ void SqlRows::writeRow(wire::OpenAnswerWriter &out)
     QCborStreamWriter &cbor = out.cbor();
     if (m_direct) {
         sqlite3_stmt *statement = m_statement.handle();
-        for (int i = 0; i < int(m_cellWriters.size()); ++i) {
+        for (int i = 0; i < int(m_writers.size()); ++i) {
             const int storage = sqlite3_column_type(statement, i);
             if (storage == SQLITE_NULL)
                 cbor.append(nullptr);
             else
-                m_cellWriters[size_t(i)](cbor, *this, i, storage);
+                m_writers[size_t(i)].cell(cbor, *this, i, storage);
         }
         out.endRow();
         m_fetched = false;
@@ -193,7 +190,7 @@ void SqlRows::writeRow(wire::OpenAnswerWriter &out)
         if (value.isNull())
             cbor.append(nullptr);
         else
-            m_writers[size_t(i)](cbor, value, *this);
+            m_writers[size_t(i)].value(cbor, value, *this);
     }
     out.endRow();
     m_fetched = false;
@@ -239,38 +236,10 @@ QVariant SqlRows::rawValue(int column) const
     }
 }
 
-SqlRows::CellWriter SqlRows::cellWriterFor(FieldType type, FieldType stored)
-{
-    if (type == FieldType::Float && stored == FieldType::Decimal)
-        return writeMoneyAsFloatCell;
-    if (type == FieldType::Bytes && stored == FieldType::DateTime)
-        return writeChangeStampCell;
-    switch (type) {
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return writeIntegerCell;
-    case FieldType::Float:
-        return writeFloatCell;
-    case FieldType::Decimal:
-        return writeMoneyCell;
-    case FieldType::Boolean:
-        return writeBooleanCell;
-    case FieldType::String:
-    case FieldType::FixedString:
-    case FieldType::Memo:
-        return writeTextCell;
-    case FieldType::DateTime:
-        return writeDateTimeCell;
-    case FieldType::Bytes:
-        return writeBytesCell;
-    }
-    return writeCell;
-}
-
 // Any storage class: the value as the driver would hand it out, through the column's writer.
 void SqlRows::writeCell(QCborStreamWriter &out, SqlRows &rows, int column, int)
 {
-    rows.m_writers[size_t(column)](out, rows.rawValue(column), rows);
+    rows.m_writers[size_t(column)].value(out, rows.rawValue(column), rows);
 }
 
 void SqlRows::writeIntegerCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)

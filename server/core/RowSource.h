@@ -80,7 +80,6 @@ private:
     QVariantList takeRow();
     // Writes one database value of a column as its field's wire form.
     using ColumnWriter = void (*)(QCborStreamWriter &, const QVariant &, SqlRows &);
-    static ColumnWriter writerFor(FieldType type, FieldType stored);
     static void writeDecimal(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
     static void writeMoneyAsFloat(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
     static void writeDateTime(QCborStreamWriter &out, const QVariant &value, SqlRows &rows);
@@ -93,7 +92,13 @@ private:
     // Writes one column of a SQLite statement's current row, whose storage class is given
     // (never Null), straight from the statement where it has the column's usual form.
     using CellWriter = void (*)(QCborStreamWriter &, SqlRows &, int column, int storage);
-    static CellWriter cellWriterFor(FieldType type, FieldType stored);
+    // Both writers of a column, chosen once for its field type and how it is stored.
+    struct Writers
+    {
+        ColumnWriter value;
+        CellWriter cell;
+    };
+    static Writers writersFor(FieldType type, FieldType stored);
     static void writeCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
     static void writeIntegerCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
     static void writeBooleanCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
@@ -114,8 +119,7 @@ private:
     QList<FieldType> m_types;
     QList<FieldType> m_stored;
     const SqlDialect *m_dialect; // not owned: the database's, which outlives its queries
-    std::vector<ColumnWriter> m_writers;
-    std::vector<CellWriter> m_cellWriters; // for m_statement
+    std::vector<Writers> m_writers;
     LocalClock m_clock;
     std::function<void(QSqlQuery &&)> m_finished;
     bool m_fetched = false; // the cursor stands on a row not yet consumed
