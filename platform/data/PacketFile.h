@@ -1,13 +1,21 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "LocalClock.h"
+#include "ServerConnection.h"
 
 #include <QByteArray>
+#include <QCborStreamWriter>
+#include <memory>
 
 // The file form of a saved dataset (exchange files .ads, report files .adr): one CBOR map with
 // a format marker and version, the field definitions, the rows as last merged and the change
-// log. Reading checks everything and bounds every allocation by the size of the input.
+// log. Rows are read and written cell by cell between the file and a column store, never as a
+// tree of values. Reading checks everything and bounds every allocation by the size of the
+// input.
 namespace vesk {
+
+class RowStore;
 
 // Larger files are refused before reading.
 constexpr qint64 maxPacketFileSize = qint64(512) * 1024 * 1024;
@@ -16,20 +24,53 @@ struct PacketChange
 {
     enum class Kind { Insert, Update, Delete };
     Kind kind = Kind::Insert;
-    int row = -1;        // Update, Delete: index into PacketContent::rows
+    int row = -1;        // Update, Delete: the row of the file it changes (0-based)
     QVariantList values; // Insert, Update: every stored field, in field order
 };
 
-struct PacketContent
+struct PacketFile
 {
     QList<FieldDef> fields;
-    QList<QVariantList> rows;
+    // The rows as last merged, in file order: the fields' columns first, then any columns
+    // the store factory added (left Null).
+    std::unique_ptr<RowStore> store;
     QList<PacketChange> changes; // at most one per row
 };
 
-QByteArray encodePacketFile(const PacketContent &content);
-// Throws VeskError whose text says (in Russian) what is wrong; values come back in the
+// Throws VeskError whose text says (in Russian) what is wrong. The store comes from makeStore
+// (a store of just the fields when none is given); change values come back in the
 // representation of their field type.
-PacketContent decodePacketFile(const QByteArray &bytes);
+PacketFile decodePacketFile(const QByteArray &bytes, const StoreFactory &makeStore = {});
+QByteArray encodePacketFile(const PacketFile &packet);
+
+// Writes a packet file in the order it is laid out: first the given number of rows, then the
+// given number of changes, each started by writeChange() and, for an insert or an update,
+// followed by writeRow() with its values.
+class PacketFileWriter
+{
+public:
+    PacketFileWriter(const QList<FieldDef> &fields, qsizetype rows, qsizetype changes);
+    ~PacketFileWriter();
+
+    // A row from the first columns of a store, or from values in their field representation.
+    void writeRow(const RowStore &store, int row);
+    void writeRow(const QVariantList &values);
+    void writeChange(PacketChange::Kind kind, int fileRow = -1);
+    QByteArray finish();
+
+private:
+    void writeDecimal(qint64 units);
+    void writeDateTime(qint64 localMSecs);
+    void startRowValues();
+
+    QList<FieldDef> m_fields;
+    QByteArray m_bytes;
+    std::unique_ptr<QCborStreamWriter> m_out;
+    LocalClock m_clock;
+    qsizetype m_rowsLeft = 0;
+    qsizetype m_changesLeft = 0;
+    bool m_changesStarted = false;
+    bool m_inChange = false; // a change map waits for its values
+};
 
 } // namespace vesk

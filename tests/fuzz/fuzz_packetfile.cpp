@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "FuzzDriver.h"
 #include "PacketFile.h"
+#include "RowStore.h"
 
 #include <QDateTime>
 
@@ -13,7 +14,7 @@ namespace {
 
 QByteArray seedFile(bool withChanges)
 {
-    PacketContent content;
+    PacketFile content;
     content.fields = {{QStringLiteral("id"), FieldType::AutoInc, 0, true},
                       {QStringLiteral("Name"), FieldType::String, 50, false},
                       {QStringLiteral("Code"), FieldType::FixedString, 3, false},
@@ -24,15 +25,18 @@ QByteArray seedFile(bool withChanges)
                       {QStringLiteral("Date"), FieldType::DateTime, 0, false},
                       {QStringLiteral("Raw"), FieldType::Bytes, 0, false},
                       {QStringLiteral("N"), FieldType::Integer, 0, false}};
-    content.rows = {{1, QStringLiteral("Бумага"), QStringLiteral("abc"), QStringLiteral("x"),
-                     QVariant::fromValue(Decimal::fromUnits(1234567)), 0.25, true,
-                     QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QByteArray("\x00\x01", 2), 42},
-                    {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                     QVariant(), QVariant(), QVariant()}};
+    const QList<QVariantList> rows = {
+        {1, QStringLiteral("Бумага"), QStringLiteral("abc"), QStringLiteral("x"),
+         QVariant::fromValue(Decimal::fromUnits(1234567)), 0.25, true,
+         QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QByteArray("\x00\x01", 2), 42},
+        {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant()}};
+    content.store = std::make_unique<RowStore>(content.fields);
+    content.store->appendRows(rows, int(content.fields.size()));
     if (withChanges) {
         PacketChange insert;
         insert.kind = PacketChange::Kind::Insert;
-        insert.values = content.rows.at(0);
+        insert.values = rows.at(0);
         insert.values[0] = 3;
         PacketChange remove;
         remove.kind = PacketChange::Kind::Delete;
@@ -44,7 +48,7 @@ QByteArray seedFile(bool withChanges)
 
 Outcome feed(const QByteArray &input)
 {
-    const PacketContent content = decodePacketFile(input);
+    const PacketFile content = decodePacketFile(input);
     const QByteArray once = encodePacketFile(content);
     if (encodePacketFile(decodePacketFile(once)) != once)
         throw InvariantBroken{QStringLiteral("packet does not survive a round trip")};
