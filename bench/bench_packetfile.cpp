@@ -27,10 +27,10 @@ constexpr int Columns = 100;
 
 FieldType typeOf(int column)
 {
-    static const FieldType cycle[] = {FieldType::Integer, FieldType::Float, FieldType::String,
-                                      FieldType::Decimal, FieldType::DateTime,
-                                      FieldType::Integer, FieldType::Decimal, FieldType::String,
-                                      FieldType::Boolean, FieldType::DateTime};
+    static const FieldType cycle[] = {FieldType::Integer, FieldType::Float,    FieldType::String,
+                                      FieldType::Decimal, FieldType::DateTime, FieldType::Integer,
+                                      FieldType::Decimal, FieldType::String,   FieldType::Boolean,
+                                      FieldType::DateTime};
     return cycle[column % 10];
 }
 
@@ -39,32 +39,39 @@ QList<FieldDef> archiveFields()
     QList<FieldDef> fields;
     for (int c = 0; c < Columns; ++c) {
         const FieldType type = typeOf(c);
-        fields << FieldDef{QStringLiteral("f%1").arg(c), type,
-                           type == FieldType::String ? 100 : 0};
+        fields << FieldDef{QStringLiteral("f%1").arg(c), type, type == FieldType::String ? 100 : 0};
     }
     return fields;
 }
 
 void fillRow(RowStore &store, int row, int n)
 {
-    static const char *const names[] = {"ООО Ромашка", "ИП Сидоров", "АО Вектор", "ЗАО Лотос",
-                                        "ООО Берёза", "Склад №1"};
+    static const char *const names[] = {"ООО Ромашка", "ИП Сидоров", "АО Вектор",
+                                        "ЗАО Лотос",   "ООО Берёза", "Склад №1"};
     const QDateTime day(QDate(2020, 1, 1).addDays(n % 2000), QTime(n % 24, n % 60, n % 59));
     for (int c = 0; c < Columns; ++c) {
         if ((n + c) % 11 == 0)
             continue; // a null
         switch (typeOf(c)) {
-        case FieldType::Integer: store.setInteger(row, c, qint64(n) * (c + 1)); break;
-        case FieldType::Float: store.setFloat(row, c, double(n) / (c + 1)); break;
-        case FieldType::Decimal: store.setInteger(row, c, qint64(n % 100000) * 137 + c); break;
-        case FieldType::Boolean: store.setInteger(row, c, n % 2); break;
+        case FieldType::Integer:
+            store.setInteger(row, c, qint64(n) * (c + 1));
+            break;
+        case FieldType::Float:
+            store.setFloat(row, c, double(n) / (c + 1));
+            break;
+        case FieldType::Decimal:
+            store.setInteger(row, c, qint64(n % 100000) * 137 + c);
+            break;
+        case FieldType::Boolean:
+            store.setInteger(row, c, n % 2);
+            break;
         case FieldType::DateTime:
             store.setInteger(row, c, RowStore::localMSecs(day.addSecs(c * 3600)));
             break;
         default:
-            store.setText(row, c, QStringLiteral("%1 %2")
-                                      .arg(QString::fromUtf8(names[(n + c) % 6]))
-                                      .arg(n % 9973));
+            store.setText(
+                row, c,
+                QStringLiteral("%1 %2").arg(QString::fromUtf8(names[(n + c) % 6])).arg(n % 9973));
             break;
         }
     }
@@ -154,8 +161,7 @@ int loadChild(const QString &path)
     ds.loadFromFile(path);
     const qint64 ms = timer.elapsed();
     std::printf("load %lld ms; %d rows, %d changes; peak memory grew by %.1f MB\n", ms,
-                ds.recordCount(), ds.changeCount(),
-                double(statusKb("VmHWM:") - rssBefore) / 1e3);
+                ds.recordCount(), ds.changeCount(), double(statusKb("VmHWM:") - rssBefore) / 1e3);
     return 0;
 }
 

@@ -86,8 +86,7 @@ public:
     // Reads bytes [start, end) of the file.
     CborIn(const QByteArray &file, qint64 start, qint64 end)
         : m_r(file.constData() + start, end - start), m_start(start), m_size(end - start)
-    {
-    }
+    {}
 
     QCborStreamReader &r() { return m_r; }
     // The position in the file.
@@ -95,6 +94,8 @@ public:
 
     [[noreturn]] void fail()
     {
+        if (m_r.lastError() == QCborError::NoError) // well-formed, but not what may stand here
+            bad(QStringLiteral("ошибка чтения данных в позиции %1").arg(offset()));
         bad(QStringLiteral("ошибка чтения данных (%1)").arg(m_r.lastError().toString()));
     }
     void check()
@@ -149,10 +150,7 @@ public:
             fail();
         return key;
     }
-    bool atEnd()
-    {
-        return m_r.lastError() == QCborError::NoError && m_r.currentOffset() == m_size;
-    }
+    bool atEnd() { return m_r.lastError() == QCborError::NoError && m_r.currentOffset() == m_size; }
 
     // Whether the integer the reader stands on fits 64 bits with a sign.
     bool isInt64()
@@ -251,8 +249,7 @@ class Decoder
 public:
     Decoder(const QByteArray &bytes, const StoreFactory &makeStore)
         : m_bytes(bytes), m_makeStore(makeStore)
-    {
-    }
+    {}
 
     PacketFile run();
 
@@ -293,9 +290,12 @@ private:
 bool Decoder::ready(Part part) const
 {
     switch (part) {
-    case Part::Fields: return m_formatSeen && m_versionSeen;
-    case Part::Rows: return m_done[int(Part::Fields)];
-    case Part::Changes: return m_done[int(Part::Rows)];
+    case Part::Fields:
+        return m_formatSeen && m_versionSeen;
+    case Part::Rows:
+        return m_done[int(Part::Fields)];
+    case Part::Changes:
+        return m_done[int(Part::Rows)];
     }
     return false;
 }
@@ -433,8 +433,8 @@ void Decoder::readFields(CborIn &in)
     in.leave();
     if (m_file.fields.isEmpty())
         bad(QStringLiteral("нет описания полей"));
-    m_file.store = m_makeStore ? m_makeStore(m_file.fields)
-                               : std::make_unique<RowStore>(m_file.fields);
+    m_file.store =
+        m_makeStore ? m_makeStore(m_file.fields) : std::make_unique<RowStore>(m_file.fields);
     m_changeValues = std::make_unique<RowStore>(m_file.fields);
 }
 
@@ -505,7 +505,9 @@ void Decoder::readRow(CborIn &in, RowStore &store, const char *what, qsizetype i
 {
     QCborStreamReader &r = in.r();
     const int columns = int(m_file.fields.size());
-    const auto where = [&] { return QStringLiteral("%1 %2").arg(QString::fromUtf8(what)).arg(index + 1); };
+    const auto where = [&] {
+        return QStringLiteral("%1 %2").arg(QString::fromUtf8(what)).arg(index + 1);
+    };
     if (!r.isArray())
         bad(QStringLiteral("%1: ожидался список значений").arg(where()));
     const auto wrongCount = [&](quint64 count) {
@@ -574,8 +576,7 @@ void Decoder::readCell(CborIn &in, RowStore &store, int row, int column)
         in.advance();
         return;
     case QCborStreamReader::String:
-        if (type != FieldType::String && type != FieldType::FixedString
-            && type != FieldType::Memo)
+        if (type != FieldType::String && type != FieldType::FixedString && type != FieldType::Memo)
             mismatch(column);
         store.setText(row, column, in.readText());
         return;
@@ -597,9 +598,8 @@ void Decoder::readCell(CborIn &in, RowStore &store, int row, int column)
     case QCborStreamReader::Tag:
         if (type == FieldType::Decimal && r.toTag() == QCborKnownTags::Decimal)
             return readDecimal(in, store, row, column);
-        if (type == FieldType::DateTime
-            && (r.toTag() == QCborKnownTags::DateTimeString
-                || r.toTag() == QCborKnownTags::UnixTime_t))
+        if (type == FieldType::DateTime && (r.toTag() == QCborKnownTags::DateTimeString ||
+                                            r.toTag() == QCborKnownTags::UnixTime_t))
             return readDateTime(in, store, row, column);
         mismatch(column);
     case QCborStreamReader::Invalid:
@@ -641,11 +641,11 @@ void Decoder::readDateTime(CborIn &in, RowStore &store, int row, int column)
         return store.setInteger(row, column, localFromText(in, m_file.fields[column]));
     }
     qint64 msecs = 0;
-    if (r.isInteger() && in.isInt64() && in.toInt64() >= -maxEpochSeconds
-        && in.toInt64() <= maxEpochSeconds) {
+    if (r.isInteger() && in.isInt64() && in.toInt64() >= -maxEpochSeconds &&
+        in.toInt64() <= maxEpochSeconds) {
         msecs = in.toInt64() * 1000;
-    } else if (in.isFloat() && std::isfinite(in.toFloat())
-               && std::abs(in.toFloat()) <= double(maxEpochSeconds)) {
+    } else if (in.isFloat() && std::isfinite(in.toFloat()) &&
+               std::abs(in.toFloat()) <= double(maxEpochSeconds)) {
         msecs = std::llround(in.toFloat() * 1000);
     } else {
         mismatch(column);
@@ -670,10 +670,10 @@ std::optional<qint64> parseWrittenForm(const char *s, qsizetype size)
         return true;
     };
     int year, month, day, hour, minute, second, msec;
-    if (!digits(0, 4, &year) || s[4] != '-' || !digits(5, 2, &month) || s[7] != '-'
-        || !digits(8, 2, &day) || s[10] != 'T' || !digits(11, 2, &hour) || s[13] != ':'
-        || !digits(14, 2, &minute) || s[16] != ':' || !digits(17, 2, &second) || s[19] != '.'
-        || !digits(20, 3, &msec))
+    if (!digits(0, 4, &year) || s[4] != '-' || !digits(5, 2, &month) || s[7] != '-' ||
+        !digits(8, 2, &day) || s[10] != 'T' || !digits(11, 2, &hour) || s[13] != ':' ||
+        !digits(14, 2, &minute) || s[16] != ':' || !digits(17, 2, &second) || s[19] != '.' ||
+        !digits(20, 3, &msec))
         return std::nullopt;
     if (year < 1 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
@@ -683,14 +683,13 @@ std::optional<qint64> parseWrittenForm(const char *s, qsizetype size)
             return std::nullopt;
     } else {
         int offsetHours, offsetMins;
-        if ((s[23] != '+' && s[23] != '-') || !digits(24, 2, &offsetHours) || s[26] != ':'
-            || !digits(27, 2, &offsetMins) || offsetHours > 14 || offsetMins > 59)
+        if ((s[23] != '+' && s[23] != '-') || !digits(24, 2, &offsetHours) || s[26] != ':' ||
+            !digits(27, 2, &offsetMins) || offsetHours > 14 || offsetMins > 59)
             return std::nullopt;
         offsetMinutes = (offsetHours * 60 + offsetMins) * (s[23] == '-' ? -1 : 1);
     }
-    return daysFromCivil(year, month, day) * msecsPerDay
-        + ((hour * 60 + minute) * 60 + second) * 1000 + msec
-        - offsetMinutes * msecsPerMinute;
+    return daysFromCivil(year, month, day) * msecsPerDay +
+           ((hour * 60 + minute) * 60 + second) * 1000 + msec - offsetMinutes * msecsPerMinute;
 }
 
 qint64 Decoder::localFromText(CborIn &in, const FieldDef &field)
@@ -807,8 +806,7 @@ PacketFile decodePacketFile(const QByteArray &bytes, const StoreFactory &makeSto
 
 // --- writing -------------------------------------------------------------------------------
 
-PacketFileWriter::PacketFileWriter(const QList<FieldDef> &fields, qsizetype rows,
-                                   qsizetype changes)
+PacketFileWriter::PacketFileWriter(const QList<FieldDef> &fields, qsizetype rows, qsizetype changes)
     : m_fields(fields), m_out(std::make_unique<QCborStreamWriter>(&m_bytes)), m_rowsLeft(rows),
       m_changesLeft(changes)
 {
@@ -861,15 +859,29 @@ void PacketFileWriter::writeRow(const RowStore &store, int row)
         }
         switch (m_fields[c].type) {
         case FieldType::Integer:
-        case FieldType::AutoInc: w.append(store.integerAt(row, c)); break;
-        case FieldType::Float: w.append(store.floatAt(row, c)); break;
-        case FieldType::Decimal: writeDecimal(store.integerAt(row, c)); break;
-        case FieldType::Boolean: w.append(store.integerAt(row, c) != 0); break;
+        case FieldType::AutoInc:
+            w.append(store.integerAt(row, c));
+            break;
+        case FieldType::Float:
+            w.append(store.floatAt(row, c));
+            break;
+        case FieldType::Decimal:
+            writeDecimal(store.integerAt(row, c));
+            break;
+        case FieldType::Boolean:
+            w.append(store.integerAt(row, c) != 0);
+            break;
         case FieldType::String:
         case FieldType::FixedString:
-        case FieldType::Memo: w.append(QStringView(store.textAt(row, c))); break;
-        case FieldType::DateTime: writeDateTime(store.integerAt(row, c)); break;
-        case FieldType::Bytes: w.append(store.bytesAt(row, c)); break;
+        case FieldType::Memo:
+            w.append(QStringView(store.textAt(row, c)));
+            break;
+        case FieldType::DateTime:
+            writeDateTime(store.integerAt(row, c));
+            break;
+        case FieldType::Bytes:
+            w.append(store.bytesAt(row, c));
+            break;
         }
     }
     w.endArray();
@@ -890,15 +902,29 @@ void PacketFileWriter::writeRow(const QVariantList &values)
         }
         switch (m_fields[c].type) {
         case FieldType::Integer:
-        case FieldType::AutoInc: w.append(qint64(v.toLongLong())); break;
-        case FieldType::Float: w.append(v.toDouble()); break;
-        case FieldType::Decimal: writeDecimal(v.value<Decimal>().units()); break;
-        case FieldType::Boolean: w.append(v.toBool()); break;
+        case FieldType::AutoInc:
+            w.append(qint64(v.toLongLong()));
+            break;
+        case FieldType::Float:
+            w.append(v.toDouble());
+            break;
+        case FieldType::Decimal:
+            writeDecimal(v.value<Decimal>().units());
+            break;
+        case FieldType::Boolean:
+            w.append(v.toBool());
+            break;
         case FieldType::String:
         case FieldType::FixedString:
-        case FieldType::Memo: w.append(v.toString()); break;
-        case FieldType::DateTime: writeDateTime(RowStore::localMSecs(v.toDateTime())); break;
-        case FieldType::Bytes: w.append(v.toByteArray()); break;
+        case FieldType::Memo:
+            w.append(v.toString());
+            break;
+        case FieldType::DateTime:
+            writeDateTime(RowStore::localMSecs(v.toDateTime()));
+            break;
+        case FieldType::Bytes:
+            w.append(v.toByteArray());
+            break;
         }
     }
     w.endArray();
