@@ -1,11 +1,15 @@
 // How long the archive list takes to arrive, open, sort, filter and sum at 100,000 and
-// 1,000,000 rows of about a hundred fields. Rows travel as wire answers (in chunks that fit
-// one frame) and are decoded before the dataset opens them. Prints one line per step.
+// 1,000,000 rows of about a hundred fields. Rows travel as the frames of a streamed open
+// answer and are decoded straight into the dataset's column store, as from a real server.
+// Prints one line per step.
 
 #include "ClientDataSet.h"
 #include "LocalTimeZone.h"
 #include "DataSetTools.h"
-#include "Message.h"
+#include "AnswerStream.h"
+#include "Frame.h"
+#include "RowStore.h"
+#include "ValueCodec.h"
 #include "ServerConnection.h"
 
 #include <QCoreApplication>
@@ -17,7 +21,6 @@ using namespace vesk;
 
 namespace {
 
-constexpr int rowsPerMessage = 10000;
 constexpr int extraFields = 90;
 
 QList<FieldDef> archiveFields()
@@ -68,43 +71,62 @@ QVariantList archiveRow(const QList<FieldDef> &fields, int n)
     return row;
 }
 
-// The server side of an open: the answer of the provider cut into frames' worth of rows,
-// encoded and decoded as the wire carries them.
+// The server side of an open: the provider's rows written as answer frames, each frame decoded
+// into the column store as the workstation does when it arrives.
 class WireFedConnection : public ServerConnection
 {
 public:
     explicit WireFedConnection(int rows) : m_rows(rows) {}
 
-    qint64 generateMs = 0;
-    qint64 encodeMs = 0;
-    qint64 decodeMs = 0;
+    qint64 generateNs = 0;
+    qint64 encodeNs = 0;
+    qint64 decodeNs = 0;
     qint64 bytes = 0;
 
-    DataPacket openProvider(const QString &, const QList<Param> &params) override
+    ColumnPacket openColumns(const QString &, const QList<Param> &params,
+                             const StoreFactory &makeStore) override
     {
         const QList<FieldDef> fields = archiveFields();
-        DataPacket result;
-        result.fields = fields;
-        result.params = params;
-        result.rows.reserve(m_rows);
-        for (int start = 0; start < m_rows; start += rowsPerMessage) {
-            QElapsedTimer t;
-            t.start();
-            wire::Response answer;
-            answer.op = wire::Op::Open;
-            answer.packet.fields = fields;
-            for (int n = start; n < std::min(m_rows, start + rowsPerMessage); ++n)
-                answer.packet.rows << archiveRow(fields, n);
-            generateMs += t.restart();
-            const QByteArray cbor = wire::encodeResponse(answer);
-            encodeMs += t.restart();
-            bytes += cbor.size();
-            wire::Response decoded = wire::decodeResponse(cbor, wire::Op::Open);
-            decodeMs += t.elapsed();
-            for (QVariantList &row : decoded.packet.rows)
-                result.rows << std::move(row);
+        wire::OpenAnswerWriter out(1, fields, params, true);
+        wire::OpenAnswerReader reader(1, makeStore);
+        // Times in nanoseconds: one row takes far less than the millisecond of restart().
+        QElapsedTimer t;
+        t.start();
+        qint64 last = 0;
+        const auto lap = [&t, &last] {
+            const qint64 now = t.nsecsElapsed();
+            return now - std::exchange(last, now);
+        };
+        const auto deliver = [&](bool more) {
+            lap();
+            const QByteArray frame = out.takeFrame(more);
+            encodeNs += lap();
+            bytes += frame.size();
+            wire::FrameReader cut;
+            cut.append(frame);
+            reader.readFrame(*cut.takeFrame());
+            decodeNs += lap();
+        };
+        for (int n = 0; n < m_rows; ++n) {
+            if (out.chunkFull())
+                deliver(true);
+            lap();
+            const QVariantList row = archiveRow(fields, n);
+            generateNs += lap();
+            out.beginRow();
+            for (const QVariant &value : row)
+                wire::writeValue(out.cbor(), value);
+            out.endRow();
+            encodeNs += lap();
         }
-        return result;
+        deliver(false);
+        return reader.take();
+    }
+    DataPacket openProvider(const QString &provider, const QList<Param> &params) override
+    {
+        return toDataPacket(openColumns(provider, params, [](const QList<FieldDef> &f) {
+            return std::make_unique<RowStore>(f);
+        }));
     }
     ApplyResult applyUpdates(const QString &, const QList<Param> &,
                              const QList<DeltaRow> &) override
@@ -137,12 +159,14 @@ void run(int rows)
     t.start();
     ds.open();
     const qint64 total = t.elapsed();
-    report("make the rows (server side)", server.generateMs);
-    report("wire encode (server side)", server.encodeMs,
+    const qint64 generateMs = server.generateNs / 1000000;
+    const qint64 encodeMs = server.encodeNs / 1000000;
+    const qint64 decodeMs = server.decodeNs / 1000000;
+    report("make the rows (server side)", generateMs);
+    report("wire encode (server side)", encodeMs,
            QStringLiteral("(%1 MB)").arg(server.bytes / (1024 * 1024)));
-    report("wire decode", server.decodeMs);
-    report("open (decoded rows into the dataset)",
-           total - server.generateMs - server.encodeMs - server.decodeMs);
+    report("wire decode into the column store", decodeMs);
+    report("open (the rest)", total - generateMs - encodeMs - decodeMs);
 
     t.restart();
     SortClientDataSet(ds, QStringLiteral("OrgName"));

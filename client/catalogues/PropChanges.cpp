@@ -1,7 +1,9 @@
 #include "PropChanges.h"
 
+#include "ClientDataSet.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
+#include "uDM.h"
 
 namespace vesk {
 
@@ -23,6 +25,16 @@ bool ConfirmChanges(QWidget *parent, const QStringList &changes)
     return Dialogs::question(parent, QStringLiteral("Подтвердите изменения"),
                              QStringLiteral("Были изменены следующие данные:\n") +
                                  changes.join(QLatin1Char('\n')));
+}
+
+QVariant StoredVersion(const QString &provider, const QString &idParam, const QVariant &id)
+{
+    ClientDataSet row;
+    row.setConnection(&DM->connection());
+    row.setProviderName(provider);
+    row.addParam(idParam, FieldType::Integer, id);
+    row.open();
+    return row.isEmpty() ? QVariant() : row.fieldByName(QStringLiteral("LastUpdated"))->value();
 }
 
 } // namespace vesk

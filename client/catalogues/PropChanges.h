@@ -22,5 +22,9 @@ QStringList ChangedProps(const QList<PropLabel> &labels, const QVariantMap &befo
                          const QVariantMap &after);
 // Asks the user to confirm the listed changes; true for Yes (and for no changes at all).
 bool ConfirmChanges(QWidget *parent, const QStringList &changes);
+// The record's change stamp ("LastUpdated") as the server holds it now, read through the
+// dialog's provider with its id parameter. An edit sends back the stamp it read, so that a
+// change someone else saved meanwhile is refused instead of overwritten.
+QVariant StoredVersion(const QString &provider, const QString &idParam, const QVariant &id);
 
 } // namespace vesk

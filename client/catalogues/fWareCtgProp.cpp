@@ -126,6 +126,7 @@ void TfWareCtgProp::Load(const QVariant &id, const QVariant &business, const QVa
                     id.toString() + QLatin1Char(')');
         m_editable = value("ID_Main").isNull();
     }
+    m_version = value("LastUpdated");
     for (QWidget *edit : {static_cast<QWidget *>(edName), static_cast<QWidget *>(edShortName),
                           static_cast<QWidget *>(cbDisabled), static_cast<QWidget *>(btnParent)})
         edit->setEnabled(m_editable);
@@ -204,9 +205,11 @@ bool TfWareCtgProp::Save()
         m_id = id;
     } else {
         args.prepend(m_id);
+        args.append(m_version);
         if (callServer(QStringLiteral("Ctg_GoodsEdit"), args).toInt() != 1)
             return false;
     }
+    m_version = StoredVersion(QStringLiteral("dsCtgGoodsProp"), QStringLiteral("@id_Ctg"), m_id);
     m_loaded = now;
     return true;
 }

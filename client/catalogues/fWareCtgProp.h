@@ -53,6 +53,7 @@ private:
     QVariant m_business;
     QVariant m_parent;
     QVariantMap m_loaded;
+    QVariant m_version; // the change stamp the edit sends back
     QString m_caption;
     bool m_editable = true;
 };

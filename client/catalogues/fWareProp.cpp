@@ -116,6 +116,7 @@ void TfWareProp::Load(const QVariant &category, const QVariant &id, const QVaria
                  : category.isNull() || category.toInt() == -13 ? QVariant()
                                                                 : category;
     m_measure = value(QStringLiteral("id_Measure"));
+    m_version = value(QStringLiteral("LastUpdated"));
     edName->setText(value(QStringLiteral("Name")).toString());
     edShortName->setText(value(QStringLiteral("ShortName")).toString());
     edBarCode->setText(value(QStringLiteral("BarCode")).toString());
@@ -241,9 +242,11 @@ bool TfWareProp::Save()
         if (id.isNull() || id.toInt() == -1)
             return false;
         m_id = id;
-    } else if (callServer(QStringLiteral("WareEdit"), QVariantList{0, m_id} + args).toInt() != 1) {
+    } else if (callServer(QStringLiteral("WareEdit"), QVariantList{0, m_id} + args << m_version)
+                   .toInt() != 1) {
         return false;
     }
+    m_version = StoredVersion(QStringLiteral("dsGoodsProp"), QStringLiteral("@id_Goods"), m_id);
     m_loaded = now;
     return true;
 }

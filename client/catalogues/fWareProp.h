@@ -61,6 +61,7 @@ private:
     QVariant m_category;
     QVariant m_measure;
     QVariantMap m_loaded;
+    QVariant m_version; // the change stamp the edit sends back
     QString m_caption;
 };
 

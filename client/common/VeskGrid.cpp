@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
 #include "GridHeaderView.h"
+#include "FormatTools.h"
 #include "VeskApplication.h"
 
 #include <QDrag>
@@ -82,10 +83,16 @@ void VeskGrid::sizeUnsizedColumns()
         const int titleWidth = header->fontMetrics().horizontalAdvance(title) + 16;
         int contentWidth = chars * charWidth + 8;
         if (field->dataType() == FieldType::DateTime) {
-            // Digits are wider than the average letter, and some grids draw rows in bold.
+            // The longest text the field shows (a date with its time, unless the field's
+            // format leaves the time out); digits are wider than the average letter, and some
+            // grids draw rows in bold.
             QFont bold = font();
             bold.setBold(true);
-            contentWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
+            const QString longest =
+                formatFieldValue(FieldType::DateTime,
+                                 QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)),
+                                 field->displayFormat());
+            contentWidth = QFontMetrics(bold).horizontalAdvance(longest) + 16;
         }
         // One pixel off the default keeps a column sized here from being sized again.
         int width = std::max(contentWidth, titleWidth);

@@ -759,6 +759,11 @@ int ClientDataSet::recordCount() const
     return int(m_visible.size());
 }
 
+qint64 ClientDataSet::storeByteSize() const
+{
+    return m_store ? m_store->byteSize() : 0;
+}
+
 int ClientDataSet::recNo() const
 {
     if (m_state == State::Insert)

@@ -116,6 +116,8 @@ public:
     bool bof() const { return m_bof; }
     bool isEmpty() const { return recordCount() == 0; }
     int recordCount() const; // visible rows
+    // Bytes the values of every row take in the column store (for memory figures).
+    qint64 storeByteSize() const;
     int recNo() const;       // 1-based position among the visible rows; 0 when empty
     void setRecNo(int recNo);
     Bookmark bookmark() const;

@@ -2,6 +2,8 @@
 
 #include "VeskError.h"
 
+#include <unordered_set>
+
 namespace vesk {
 
 namespace {
@@ -180,8 +182,10 @@ qint64 RowStore::byteSize() const
                         c.floats.capacity() * sizeof(double) +
                         c.texts.capacity() * sizeof(QString) +
                         c.bytes.capacity() * sizeof(QByteArray));
+        // A text shared by many rows (see the answer reader) is held once.
+        std::unordered_set<const QChar *> counted;
         for (const QString &text : c.texts) {
-            if (!text.isEmpty())
+            if (!text.isEmpty() && counted.insert(text.constData()).second)
                 total += qint64(sizeof(QArrayData)) + text.capacity() * 2;
         }
         for (const QByteArray &bytes : c.bytes) {

@@ -56,7 +56,8 @@ public:
     // such as calculated fields, stay Null). Values are converted to the column types; throws
     // VeskError for a row of the wrong length or a value that does not convert.
     void appendRows(const QList<QVariantList> &rows, int columns);
-    // Bytes held by the values themselves (vectors and text), for memory figures.
+    // Bytes held by the values themselves (vectors and text, a shared text once), for memory
+    // figures.
     qint64 byteSize() const;
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const { return m_columns[size_t(column)].nulls[size_t(row)]; }

@@ -6,6 +6,8 @@
 #include "ValueCodec.h"
 #include "ValueReader_p.h"
 
+#include <QHash>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <limits>
 
@@ -102,6 +104,39 @@ QByteArray OpenAnswerWriter::takeFrame(bool more)
 
 // --- reading -------------------------------------------------------------------------------
 
+// Texts that repeat down a column (names of goods, businesses, currencies, contractors) are
+// decoded once and shared by every row that holds them, which saves most of a big answer's
+// memory and time. A column whose texts mostly differ stops looking once it has seen many.
+class OpenAnswerReader::TextColumn
+{
+public:
+    QString read(ValueReader &in)
+    {
+        if (m_off)
+            return in.readText();
+        in.readUtf8(m_utf8);
+        if (const auto found = m_seen.constFind(m_utf8); found != m_seen.cend())
+            return found.value();
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decode(m_utf8);
+        if (decode.hasError())
+            failProtocol(QStringLiteral("неверная строка UTF-8"));
+        if (m_seen.size() >= MaxDistinct) {
+            m_off = true;
+            m_seen.clear();
+        } else {
+            m_seen.insert(m_utf8, text);
+        }
+        return text;
+    }
+
+private:
+    static constexpr qsizetype MaxDistinct = 4096;
+    QHash<QByteArray, QString> m_seen;
+    QByteArray m_utf8; // the bytes of the text being read
+    bool m_off = false;
+};
+
 // One frame of the answer being read.
 class OpenAnswerReader::Frame
 {
@@ -123,6 +158,8 @@ OpenAnswerReader::OpenAnswerReader(quint64 id, StoreFactory makeStore)
 {
     registerDecimalType();
 }
+
+OpenAnswerReader::~OpenAnswerReader() = default;
 
 bool OpenAnswerReader::readFrame(const QByteArray &frame)
 {
@@ -198,6 +235,7 @@ bool OpenAnswerReader::Frame::read()
                 case FieldType::Bytes: m_answer.m_kinds << Kind::Bytes; break;
                 }
             }
+            m_answer.m_texts.resize(m_answer.m_packet.fields.size());
         } else if (key == u"params") {
             once(hasParams);
             if (!first)
@@ -322,7 +360,7 @@ void OpenAnswerReader::Frame::readCell(int row, int column, int depth)
         break;
     case Kind::Text:
         if (r.isString())
-            return store.setText(row, column, m_in.readText());
+            return store.setText(row, column, m_answer.m_texts[size_t(column)].read(m_in));
         break;
     case Kind::DateTime:
         if (r.isTag() && r.toTag() == QCborKnownTags::UnixTime_t) {

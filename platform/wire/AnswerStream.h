@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCborStreamWriter>
 #include <memory>
+#include <vector>
 
 // The answer to an open request, written and read frame by frame (docs/protocol.md, "Streamed
 // open answers"). The first frame carries the fields and the output parameters, every frame a
@@ -64,6 +65,7 @@ class OpenAnswerReader
 {
 public:
     OpenAnswerReader(quint64 id, StoreFactory makeStore);
+    ~OpenAnswerReader();
 
     // Reads the next frame of the answer; true while more frames are to come. Throws
     // WireError for a malformed frame (the stream is then out of step) and VeskError with the
@@ -75,11 +77,13 @@ public:
 private:
     enum class Kind { Integer, Float, Decimal, Boolean, Text, DateTime, Bytes };
     class Frame;
+    class TextColumn;
 
     quint64 m_id;
     StoreFactory m_makeStore;
     bool m_first = true;
     QList<Kind> m_kinds;
+    std::vector<TextColumn> m_texts; // by column; used by text columns only
     ColumnPacket m_packet;
     LocalClock m_clock;
 };

@@ -33,6 +33,8 @@ public:
 
     qint64 readInteger();
     QString readText();
+    // The UTF-8 bytes of the text string the reader stands on, as they are (not checked).
+    void readUtf8(QByteArray &into);
     QByteArray readBytes();
     // Any value (see ValueCodec.h): maps and arrays become QVariantMap and QVariantList.
     QVariant readItem(int depth);

@@ -188,7 +188,16 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
 SqlRows Database::rows(const QString &sql, const QVariantList &values,
                        const QList<FieldType> &types)
 {
-    return SqlRows(exec(sql, values), types, m_dialect);
+    SqlRows rows(exec(sql, values), types, m_dialect);
+    keepWhenRead(rows, sql, values);
+    return rows;
+}
+
+void Database::keepWhenRead(SqlRows &rows, const QString &sql, const QVariantList &values)
+{
+    rows.onFinished([this, sql, values](QSqlQuery &&query) {
+        keepPrepared(sql, values, std::move(query));
+    });
 }
 
 SqlRows Database::rows(const QString &sql, const QVariantList &values,
@@ -201,7 +210,9 @@ SqlRows Database::rows(const QString &sql, const QVariantList &values,
                       : field.type == FieldType::Bytes ? FieldType::DateTime
                                                        : field.type);
     }
-    return SqlRows(exec(sql, values), types, m_dialect, stored);
+    SqlRows rows(exec(sql, values), types, m_dialect, stored);
+    keepWhenRead(rows, sql, values);
+    return rows;
 }
 
 qint64 Database::insert(const QString &sql, const QVariantList &values)

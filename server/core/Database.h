@@ -19,9 +19,10 @@ namespace vesk::server {
 // statement that writes, so a session that only reads never holds SQLite's write lock.
 //
 // Statements with values stay prepared: one that runs again is only bound and executed. The
-// connection keeps the prepared statements no caller holds (those scalar, rows, insert and run
-// are done with); a QSqlQuery that exec hands out is the caller's alone, so a statement run
-// again while an earlier result of it is still being read is prepared anew beside it.
+// connection keeps the prepared statements no caller holds (those scalar, insert and run are
+// done with, and those of rows read to the end); a QSqlQuery that exec hands out is the
+// caller's alone, so a statement run again while an earlier result of it is still being read
+// is prepared anew beside it.
 class Database
 {
 public:
@@ -60,6 +61,9 @@ public:
 private:
     // Keeps a prepared statement whose result has been read for the next run of the same SQL.
     void keepPrepared(const QString &sql, const QVariantList &values, QSqlQuery &&query);
+    // Hands the statement of rows back to the cache once its last row has been read; rows
+    // must not outlive this connection.
+    void keepWhenRead(SqlRows &rows, const QString &sql, const QVariantList &values);
 
     DatabaseUrl m_url;
     SqlDialect m_dialect;

@@ -146,6 +146,8 @@ bool SqlRows::atEnd()
     if (!m_fetched && !m_end) {
         m_fetched = m_query.next();
         m_end = !m_fetched;
+        if (m_end && m_finished)
+            std::exchange(m_finished, nullptr)(std::move(m_query));
     }
     return m_end;
 }

@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <variant>
@@ -65,6 +66,9 @@ public:
 
     // Reads ahead: true when no row is left.
     bool atEnd();
+    // Called with the finished query once the last row has been read (the database keeps
+    // the prepared statement for its next run).
+    void onFinished(std::function<void(QSqlQuery &&)> done) { m_finished = std::move(done); }
     // Writes the current row as one array and moves on (atEnd() must be false).
     void writeRow(wire::OpenAnswerWriter &out);
 
@@ -86,6 +90,7 @@ private:
     const SqlDialect *m_dialect; // not owned: the database's, which outlives its queries
     std::vector<ColumnWriter> m_writers;
     LocalClock m_clock;
+    std::function<void(QSqlQuery &&)> m_finished;
     bool m_fetched = false; // the cursor stands on a row not yet consumed
     bool m_end = false;
 };

@@ -57,11 +57,9 @@ VeskError changedMeanwhile()
 
 } // namespace
 
-void StaleRowCheck::requireVersion(const QVariant &read, const QVariant &stored)
+void StaleRowCheck::requireVersion(const std::optional<QVariant> &read, const QVariant &stored)
 {
-    if (!read.isValid() || read.isNull())
-        return;
-    if (!sameValue(FieldType::Bytes, read, stored))
+    if (read && !sameValue(FieldType::Bytes, *read, stored))
         throw changedMeanwhile();
 }
 

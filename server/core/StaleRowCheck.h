@@ -31,8 +31,9 @@ public:
 
     // The same protection for the edit methods that rewrite a whole record carrying a row
     // version (LastUpdated): the version the client read, when it sends one, must still be
-    // the stored one. Throws VeskError "Запись изменена другим пользователем" otherwise.
-    static void requireVersion(const QVariant &read, const QVariant &stored);
+    // the stored one; a Null sent stands for a record never stamped, which a save since has
+    // stamped. Throws VeskError "Запись изменена другим пользователем" otherwise.
+    static void requireVersion(const std::optional<QVariant> &read, const QVariant &stored);
 
 private:
     // The row as the provider answers it now, or nullptr when it has none; nullopt when the

@@ -5,6 +5,7 @@
 #include "WareCtgSelector.h"
 #include "WareFinder.h"
 #include "fWare.h"
+#include "VeskError.h"
 #include "fWareCtgProp.h"
 #include "fWareCtgTree.h"
 #include "fWareProp.h"
@@ -258,6 +259,45 @@ private Q_SLOTS:
         TfWareProp reread;
         reread.Load(3, 5, North);
         QCOMPARE(reread.edCountry->text(), QStringLiteral("Финляндия"));
+    }
+
+    void changeSavedMeanwhileIsNotOverwritten()
+    {
+        // Two managers open the same goods item and the same category; the second save of
+        // each is refused, and the first dialog saves again with what it saved last.
+        TfWareProp goods, goodsTwin;
+        goods.Load(3, 6, North);
+        goodsTwin.Load(3, 6, North);
+        TfWareCtgProp category, categoryTwin;
+        category.Load(5, North, QVariant());
+        categoryTwin.Load(5, North, QVariant());
+        ScriptedDialogs dialogs;
+        goods.edCountry->setText(QStringLiteral("Китай"));
+        goodsTwin.edCountry->setText(QStringLiteral("Вьетнам"));
+        category.edShortName->setText(QStringLiteral("Первая"));
+        categoryTwin.edShortName->setText(QStringLiteral("Вторая"));
+        QVERIFY(goods.Save());
+        QVERIFY(category.Save());
+        const auto refusal = [](auto &&save) {
+            try {
+                save();
+            } catch (const VeskError &error) {
+                return error.message();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal([&] { goodsTwin.Save(); }),
+                 QStringLiteral("Запись изменена другим пользователем"));
+        QCOMPARE(refusal([&] { categoryTwin.Save(); }),
+                 QStringLiteral("Запись изменена другим пользователем"));
+        goods.edCountry->setText(QStringLiteral("Китай, Гуанчжоу"));
+        QVERIFY(goods.Save());
+        TfWareProp reread;
+        reread.Load(3, 6, North);
+        QCOMPARE(reread.edCountry->text(), QStringLiteral("Китай, Гуанчжоу"));
+        TfWareCtgProp rereadCategory;
+        rereadCategory.Load(5, North, QVariant());
+        QCOMPARE(rereadCategory.edShortName->text(), QStringLiteral("Первая"));
     }
 
     void newCategoryIsSavedUnderItsParent()

@@ -319,7 +319,7 @@ QVariant editCategory(ServerSession &session, MethodArgs &args)
     const std::optional<Category> stored = findCategory(db, id);
     if (!stored || !stored->idMain.isNull() || stored->business != values.business)
         return NotSaved;
-    StaleRowCheck::requireVersion(args.count() > 6 ? args.value(6) : QVariant(),
+    StaleRowCheck::requireVersion(args.count() > 6 ? std::optional(args.value(6)) : std::nullopt,
                                   changeStamp(stored->lastUpdated));
     if (values.parent && isWithin(db, *values.parent, id)) {
         throw VeskError(

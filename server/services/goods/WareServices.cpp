@@ -323,7 +323,7 @@ QVariant editGoods(ServerSession &session, MethodArgs &args)
                 {id}, {FieldType::Integer, FieldType::Integer, FieldType::DateTime});
     if (stored.isEmpty())
         return NotSaved;
-    StaleRowCheck::requireVersion(args.count() > 14 ? args.value(14) : QVariant(),
+    StaleRowCheck::requireVersion(args.count() > 14 ? std::optional(args.value(14)) : std::nullopt,
                                   changeStamp(stored[0][2]));
     const std::optional<qint64> business = goodsCategoryBusiness(db, values.category);
     requireMeasure(db, values.measure);

@@ -119,6 +119,39 @@ private Q_SLOTS:
         QCOMPARE(m_grid->currentIndex().row(), 0);
     }
 
+    void dateColumnsFitTheirText_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QDateTime>("value");
+        const QDateTime evening(QDate(2026, 12, 6), QTime(22, 48, 50));
+        QTest::newRow("date and time") << QString() << evening;
+        QTest::newRow("date only") << QStringLiteral("dd.mm.yyyy") << evening;
+    }
+
+    void dateColumnsFitTheirText()
+    {
+        // Column widths are set before the rows come, from the field alone.
+        QFETCH(QString, format);
+        QFETCH(QDateTime, value);
+        ClientDataSet data;
+        data.addField({QStringLiteral("id"), FieldType::Integer});
+        data.addField({QStringLiteral("DateLocal"), FieldType::DateTime});
+        data.createDataSet();
+        data.fieldByName(QStringLiteral("DateLocal"))->setDisplayFormat(format);
+        DataSetColumn date;
+        date.fieldName = QStringLiteral("DateLocal");
+        date.title = QStringLiteral("Дата");
+        VeskGridEh grid;
+        grid.setDataSet(&data, {date});
+        vesk::test::appendOriginalRows(data, {{1, value}});
+        const QString shown = grid.model()->index(0, 0).data().toString();
+        QCOMPARE(shown.contains(u':'), format.isEmpty());
+        QFont bold = grid.font();
+        bold.setBold(true);
+        QVERIFY2(grid.columnWidth(0) >= QFontMetrics(bold).horizontalAdvance(shown) + 4,
+                 qPrintable(QStringLiteral("%1 px for %2").arg(grid.columnWidth(0)).arg(shown)));
+    }
+
     void titlesMergeSharedLevels()
     {
         GridHeaderView *header = m_grid->titleHeader();

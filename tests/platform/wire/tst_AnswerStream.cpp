@@ -29,7 +29,8 @@ const QList<FieldDef> fields = {{QStringLiteral("id"), FieldType::Integer},
 QVariantList row(int n)
 {
     const QDateTime when(QDate(2026, 1, 1).addDays(n), QTime(n % 24, n % 60, 0, n % 1000));
-    return {qlonglong(n), QStringLiteral("Строка %1").arg(n),
+    // Every other name repeats down the column, the rest differ.
+    return {qlonglong(n), QStringLiteral("Строка %1").arg(n % 2 ? n : n % 5),
             QVariant::fromValue(Decimal::fromUnits(qint64(n) * 12345 - 7)), n / 4.0,
             n % 2 == 0, n % 3 == 0 ? QVariant() : QVariant(when),
             QByteArray(n % 5, char(n))};
@@ -179,6 +180,8 @@ void tst_AnswerStream::framesAroundTheBorder_data()
     QTest::newRow("one chunk exactly") << 2 << twoRows << 1;
     QTest::newRow("one row more than a chunk") << 3 << twoRows << 2;
     QTest::newRow("many chunks") << 5000 << qsizetype(4096) << -1;
+    // More different names than the reader shares before it stops looking.
+    QTest::newRow("many chunks, many names") << 12000 << qsizetype(16384) << -1;
     QTest::newRow("a row per frame") << 50 << qsizetype(1) << 50;
 }
 
@@ -317,6 +320,19 @@ void tst_AnswerStream::malformedFramesRefused_data()
         w.endArray();
         w.endArray();
     })} << "не может быть преобразовано";
+    QTest::newRow("text not UTF-8") << QList<QByteArray>{frame([](QCborStreamWriter &w) {
+        header(w, 5);
+        w.append(QLatin1String("fields"));
+        writeFieldList(w, {{QStringLiteral("Name"), FieldType::String, 10}});
+        w.append(QLatin1String("params"));
+        writeParamList(w, {});
+        w.append(QLatin1String("rows"));
+        w.startArray(1);
+        w.startArray(1);
+        w.appendTextString("\xd0\x9f\xff", 3);
+        w.endArray();
+        w.endArray();
+    })} << "UTF-8";
     QTest::newRow("rows twice") << QList<QByteArray>{frame([](QCborStreamWriter &w) {
         header(w, 6);
         oneIntField(w);

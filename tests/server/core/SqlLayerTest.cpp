@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
+#include <stdexcept>
 
 using namespace vesk;
 using namespace vesk::server;
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void dateTimeRoundTrip();
     void dateTimesThroughAnswerFrames_data();
     void dateTimesThroughAnswerFrames();
+    void providerFieldsThroughAnswerFrames();
     void statementRunsAgainWithNewValues();
     void statementRunAgainWhileItsResultIsRead();
     void preparedStatementOutlivesRollback();
@@ -54,6 +56,8 @@ private:
     void writeScript(const QString &name, const QString &text);
     bool tableExists(const QString &table);
     void createNumbers(int count);
+    // The rows written as answer frames of one row each and decoded as the workstation does.
+    static DataPacket throughFrames(RowSource rows, const QList<FieldDef> &fields);
 
     TestDatabase::Backend m_backend;
     std::unique_ptr<TestDatabase> m_database;
@@ -311,16 +315,8 @@ void SqlLayerTest::dateTimesThroughAnswerFrames_data()
     QTest::newRow("whole seconds") << QDateTime(QDate(2026, 6, 30), QTime(18, 0));
 }
 
-void SqlLayerTest::dateTimesThroughAnswerFrames()
+DataPacket SqlLayerTest::throughFrames(RowSource rows, const QList<FieldDef> &fields)
 {
-    // Stored by the engine, read from its cursor into answer frames, decoded into columns.
-    QFETCH(QDateTime, moment);
-    m_db->exec(m_db->dialect().expand(QStringLiteral("CREATE TABLE dt_t (d {{DATETIME}})")));
-    m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (?)"), {moment});
-    m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (NULL)"));
-    const QList<FieldDef> fields = {{QStringLiteral("d"), FieldType::DateTime}};
-    RowSource rows = m_db->rows(QStringLiteral("SELECT d FROM dt_t ORDER BY d"), {},
-                                {FieldType::DateTime});
     wire::OpenAnswerWriter out(1, fields, {}, true, 1);
     wire::OpenAnswerReader reader(1, [](const QList<FieldDef> &f) {
         return std::make_unique<RowStore>(f);
@@ -331,16 +327,61 @@ void SqlLayerTest::dateTimesThroughAnswerFrames()
         return reader.readFrame(*cut.takeFrame());
     };
     while (!rows.atEnd()) {
-        if (out.chunkFull())
-            QVERIFY(deliver(out.takeFrame(true)));
+        if (out.chunkFull() && !deliver(out.takeFrame(true)))
+            throw std::runtime_error("the answer ended early");
         rows.writeRow(out);
     }
-    QVERIFY(!deliver(out.takeFrame(false)));
-    const DataPacket packet = toDataPacket(reader.take());
+    if (deliver(out.takeFrame(false)))
+        throw std::runtime_error("the answer did not end");
+    return toDataPacket(reader.take());
+}
+
+void SqlLayerTest::dateTimesThroughAnswerFrames()
+{
+    // Stored by the engine, read from its cursor into answer frames, decoded into columns.
+    QFETCH(QDateTime, moment);
+    m_db->exec(m_db->dialect().expand(QStringLiteral("CREATE TABLE dt_t (d {{DATETIME}})")));
+    m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (?)"), {moment});
+    m_db->exec(QStringLiteral("INSERT INTO dt_t (d) VALUES (NULL)"));
+    const QList<FieldDef> fields = {{QStringLiteral("d"), FieldType::DateTime}};
+    const DataPacket packet = throughFrames(
+        m_db->rows(QStringLiteral("SELECT d FROM dt_t ORDER BY d"), {}, {FieldType::DateTime}),
+        fields);
     QCOMPARE(packet.rows.size(), 2);
     QList<QVariant> values{packet.rows[0][0], packet.rows[1][0]};
     QVERIFY(values.contains(QVariant()));
     QVERIFY2(values.contains(QVariant(moment)), qPrintable(values.last().toString()));
+}
+
+void SqlLayerTest::providerFieldsThroughAnswerFrames()
+{
+    // A provider's float fields come from exact money columns and its 8-byte fields are the
+    // change stamps of date-times: the streamed answer and a list read must agree, texts that
+    // repeat down a column included.
+    m_db->exec(m_db->dialect().expand(
+        QStringLiteral("CREATE TABLE p_t (n INTEGER, price {{MONEY}}, changed {{DATETIME}}, "
+                       "name {{TEXT}})")));
+    const QDateTime moment(QDate(2026, 3, 29), QTime(2, 30, 15, 250));
+    for (int i = 0; i < 6; ++i) {
+        m_db->exec(QStringLiteral("INSERT INTO p_t VALUES (?, ?, ?, ?)"),
+                   {i, i % 3 == 2 ? QVariant() : QVariant::fromValue(Decimal::fromUnits(12345 * i)),
+                    i % 3 == 1 ? QVariant() : QVariant(moment.addDays(i)),
+                    i % 2 ? QStringLiteral("Товар «%1»").arg(i % 3) : QStringLiteral("Товар")});
+    }
+    const QList<FieldDef> fields = {{QStringLiteral("n"), FieldType::Integer},
+                                    {QStringLiteral("Price"), FieldType::Float},
+                                    {QStringLiteral("LastUpdated"), FieldType::Bytes, 8},
+                                    {QStringLiteral("Name"), FieldType::String, 50}};
+    const QString select = QStringLiteral("SELECT n, price, changed, name FROM p_t ORDER BY n");
+    const QList<QVariantList> listed = m_db->rows(select, {}, fields).toList();
+    const DataPacket streamed = throughFrames(m_db->rows(select, {}, fields), fields);
+    QCOMPARE(streamed.rows, listed);
+    QCOMPARE(listed.size(), 6);
+    QCOMPARE(listed[4][1].toDouble(), 4.938);
+    QVERIFY(listed[2][1].isNull());
+    QCOMPARE(listed[0][2], changeStamp(moment));
+    QVERIFY(listed[1][2].isNull());
+    QCOMPARE(listed[5][3].toString(), QStringLiteral("Товар «2»"));
 }
 
 // Table num_t: n = 1..count, each with its name "n<n>".
@@ -359,8 +400,13 @@ void SqlLayerTest::statementRunsAgainWithNewValues()
     const QList<std::pair<QVariant, QVariant>> lookups{
         {2, QStringLiteral("n2")}, {1, QStringLiteral("n1")}, {7, QVariant()},
         {QVariant(), QVariant()},  {3, QStringLiteral("n3")}, {2, QStringLiteral("n2")}};
-    for (const auto &[number, name] : lookups)
+    for (const auto &[number, name] : lookups) {
         QCOMPARE(m_db->scalar(byNumber, {number}), name);
+        // A list read to its end hands the statement back for the next lookup as well.
+        const QList<QVariantList> rows = m_db->rows(byNumber, {number}, {FieldType::String});
+        QCOMPARE(rows.value(0).value(0), name);
+        QCOMPARE(rows.size(), name.isNull() ? 0 : 1);
+    }
 
     const QString rename = QStringLiteral("UPDATE num_t SET name = ? WHERE n = ?");
     QCOMPARE(m_db->run(rename, {QStringLiteral("two"), 2}), 1);
