@@ -69,9 +69,13 @@ void fillRow(RowStore &store, int row, int n)
             store.setInteger(row, c, RowStore::localMSecs(day.addSecs(c * 3600)));
             break;
         default:
-            store.setText(
-                row, c,
-                QStringLiteral("%1 %2").arg(QString::fromUtf8(names[(n + c) % 6])).arg(n % 9973));
+            if (c % 10 == 7) // few distinct texts, as warehouses or currencies
+                store.setText(row, c, QStringLiteral("Склад №%1").arg((n + c) % 40));
+            else
+                store.setText(row, c,
+                              QStringLiteral("%1 %2")
+                                  .arg(QString::fromUtf8(names[(n + c) % 6]))
+                                  .arg(n % 9973));
             break;
         }
     }
@@ -160,8 +164,11 @@ int loadChild(const QString &path)
     ClientDataSet ds;
     ds.loadFromFile(path);
     const qint64 ms = timer.elapsed();
-    std::printf("load %lld ms; %d rows, %d changes; peak memory grew by %.1f MB\n", ms,
-                ds.recordCount(), ds.changeCount(), double(statusKb("VmHWM:") - rssBefore) / 1e3);
+    std::printf("load %lld ms; %d rows, %d changes; loaded column store %.1f MB; peak memory "
+                "grew by %.1f MB\n",
+                ms, ds.recordCount(), ds.changeCount(), double(ds.storeByteSize()) / 1e6,
+                double(statusKb("VmHWM:") - rssBefore) / 1e3);
+
     return 0;
 }
 

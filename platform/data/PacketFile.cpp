@@ -1,6 +1,7 @@
 #include "PacketFile.h"
 
 #include "RowStore.h"
+#include "SharedTexts.h"
 #include "VeskError.h"
 
 #include <QCborStreamReader>
@@ -94,9 +95,29 @@ public:
 
     [[noreturn]] void fail()
     {
-        if (m_r.lastError() == QCborError::NoError) // well-formed, but not what may stand here
+        QString what;
+        switch (m_r.lastError().c) {
+        case QCborError::NoError: // well-formed, but not what may stand here
+            break;
+        case QCborError::EndOfFile:
+            what = QStringLiteral("данные обрываются");
+            break;
+        case QCborError::InvalidUtf8String:
+            what = QStringLiteral("неверная строка UTF-8");
+            break;
+        case QCborError::NestingTooDeep:
+            what = QStringLiteral("данные вложены слишком глубоко");
+            break;
+        case QCborError::DataTooLarge:
+            what = QStringLiteral("слишком большой элемент");
+            break;
+        default:
+            what = QStringLiteral("неверные данные CBOR");
+            break;
+        }
+        if (what.isEmpty())
             bad(QStringLiteral("ошибка чтения данных в позиции %1").arg(offset()));
-        bad(QStringLiteral("ошибка чтения данных (%1)").arg(m_r.lastError().toString()));
+        bad(QStringLiteral("ошибка чтения данных (%1) в позиции %2").arg(what).arg(offset()));
     }
     void check()
     {
@@ -213,6 +234,25 @@ public:
             fail();
         return bytes;
     }
+    // The bytes of a text, into a buffer used again for the next one.
+    void readUtf8(QByteArray &into)
+    {
+        into.resize(0);
+        for (;;) {
+            const qsizetype chunk = m_r.currentStringChunkSize();
+            // A length the input cannot hold is refused before anything is allocated for it.
+            if (chunk < 0 || chunk > m_size - m_r.currentOffset())
+                fail();
+            const qsizetype at = into.size();
+            into.resize(at + chunk);
+            const auto result = m_r.readStringChunk(into.data() + at, chunk);
+            if (result.status == QCborStreamReader::Error)
+                fail();
+            into.resize(at + (result.status == QCborStreamReader::Ok ? result.data : 0));
+            if (result.status == QCborStreamReader::EndOfString)
+                return;
+        }
+    }
     // A short text read into buf without building a string; false when it does not fit
     // (the reader then stands where it stood).
     bool readShortText(char *buf, qsizetype capacity, qsizetype *size)
@@ -277,6 +317,8 @@ private:
     LocalClock m_clock;
     PacketFile m_file;
     std::unique_ptr<RowStore> m_changeValues; // the values of the changes, one row each
+    std::vector<SharedTexts> m_texts;         // by column
+    QByteArray m_utf8;                        // the bytes of the text being read
 
     bool m_formatSeen = false;
     bool m_formatOk = false;
@@ -436,6 +478,7 @@ void Decoder::readFields(CborIn &in)
     m_file.store =
         m_makeStore ? m_makeStore(m_file.fields) : std::make_unique<RowStore>(m_file.fields);
     m_changeValues = std::make_unique<RowStore>(m_file.fields);
+    m_texts.resize(size_t(m_file.fields.size()));
 }
 
 FieldDef Decoder::readField(CborIn &in)
@@ -578,8 +621,14 @@ void Decoder::readCell(CborIn &in, RowStore &store, int row, int column)
     case QCborStreamReader::String:
         if (type != FieldType::String && type != FieldType::FixedString && type != FieldType::Memo)
             mismatch(column);
-        store.setText(row, column, in.readText());
-        return;
+        in.readUtf8(m_utf8);
+        if (auto text = m_texts[size_t(column)].text(m_utf8)) {
+            if (text->capacity() > text->size()) // allocated for its bytes; keep what it needs
+                text->squeeze();
+            return store.setText(row, column, std::move(*text));
+        }
+        bad(QStringLiteral("ошибка чтения данных (неверная строка UTF-8) в позиции %1")
+                .arg(in.offset()));
     case QCborStreamReader::ByteArray:
         if (type != FieldType::Bytes)
             mismatch(column);

@@ -146,7 +146,8 @@ private Q_SLOTS:
                    "много\nстрок"},
                   {2, 12, QVariant(), QVariant(), QVariant(), false, QVariant(), QVariant(), ""},
                   {3, 13, "Склад", QVariant::fromValue(Decimal::fromInt(-7)), -1e300, false,
-                   QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray(), "x"}};
+                   QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray(),
+                   QStringLiteral("\uFEFFx")}}; // a byte order mark is text like any other
         m_ds.close();
         m_ds.loadPacket(p);
     }
