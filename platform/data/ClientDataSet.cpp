@@ -2,6 +2,7 @@
 
 #include "FilterExpression.h"
 #include "PacketFile.h"
+#include "PacketFileWriter.h"
 #include "RowStore.h"
 #include "ServerConnection.h"
 #include "VeskError.h"
