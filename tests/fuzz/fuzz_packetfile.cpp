@@ -5,6 +5,8 @@
 #include "PacketFile.h"
 #include "RowStore.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QDateTime>
 
 using namespace vesk;
@@ -46,6 +48,16 @@ QByteArray seedFile(bool withChanges)
     return encodePacketFile(content);
 }
 
+// The same file with its keys in the reverse order, which the reader takes too.
+QByteArray reversed(const QByteArray &file)
+{
+    const QCborMap map = QCborValue::fromCbor(file).toMap();
+    QCborMap back;
+    for (qsizetype i = map.size() - 1; i >= 0; --i)
+        back.insert((map.begin() + i).key(), (map.begin() + i).value());
+    return back.toCborValue().toCbor();
+}
+
 Outcome feed(const QByteArray &input)
 {
     const PacketFile content = decodePacketFile(input);
@@ -60,7 +72,7 @@ Outcome feed(const QByteArray &input)
 int main(int argc, char *argv[])
 {
     const Target target{"packetfile",
-                        {seedFile(false), seedFile(true)},
+                        {seedFile(false), seedFile(true), reversed(seedFile(true))},
                         {QByteArray("\x9f", 1), QByteArray("\xbf", 1), QByteArray("\xff", 1),
                          QByteArray("\xc4\x82\x23", 3), QByteArray("\xc0\x74", 2),
                          QByteArray("\x1b\x7f\xff\xff\xff\xff\xff\xff\xff", 9),

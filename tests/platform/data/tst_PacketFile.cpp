@@ -333,6 +333,10 @@ private Q_SLOTS:
             << withRaw({{"rows", QByteArray("\x81", 1) +
                                      rowWith(2, QByteArray("\x7b", 1) + hugeLength + "abc")}})
             << "строка 1: ошибка чтения данных";
+        QTest::newRow("bytes of 2^40 claimed in a cell")
+            << withRaw({{"rows", QByteArray("\x81", 1) +
+                                     rowWith(7, QByteArray("\x5b", 1) + hugeLength + "abc")}})
+            << "строка 1: ошибка чтения данных";
         QTest::newRow("decimal too large for its scale")
             << withRaw({{"rows", QByteArray("\x81", 1) + rowWith(3, cbor(qint64(1) << 60))}})
             << "значение поля «Summ» не соответствует типу decimal";
@@ -440,6 +444,24 @@ private Q_SLOTS:
         const QDateTime back = loaded.fieldByName("When")->value().toDateTime();
         qputenv("TZ", "Europe/Moscow");
         QCOMPARE(back, expected);
+    }
+
+    void calculatedFieldsOfTheLoadingDataSetAreComputed()
+    {
+        ClientDataSet ds;
+        ds.addField({"id_Vesk_Oper", FieldType::Integer});
+        Field *twice = ds.addCalculatedField(QStringLiteral("Twice"), FieldType::Float);
+        ds.setOnCalcFields([](ClientDataSet &d) {
+            d.fieldByName("Twice")->setValue(d.fieldByName("Rate")->asFloat() * 2);
+        });
+        ds.loadFromBytes(m_ds.saveToBytes());
+        QCOMPARE(ds.fieldCount(), m_ds.fieldCount() + 1);
+        QCOMPARE(twice->asFloat(), 0.2);
+        ds.last();
+        ds.edit();
+        ds.fieldByName("Rate")->setValue(4.0);
+        ds.post();
+        QCOMPARE(twice->asFloat(), 8.0);
     }
 
     void missingFileIsReported()
