@@ -383,6 +383,13 @@ PacketFile Decoder::run()
         else if (part == Part::Rows)
             bad(QStringLiteral("нет строк данных"));
     }
+    // The inserted rows go after the file's rows when the change log is replayed: room made
+    // for them now spares every column from doubling its size for a few rows.
+    const auto inserts = std::count_if(
+        m_file.changes.cbegin(), m_file.changes.cend(),
+        [](const PacketChange &change) { return change.kind == PacketChange::Kind::Insert; });
+    if (inserts > 0 && inserts < INT_MAX - m_file.store->rowCount())
+        m_file.store->reserve(m_file.store->rowCount() + int(inserts));
     return std::move(m_file);
 }
 
@@ -584,11 +591,8 @@ void Decoder::readCell(CborIn &in, RowStore &store, int row, int column)
         if (type != FieldType::String && type != FieldType::FixedString && type != FieldType::Memo)
             mismatch(column);
         in.readUtf8(m_utf8);
-        if (auto text = m_texts[size_t(column)].text(m_utf8)) {
-            if (text->capacity() > text->size()) // allocated for its bytes; keep what it needs
-                text->squeeze();
+        if (auto text = m_texts[size_t(column)].text(m_utf8))
             return store.setText(row, column, std::move(*text));
-        }
         bad(QStringLiteral("ошибка чтения данных (неверная строка UTF-8) в позиции %1")
                 .arg(in.offset()));
     case QCborStreamReader::ByteArray:

@@ -16,6 +16,10 @@ std::optional<QString> SharedTexts::text(const QByteArray &utf8)
     QString text = decode(utf8);
     if (decode.hasError())
         return std::nullopt;
+    // Decoding allocates a character for every byte, more than a Cyrillic text needs. Trim
+    // it before it is shared: a shared text would be copied to be trimmed.
+    if (text.capacity() > text.size())
+        text.squeeze();
     if (m_off)
         return text;
     if (m_seen.size() >= MaxDistinct) {
