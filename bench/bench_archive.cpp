@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace vesk;
 
@@ -92,6 +93,21 @@ qint64 memoryKb(const QString &process, const char *key)
             return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+// CPU time a process has used so far (user and system), in milliseconds.
+qint64 cpuMs(const QString &process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 // Lets "VmHWM" count from the present resident size again.
@@ -212,6 +228,8 @@ struct Bench
         resetPeak(QStringLiteral("self"));
         const qint64 serverBefore = memoryKb(serverPid, "VmHWM");
         const qint64 clientBefore = memoryKb(QStringLiteral("self"), "VmHWM");
+        const qint64 serverCpuBefore = cpuMs(serverPid);
+        const qint64 clientCpuBefore = cpuMs(QStringLiteral("self"));
         QElapsedTimer timer;
         timer.start();
         try {
@@ -222,6 +240,8 @@ struct Bench
             return false;
         }
         const qint64 openMs = timer.elapsed();
+        const qint64 serverCpu = cpuMs(serverPid) - serverCpuBefore;
+        const qint64 clientCpu = cpuMs(QStringLiteral("self")) - clientCpuBefore;
         const qint64 clientPeak = memoryKb(QStringLiteral("self"), "VmHWM") - clientBefore;
         const qint64 serverPeak = memoryKb(serverPid, "VmHWM") - serverBefore;
         const qint64 storeKb = data.storeByteSize() / 1024;
@@ -230,6 +250,9 @@ struct Bench
         std::printf("open through server into dataset:%6lld ms  (%d rows; ratio to the tool "
                     "%.2f, goal 2)\n",
                     openMs, rows, toolMs > 0 ? double(openMs) / double(toolMs) : 0.0);
+        std::printf("CPU time of the server, workstation: %lld ms, %lld ms (the two run side by "
+                    "side)\n",
+                    serverCpu, clientCpu);
         std::printf("column store of the dataset:     %6lld KiB (%.2f x the database file)\n",
                     storeKb, fileKb() > 0 ? double(storeKb) / double(fileKb()) : 0.0);
         std::printf("workstation peak during the open:%6lld KiB (%.2f x the column store, goal "

@@ -112,20 +112,23 @@ class OpenAnswerReader::TextColumn
 public:
     QString read(ValueReader &in)
     {
-        if (m_off)
-            return in.readText();
         in.readUtf8(m_utf8);
-        if (const auto found = m_seen.constFind(m_utf8); found != m_seen.cend())
-            return found.value();
+        const QByteArray bytes = QByteArray::fromRawData(m_utf8.data(), qsizetype(m_utf8.size()));
+        if (!m_off) {
+            if (const auto found = m_seen.constFind(bytes); found != m_seen.cend())
+                return found.value();
+        }
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decode(m_utf8);
+        QString text = decode(QByteArrayView(bytes));
         if (decode.hasError())
             failProtocol(QStringLiteral("неверная строка UTF-8"));
+        if (m_off)
+            return text;
         if (m_seen.size() >= MaxDistinct) {
             m_off = true;
             m_seen.clear();
         } else {
-            m_seen.insert(m_utf8, text);
+            m_seen.insert(QByteArray(bytes.constData(), bytes.size()), text);
         }
         return text;
     }
@@ -133,7 +136,7 @@ public:
 private:
     static constexpr qsizetype MaxDistinct = 4096;
     QHash<QByteArray, QString> m_seen;
-    QByteArray m_utf8; // the bytes of the text being read
+    std::string m_utf8; // the bytes of the text being read
     bool m_off = false;
 };
 
@@ -307,13 +310,13 @@ void OpenAnswerReader::Frame::readRows(int depth)
             m_in.enter(depth + 1);
             const int row = store.appendRow();
             int column = 0;
+            // Bounded by the number of fields, so a value read without moving on cannot
+            // keep the loop going; the row as a whole must move on (below).
             while (r.hasNext()) {
                 if (column == columns)
                     failProtocol(QStringLiteral("в строке больше значений, чем полей (%1)")
                                      .arg(columns));
-                const qint64 before = r.currentOffset();
                 readCell(row, column++, depth + 2);
-                m_in.requireProgress(before);
             }
             m_in.leave();
             m_in.requireProgress(rowStart);
@@ -333,7 +336,7 @@ void OpenAnswerReader::Frame::readCell(int row, int column, int depth)
 {
     QCborStreamReader &r = m_in.stream();
     RowStore &store = *m_answer.m_packet.store;
-    switch (m_answer.m_kinds[column]) {
+    switch (std::as_const(m_answer.m_kinds)[column]) {
     case Kind::Integer:
         if (r.isInteger())
             return store.setInteger(row, column, m_in.readInteger());

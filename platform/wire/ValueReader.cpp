@@ -121,20 +121,20 @@ QString ValueReader::readText()
     return readChunks<QString>(&QCborStreamReader::readString);
 }
 
-void ValueReader::readUtf8(QByteArray &into)
+void ValueReader::readUtf8(std::string &into)
 {
-    into.resize(0);
+    into.clear();
     for (;;) {
         const qsizetype chunk = m_reader.currentStringChunkSize();
         // A length the input cannot hold is refused before anything is allocated for it.
         if (chunk < 0 || chunk > m_size - m_reader.currentOffset())
             failStream();
-        const qsizetype at = into.size();
-        into.resize(at + chunk);
+        const size_t at = into.size();
+        into.resize(at + size_t(chunk));
         const auto result = m_reader.readStringChunk(into.data() + at, chunk);
         if (result.status == QCborStreamReader::Error)
             failStream();
-        into.resize(at + (result.status == QCborStreamReader::Ok ? result.data : 0));
+        into.resize(at + size_t(result.status == QCborStreamReader::Ok ? result.data : 0));
         if (result.status == QCborStreamReader::EndOfString)
             return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Decimal.h"
 #include "WireError.h"
 
@@ -33,8 +35,9 @@ public:
 
     qint64 readInteger();
     QString readText();
-    // The UTF-8 bytes of the text string the reader stands on, as they are (not checked).
-    void readUtf8(QByteArray &into);
+    // The UTF-8 bytes of the text string the reader stands on, as they are (not checked),
+    // into a buffer the caller reuses.
+    void readUtf8(std::string &into);
     QByteArray readBytes();
     // Any value (see ValueCodec.h): maps and arrays become QVariantMap and QVariantList.
     QVariant readItem(int depth);

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "SqlErrors.h"
 #include "VeskError.h"
 
 #include <QAtomicInteger>
@@ -8,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <memory>
+#include <sqlite3.h>
 
 namespace vesk::server {
 
@@ -45,13 +48,6 @@ QString refusalText(const QSqlError &error)
     return QStringLiteral("Ошибка базы данных: операция не выполнена");
 }
 
-[[noreturn]] void fail(const QString &what, const QSqlError &error)
-{
-    // Neither the statement nor the driver's text goes to the client; both help the
-    // administrator in the log.
-    qWarning().noquote() << "SQL error:" << what.left(2000) << "-" << error.text();
-    throw VeskError(refusalText(error));
-}
 
 // Statements that leave the data as it is; any other one starts a deferred transaction.
 bool onlyReads(const QString &sql)
@@ -85,6 +81,14 @@ SqlDialect dialectOf(const DatabaseUrl &url)
 
 } // namespace
 
+void failStatement(const QString &sql, const QSqlError &error)
+{
+    // Neither the statement nor the driver's text goes to the client; both help the
+    // administrator in the log.
+    qWarning().noquote() << "SQL error:" << sql.left(2000) << "-" << error.text();
+    throw VeskError(refusalText(error));
+}
+
 Database::Database(const DatabaseUrl &url)
     : m_url(url), m_dialect(dialectOf(url)), m_connectionName(nextConnectionName())
 {
@@ -110,6 +114,12 @@ Database::Database(const DatabaseUrl &url)
             QStringLiteral("Не удалось открыть базу данных %1: %2").arg(url.display(), text));
     }
     if (m_dialect.isSqlite()) {
+        // The driver's connection, shared with the statements read directly.
+        const QVariant handle = m_db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+                m_sqlite = std::make_unique<SqliteStatements>(connection);
+        }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } else {
@@ -127,17 +137,23 @@ Database::~Database()
         }
     }
     m_prepared.clear();
+    m_sqlite.reset(); // SQLite refuses to close with statements left open
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+void Database::startDeferredWrite(const QString &sql)
 {
     if (m_deferred && !onlyReads(sql)) {
         m_deferred = false;
         begin();
     }
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    startDeferredWrite(sql);
     // PostgreSQL prepares only queries and data changes: DDL, SET and transaction control
     // (which never carry values) run directly.
     if (values.isEmpty()) {
@@ -145,7 +161,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
         query.setForwardOnly(true);
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!query.exec(sql))
-            fail(sql, query.lastError());
+            failStatement(sql, query.lastError());
         return query;
     }
     // Taken out of the cache, the statement is this caller's alone until it comes back.
@@ -155,12 +171,12 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
         query.setForwardOnly(true);
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!query.prepare(sql))
-            fail(sql, query.lastError());
+            failStatement(sql, query.lastError());
     }
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, m_dialect.toDb(values[i]));
     if (!query.exec())
-        fail(sql, query.lastError());
+        failStatement(sql, query.lastError());
     return query;
 }
 
@@ -188,16 +204,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
 SqlRows Database::rows(const QString &sql, const QVariantList &values,
                        const QList<FieldType> &types)
 {
-    SqlRows rows(exec(sql, values), types, m_dialect);
-    keepWhenRead(rows, sql, values);
-    return rows;
-}
-
-void Database::keepWhenRead(SqlRows &rows, const QString &sql, const QVariantList &values)
-{
-    rows.onFinished([this, sql, values](QSqlQuery &&query) {
-        keepPrepared(sql, values, std::move(query));
-    });
+    return rows(sql, values, types, types);
 }
 
 SqlRows Database::rows(const QString &sql, const QVariantList &values,
@@ -210,8 +217,24 @@ SqlRows Database::rows(const QString &sql, const QVariantList &values,
                       : field.type == FieldType::Bytes ? FieldType::DateTime
                                                        : field.type);
     }
+    return rows(sql, values, types, stored);
+}
+
+SqlRows Database::rows(const QString &sql, const QVariantList &values,
+                       const QList<FieldType> &types, const QList<FieldType> &stored)
+{
+    if (m_sqlite) {
+        startDeferredWrite(sql);
+        QVariantList bound;
+        bound.reserve(values.size());
+        for (const QVariant &value : values)
+            bound.append(m_dialect.toDb(value));
+        return SqlRows(m_sqlite->start(sql, bound), types, m_dialect, stored);
+    }
     SqlRows rows(exec(sql, values), types, m_dialect, stored);
-    keepWhenRead(rows, sql, values);
+    rows.onFinished([this, sql, values](QSqlQuery &&query) {
+        keepPrepared(sql, values, std::move(query));
+    });
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <memory>
 
 namespace vesk::server {
 
@@ -61,9 +62,12 @@ public:
 private:
     // Keeps a prepared statement whose result has been read for the next run of the same SQL.
     void keepPrepared(const QString &sql, const QVariantList &values, QSqlQuery &&query);
-    // Hands the statement of rows back to the cache once its last row has been read; rows
-    // must not outlive this connection.
-    void keepWhenRead(SqlRows &rows, const QString &sql, const QVariantList &values);
+    // Rows read as types from columns stored as stored. A statement goes back to the cache
+    // once its last row has been read; rows must not outlive this connection.
+    SqlRows rows(const QString &sql, const QVariantList &values, const QList<FieldType> &types,
+                 const QList<FieldType> &stored);
+    // Starts the transaction asked for by beginDeferred when the statement writes.
+    void startDeferredWrite(const QString &sql);
 
     DatabaseUrl m_url;
     SqlDialect m_dialect;
@@ -73,6 +77,8 @@ private:
     bool m_deferred = false; // asked for, not started: nothing written yet
     // Idle prepared statements by their SQL text, the least recently used dropped first.
     QCache<QString, QSqlQuery> m_prepared{128};
+    // SQLite: queries whose rows are read (rows) run on SQLite's own interface.
+    std::unique_ptr<SqliteStatements> m_sqlite;
 };
 
 } // namespace vesk::server

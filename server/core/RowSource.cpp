@@ -8,6 +8,7 @@
 #include <QCborStreamWriter>
 #include <QDateTime>
 #include <QtEndian>
+#include <sqlite3.h>
 
 namespace vesk::server {
 
@@ -41,6 +42,13 @@ void writeBytes(QCborStreamWriter &out, const QVariant &value, SqlRows &)
     out.append(value.toByteArray());
 }
 
+// The text of a column of the current row, as SQLite keeps it (UTF-8).
+QByteArrayView textOf(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QByteArrayView(text, sqlite3_column_bytes(statement, column));
+}
+
 QByteArray stampBytes(qint64 epochMs)
 {
     QByteArray bytes(8, '\0');
@@ -66,6 +74,17 @@ SqlRows::SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialec
     m_writers.reserve(size_t(types.size()));
     for (int i = 0; i < types.size(); ++i)
         m_writers.push_back(writerFor(types[i], m_stored[i]));
+}
+
+SqlRows::SqlRows(SqliteStatement statement, const QList<FieldType> &types,
+                 const SqlDialect &dialect, const QList<FieldType> &stored)
+    : SqlRows(QSqlQuery(), types, dialect, stored)
+{
+    m_statement = std::move(statement);
+    m_direct = true;
+    m_cellWriters.reserve(size_t(types.size()));
+    for (int i = 0; i < types.size(); ++i)
+        m_cellWriters.push_back(cellWriterFor(types[i], m_stored[i]));
 }
 
 SqlRows::SqlRows(SqlRows &&) noexcept = default;
@@ -144,7 +163,7 @@ void SqlRows::writeChangeStamp(QCborStreamWriter &out, const QVariant &value, Sq
 bool SqlRows::atEnd()
 {
     if (!m_fetched && !m_end) {
-        m_fetched = m_query.next();
+        m_fetched = m_direct ? m_statement && m_statement.step() : m_query.next();
         m_end = !m_fetched;
         if (m_end && m_finished)
             std::exchange(m_finished, nullptr)(std::move(m_query));
@@ -156,6 +175,19 @@ void SqlRows::writeRow(wire::OpenAnswerWriter &out)
 {
     out.beginRow();
     QCborStreamWriter &cbor = out.cbor();
+    if (m_direct) {
+        sqlite3_stmt *statement = m_statement.handle();
+        for (int i = 0; i < int(m_cellWriters.size()); ++i) {
+            const int storage = sqlite3_column_type(statement, i);
+            if (storage == SQLITE_NULL)
+                cbor.append(nullptr);
+            else
+                m_cellWriters[size_t(i)](cbor, *this, i, storage);
+        }
+        out.endRow();
+        m_fetched = false;
+        return;
+    }
     for (int i = 0; i < int(m_writers.size()); ++i) {
         const QVariant value = m_query.value(i);
         if (value.isNull())
@@ -172,7 +204,7 @@ QVariantList SqlRows::takeRow()
     QVariantList row;
     row.reserve(m_types.size());
     for (int i = 0; i < m_types.size(); ++i) {
-        QVariant value = m_dialect->fromDb(m_stored[i], m_query.value(i));
+        QVariant value = m_dialect->fromDb(m_stored[i], rawValue(i));
         if (m_types[i] == FieldType::Float && m_stored[i] == FieldType::Decimal && !value.isNull())
             value = value.value<Decimal>().toDouble();
         else if (m_types[i] == FieldType::Bytes && m_stored[i] == FieldType::DateTime)
@@ -181,6 +213,140 @@ QVariantList SqlRows::takeRow()
     }
     m_fetched = false;
     return row;
+}
+
+QVariant SqlRows::rawValue(int column) const
+{
+    if (!m_direct)
+        return m_query.value(column);
+    // As the Qt driver hands the values out.
+    sqlite3_stmt *statement = m_statement.handle();
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const QByteArrayView text = textOf(statement, column);
+        return QVariant(QString::fromUtf8(text));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+SqlRows::CellWriter SqlRows::cellWriterFor(FieldType type, FieldType stored)
+{
+    if (type == FieldType::Float && stored == FieldType::Decimal)
+        return writeMoneyAsFloatCell;
+    if (type == FieldType::Bytes && stored == FieldType::DateTime)
+        return writeChangeStampCell;
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return writeIntegerCell;
+    case FieldType::Float:
+        return writeFloatCell;
+    case FieldType::Decimal:
+        return writeMoneyCell;
+    case FieldType::Boolean:
+        return writeBooleanCell;
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        return writeTextCell;
+    case FieldType::DateTime:
+        return writeDateTimeCell;
+    case FieldType::Bytes:
+        return writeBytesCell;
+    }
+    return writeCell;
+}
+
+// Any storage class: the value as the driver would hand it out, through the column's writer.
+void SqlRows::writeCell(QCborStreamWriter &out, SqlRows &rows, int column, int)
+{
+    rows.m_writers[size_t(column)](out, rows.rawValue(column), rows);
+}
+
+void SqlRows::writeIntegerCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    if (storage != SQLITE_INTEGER)
+        return writeCell(out, rows, column, storage);
+    out.append(qint64(sqlite3_column_int64(rows.m_statement.handle(), column)));
+}
+
+void SqlRows::writeBooleanCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    if (storage != SQLITE_INTEGER)
+        return writeCell(out, rows, column, storage);
+    out.append(sqlite3_column_int64(rows.m_statement.handle(), column) != 0);
+}
+
+// Money is kept in SQLite as integer units.
+void SqlRows::writeMoneyCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    if (storage != SQLITE_INTEGER)
+        return writeCell(out, rows, column, storage);
+    wire::writeDecimalUnits(out, sqlite3_column_int64(rows.m_statement.handle(), column));
+}
+
+void SqlRows::writeMoneyAsFloatCell(QCborStreamWriter &out, SqlRows &rows, int column,
+                                    int storage)
+{
+    if (storage != SQLITE_INTEGER)
+        return writeCell(out, rows, column, storage);
+    out.append(Decimal::fromUnits(sqlite3_column_int64(rows.m_statement.handle(), column))
+                   .toDouble());
+}
+
+void SqlRows::writeFloatCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    if (storage != SQLITE_FLOAT)
+        return writeCell(out, rows, column, storage);
+    out.append(sqlite3_column_double(rows.m_statement.handle(), column));
+}
+
+void SqlRows::writeTextCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    if (storage != SQLITE_TEXT)
+        return writeCell(out, rows, column, storage);
+    const QByteArrayView text = textOf(rows.m_statement.handle(), column);
+    out.appendTextString(text.data(), text.size());
+}
+
+void SqlRows::writeDateTimeCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    const auto localMs = storage == SQLITE_TEXT
+        ? SqlDialect::parseLocalMs(textOf(rows.m_statement.handle(), column))
+        : std::nullopt;
+    if (!localMs)
+        return writeCell(out, rows, column, storage);
+    wire::writeEpochMs(out, rows.m_clock.toEpoch(*localMs));
+}
+
+void SqlRows::writeChangeStampCell(QCborStreamWriter &out, SqlRows &rows, int column,
+                                   int storage)
+{
+    const auto localMs = storage == SQLITE_TEXT
+        ? SqlDialect::parseLocalMs(textOf(rows.m_statement.handle(), column))
+        : std::nullopt;
+    if (!localMs)
+        return writeCell(out, rows, column, storage);
+    out.append(stampBytes(rows.m_clock.toEpoch(*localMs)));
+}
+
+void SqlRows::writeBytesCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage)
+{
+    if (storage != SQLITE_BLOB)
+        return writeCell(out, rows, column, storage);
+    sqlite3_stmt *statement = rows.m_statement.handle();
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    out.appendByteString(data, sqlite3_column_bytes(statement, column));
 }
 
 QList<QVariantList> SqlRows::toList()

@@ -2,6 +2,7 @@
 
 #include "DataPacket.h"
 #include "LocalClock.h"
+#include "SqliteStatements.h"
 
 #include <QSqlQuery>
 #include <QVariantList>
@@ -34,6 +35,9 @@ public:
     // the database where that differs: a Float field read from an exact (Decimal) column, a
     // Bytes field read from a DateTime column and handed out as its change stamp.
     SqlRows(QSqlQuery query, const QList<FieldType> &types, const SqlDialect &dialect,
+            const QList<FieldType> &stored = {});
+    // The same, read from a statement of SQLite's own interface.
+    SqlRows(SqliteStatement statement, const QList<FieldType> &types, const SqlDialect &dialect,
             const QList<FieldType> &stored = {});
     SqlRows(SqlRows &&) noexcept;
     SqlRows &operator=(SqlRows &&) noexcept;
@@ -84,11 +88,34 @@ private:
     // Epoch milliseconds of a stored date-time; nullopt for a value that is none.
     std::optional<qint64> epochMs(const QVariant &value);
 
+    // The value of a column of the current row as the cursor has it.
+    QVariant rawValue(int column) const;
+    // Writes one column of a SQLite statement's current row, whose storage class is given
+    // (never Null), straight from the statement where it has the column's usual form.
+    using CellWriter = void (*)(QCborStreamWriter &, SqlRows &, int column, int storage);
+    static CellWriter cellWriterFor(FieldType type, FieldType stored);
+    static void writeCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+    static void writeIntegerCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+    static void writeBooleanCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+    static void writeMoneyCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+    static void writeMoneyAsFloatCell(QCborStreamWriter &out, SqlRows &rows, int column,
+                                      int storage);
+    static void writeFloatCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+    static void writeTextCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+    static void writeDateTimeCell(QCborStreamWriter &out, SqlRows &rows, int column,
+                                  int storage);
+    static void writeChangeStampCell(QCborStreamWriter &out, SqlRows &rows, int column,
+                                     int storage);
+    static void writeBytesCell(QCborStreamWriter &out, SqlRows &rows, int column, int storage);
+
     QSqlQuery m_query;
+    SqliteStatement m_statement; // instead of m_query when reading SQLite directly
+    bool m_direct = false;
     QList<FieldType> m_types;
     QList<FieldType> m_stored;
     const SqlDialect *m_dialect; // not owned: the database's, which outlives its queries
     std::vector<ColumnWriter> m_writers;
+    std::vector<CellWriter> m_cellWriters; // for m_statement
     LocalClock m_clock;
     std::function<void(QSqlQuery &&)> m_finished;
     bool m_fetched = false; // the cursor stands on a row not yet consumed

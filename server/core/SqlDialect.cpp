@@ -130,7 +130,21 @@ QDateTime SqlDialect::dateTimeFromDb(const QVariant &value) const
     return parseDateTimeText(text);
 }
 
-std::optional<qint64> SqlDialect::parseLocalMs(QStringView text)
+namespace {
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return char16_t(uchar(c));
+}
+
+// Text is a QStringView or the bytes of the same text as SQLite hands it out.
+template <typename Text>
+std::optional<qint64> parseLocalDigits(Text text)
 {
     qsizetype at = 0;
     // Reads exactly `digits` digits, or fails.
@@ -139,7 +153,7 @@ std::optional<qint64> SqlDialect::parseLocalMs(QStringView text)
             return std::nullopt;
         int value = 0;
         for (int i = 0; i < digits; ++i) {
-            const char16_t c = text[at + i].unicode();
+            const char16_t c = unitOf(text[at + i]);
             if (c < u'0' || c > u'9')
                 return std::nullopt;
             value = value * 10 + (c - u'0');
@@ -148,7 +162,7 @@ std::optional<qint64> SqlDialect::parseLocalMs(QStringView text)
         return value;
     };
     const auto separator = [&](char16_t c) {
-        if (at < text.size() && text[at] == c) {
+        if (at < text.size() && unitOf(text[at]) == c) {
             ++at;
             return true;
         }
@@ -185,6 +199,18 @@ std::optional<qint64> SqlDialect::parseLocalMs(QStringView text)
         return std::nullopt;
     return date.toJulianDay() * 86400000LL +
            ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
+}
+
+} // namespace
+
+std::optional<qint64> SqlDialect::parseLocalMs(QStringView text)
+{
+    return parseLocalDigits(text);
+}
+
+std::optional<qint64> SqlDialect::parseLocalMs(QByteArrayView text)
+{
+    return parseLocalDigits(text);
 }
 
 QVariant SqlDialect::fromDb(FieldType type, const QVariant &value) const

@@ -37,6 +37,7 @@ public:
     // The stored text form of a date-time ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]", local time) read
     // digit by digit into RowStore's local milliseconds; nullopt for any other text.
     static std::optional<qint64> parseLocalMs(QStringView text);
+    static std::optional<qint64> parseLocalMs(QByteArrayView text); // as SQLite stores it
 
 private:
     Engine m_engine;

@@ -49,6 +49,9 @@ private Q_SLOTS:
     void dateTimesThroughAnswerFrames();
     void providerFieldsThroughAnswerFrames();
     void statementRunsAgainWithNewValues();
+    void failedQueriesSayWhy_data();
+    void failedQueriesSayWhy();
+    void rowsThatWriteStartTheTransaction();
     void statementRunAgainWhileItsResultIsRead();
     void preparedStatementOutlivesRollback();
 
@@ -391,6 +394,58 @@ void SqlLayerTest::createNumbers(int count)
     for (int n = 1; n <= count; ++n)
         m_db->run(QStringLiteral("INSERT INTO num_t (n, name) VALUES (?, ?)"),
                   {n, QStringLiteral("n%1").arg(n)});
+}
+
+void SqlLayerTest::failedQueriesSayWhy_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("message");
+    const QString failed = QStringLiteral("Ошибка базы данных: операция не выполнена");
+    QTest::newRow("not SQL") << QStringLiteral("SELEC name FROM num_t") << QVariantList{}
+                             << failed;
+    QTest::newRow("no such table") << QStringLiteral("SELECT name FROM none_t WHERE n = ?")
+                                   << QVariantList{1} << failed;
+    QTest::newRow("values missing") << QStringLiteral("SELECT name FROM num_t WHERE n = ?")
+                                    << QVariantList{} << failed;
+    // Fails while the rows are read, not when the statement is prepared.
+    QTest::newRow("taken key") << QStringLiteral("INSERT INTO num_t (n, name) VALUES (?, ?) "
+                                                 "RETURNING n")
+                               << QVariantList{2, QStringLiteral("два")}
+                               << QStringLiteral("Операция отклонена: такая запись уже "
+                                                 "существует");
+}
+
+void SqlLayerTest::failedQueriesSayWhy()
+{
+    // In Russian, without the driver's words; the connection serves the next query.
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, message);
+    createNumbers(3);
+    try {
+        const QList<QVariantList> rows = m_db->rows(sql, values, {FieldType::String});
+        QFAIL(qPrintable(QStringLiteral("%1 rows").arg(rows.size())));
+    } catch (const VeskError &error) {
+        QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(m_db->rows(QStringLiteral("SELECT name FROM num_t WHERE n = ?"), {2},
+                        {FieldType::String})
+                 .toList(),
+             (QList<QVariantList>{{QStringLiteral("n2")}}));
+}
+
+void SqlLayerTest::rowsThatWriteStartTheTransaction()
+{
+    // A transaction asked for starts at its first write, even one whose rows are read.
+    createNumbers(1);
+    m_db->beginDeferred();
+    const QList<QVariantList> added =
+        m_db->rows(QStringLiteral("INSERT INTO num_t (n, name) VALUES (?, ?) RETURNING n"),
+                   {7, QStringLiteral("семь")}, {FieldType::Integer});
+    QCOMPARE(added, (QList<QVariantList>{{7LL}}));
+    m_db->rollback();
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM num_t")).toInt(), 1);
 }
 
 void SqlLayerTest::statementRunsAgainWithNewValues()
