@@ -2,6 +2,7 @@
 
 #include "FilterExpression.h"
 #include "PacketFile.h"
+#include "PacketFileWriter.h"
 #include "RowStore.h"
 #include "ServerConnection.h"
 #include "VeskError.h"
@@ -1407,48 +1408,42 @@ void ClientDataSet::enableControls()
 QByteArray ClientDataSet::saveToBytes() const
 {
     checkActive();
-    PacketContent content;
-    content.fields = fieldDefs();
-    const int dataCount = int(content.fields.size());
-    auto rowValues = [&](int row) {
-        QVariantList values;
-        for (int c = 0; c < dataCount; ++c)
-            values << m_store->value(row, c);
-        return values;
-    };
+    const QList<FieldDef> fields = fieldDefs();
     // Rows as last merged: unchanged rows, and the originals of changed or deleted ones.
-    std::vector<int> original;
+    std::vector<int> fileIndex(size_t(m_store->rowCount()), -1);
+    int fileRows = 0;
     for (int row = 0; row < m_store->rowCount(); ++row) {
         const Status s = m_rowStatus[size_t(row)];
         if (s == Status::Original || s == Status::Modified || s == Status::Deleted)
-            original.push_back(row);
+            fileIndex[size_t(row)] = fileRows++;
     }
-    std::unordered_map<int, int> fileIndex;
-    for (int row : original) {
-        fileIndex[row] = int(content.rows.size());
+    const std::vector<int> changed = deltaRows();
+    PacketFileWriter writer(fields, fileRows, qsizetype(changed.size()));
+    for (int row = 0; row < m_store->rowCount(); ++row) {
+        if (fileIndex[size_t(row)] < 0)
+            continue;
         const auto it = m_originals.find(row);
-        content.rows << (it != m_originals.end() ? it->second : rowValues(row));
+        if (it != m_originals.end())
+            writer.writeRow(it->second);
+        else
+            writer.writeRow(*m_store, row);
     }
-    for (int row : deltaRows()) {
-        PacketChange change;
+    for (int row : changed) {
         switch (m_rowStatus[size_t(row)]) {
         case Status::Inserted:
-            change.kind = PacketChange::Kind::Insert;
-            change.values = rowValues(row);
+            writer.writeChange(PacketChange::Kind::Insert);
+            writer.writeRow(*m_store, row);
             break;
         case Status::Modified:
-            change.kind = PacketChange::Kind::Update;
-            change.row = fileIndex[row];
-            change.values = rowValues(row);
+            writer.writeChange(PacketChange::Kind::Update, fileIndex[size_t(row)]);
+            writer.writeRow(*m_store, row);
             break;
         default:
-            change.kind = PacketChange::Kind::Delete;
-            change.row = fileIndex[row];
+            writer.writeChange(PacketChange::Kind::Delete, fileIndex[size_t(row)]);
             break;
         }
-        content.changes << change;
     }
-    return encodePacketFile(content);
+    return writer.finish();
 }
 
 void ClientDataSet::saveToFile(const QString &path) const
@@ -1469,7 +1464,8 @@ void ClientDataSet::loadFromFile(const QString &path)
     try {
         if (file.size() > maxPacketFileSize)
             throw VeskError(QStringLiteral("слишком большой размер"));
-        loadContent(decodePacketFile(file.readAll()));
+        PacketFile content = decodeFile(file.readAll());
+        loadContent(std::move(content));
     } catch (const VeskError &e) {
         throw VeskError(QStringLiteral("Файл «%1» повреждён или имеет неизвестный формат: %2")
                             .arg(path, e.message()));
@@ -1479,16 +1475,23 @@ void ClientDataSet::loadFromFile(const QString &path)
 void ClientDataSet::loadFromBytes(const QByteArray &bytes)
 {
     try {
-        loadContent(decodePacketFile(bytes));
+        loadContent(decodeFile(bytes));
     } catch (const VeskError &e) {
         throw VeskError(QStringLiteral("Пакет данных повреждён или имеет неизвестный формат: %1")
                             .arg(e.message()));
     }
 }
 
-void ClientDataSet::loadContent(const PacketContent &content)
+PacketFile ClientDataSet::decodeFile(const QByteArray &bytes) const
 {
-    loadRows(content.fields, content.rows);
+    return decodePacketFile(bytes, [this](const QList<FieldDef> &defs) {
+        return std::make_unique<RowStore>(storeColumns(defs));
+    });
+}
+
+void ClientDataSet::loadContent(PacketFile content)
+{
+    loadStore(content.fields, std::move(content.store));
     // Replay the change log on the loaded rows.
     const int dataCount = int(content.fields.size());
     for (const PacketChange &change : content.changes) {
@@ -1507,8 +1510,6 @@ void ClientDataSet::loadContent(const PacketContent &content)
             m_rowStatus[size_t(row)] = change.kind == PacketChange::Kind::Update
                 ? Status::Modified
                 : Status::Deleted;
-            if (change.kind == PacketChange::Kind::Delete)
-                m_natural.erase(std::find(m_natural.begin(), m_natural.end(), row));
         }
         if (change.kind != PacketChange::Kind::Delete) {
             for (int c = 0; c < dataCount; ++c)
@@ -1517,6 +1518,8 @@ void ClientDataSet::loadContent(const PacketContent &content)
         m_log.push_back(row);
     }
     if (!content.changes.isEmpty()) {
+        std::erase_if(m_natural,
+                      [this](int row) { return m_rowStatus[size_t(row)] == Status::Deleted; });
         recalcAll();
         rebuildView();
     }

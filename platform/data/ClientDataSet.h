@@ -15,7 +15,7 @@ namespace vesk {
 class ServerConnection;
 class FilterExpression;
 class RowStore;
-struct PacketContent;
+struct PacketFile;
 
 struct LocateOptions
 {
@@ -265,7 +265,10 @@ private:
     std::vector<int> deltaRows() const;
     bool rowDiffersFromBackup(int row) const;
     int dataFieldCount() const;
-    void loadContent(const PacketContent &content);
+    // Decodes a packet file into a store with this dataset's calculated columns; the file's
+    // bytes can go as soon as it returns.
+    PacketFile decodeFile(const QByteArray &bytes) const;
+    void loadContent(PacketFile content);
 
     ServerConnection *m_connection = nullptr; // not owned
     QString m_providerName;

@@ -76,6 +76,10 @@ public:
     {
         return m_columns[size_t(column)].texts[size_t(row)];
     }
+    const QByteArray &bytesAt(int row, int column) const
+    {
+        return m_columns[size_t(column)].bytes[size_t(row)];
+    }
     // Any numeric column as a double (Decimal scaled, Boolean 0/1).
     double numberAt(int row, int column) const;
 

@@ -3,7 +3,10 @@
 #include "Decimal.h"
 #include "FuzzDriver.h"
 #include "PacketFile.h"
+#include "RowStore.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QDateTime>
 
 using namespace vesk;
@@ -13,7 +16,7 @@ namespace {
 
 QByteArray seedFile(bool withChanges)
 {
-    PacketContent content;
+    PacketFile content;
     content.fields = {{QStringLiteral("id"), FieldType::AutoInc, 0, true},
                       {QStringLiteral("Name"), FieldType::String, 50, false},
                       {QStringLiteral("Code"), FieldType::FixedString, 3, false},
@@ -24,15 +27,18 @@ QByteArray seedFile(bool withChanges)
                       {QStringLiteral("Date"), FieldType::DateTime, 0, false},
                       {QStringLiteral("Raw"), FieldType::Bytes, 0, false},
                       {QStringLiteral("N"), FieldType::Integer, 0, false}};
-    content.rows = {{1, QStringLiteral("Бумага"), QStringLiteral("abc"), QStringLiteral("x"),
-                     QVariant::fromValue(Decimal::fromUnits(1234567)), 0.25, true,
-                     QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QByteArray("\x00\x01", 2), 42},
-                    {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                     QVariant(), QVariant(), QVariant()}};
+    const QList<QVariantList> rows = {
+        {1, QStringLiteral("Бумага"), QStringLiteral("abc"), QStringLiteral("x"),
+         QVariant::fromValue(Decimal::fromUnits(1234567)), 0.25, true,
+         QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QByteArray("\x00\x01", 2), 42},
+        {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant()}};
+    content.store = std::make_unique<RowStore>(content.fields);
+    content.store->appendRows(rows, int(content.fields.size()));
     if (withChanges) {
         PacketChange insert;
         insert.kind = PacketChange::Kind::Insert;
-        insert.values = content.rows.at(0);
+        insert.values = rows.at(0);
         insert.values[0] = 3;
         PacketChange remove;
         remove.kind = PacketChange::Kind::Delete;
@@ -42,9 +48,19 @@ QByteArray seedFile(bool withChanges)
     return encodePacketFile(content);
 }
 
+// The same file with its keys in the reverse order, which the reader takes too.
+QByteArray reversed(const QByteArray &file)
+{
+    const QCborMap map = QCborValue::fromCbor(file).toMap();
+    QCborMap back;
+    for (qsizetype i = map.size() - 1; i >= 0; --i)
+        back.insert((map.begin() + i).key(), (map.begin() + i).value());
+    return back.toCborValue().toCbor();
+}
+
 Outcome feed(const QByteArray &input)
 {
-    const PacketContent content = decodePacketFile(input);
+    const PacketFile content = decodePacketFile(input);
     const QByteArray once = encodePacketFile(content);
     if (encodePacketFile(decodePacketFile(once)) != once)
         throw InvariantBroken{QStringLiteral("packet does not survive a round trip")};
@@ -56,7 +72,7 @@ Outcome feed(const QByteArray &input)
 int main(int argc, char *argv[])
 {
     const Target target{"packetfile",
-                        {seedFile(false), seedFile(true)},
+                        {seedFile(false), seedFile(true), reversed(seedFile(true))},
                         {QByteArray("\x9f", 1), QByteArray("\xbf", 1), QByteArray("\xff", 1),
                          QByteArray("\xc4\x82\x23", 3), QByteArray("\xc0\x74", 2),
                          QByteArray("\x1b\x7f\xff\xff\xff\xff\xff\xff\xff", 9),
