@@ -4,10 +4,11 @@
 
 namespace vesk {
 
-std::optional<QString> SharedTexts::text(const QByteArray &utf8)
+std::optional<QString> SharedTexts::text(QByteArrayView utf8)
 {
     if (!m_off) {
-        if (const auto found = m_seen.constFind(utf8); found != m_seen.cend())
+        const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+        if (const auto found = m_seen.constFind(key); found != m_seen.cend())
             return found.value();
     }
     // A byte order mark at the start is a character of the text like any other.
@@ -26,7 +27,7 @@ std::optional<QString> SharedTexts::text(const QByteArray &utf8)
         m_off = true;
         m_seen.clear();
     } else {
-        m_seen.insert(utf8, text);
+        m_seen.insert(utf8.toByteArray(), text); // a copy: the caller reuses its bytes
     }
     return text;
 }

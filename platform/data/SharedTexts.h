@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -14,8 +15,9 @@ namespace vesk {
 class SharedTexts
 {
 public:
-    // The text of the bytes; nullopt when they are not valid UTF-8.
-    std::optional<QString> text(const QByteArray &utf8);
+    // The text of the bytes (which the caller may reuse afterwards); nullopt when they are not
+    // valid UTF-8.
+    std::optional<QString> text(QByteArrayView utf8);
 
 private:
     static constexpr qsizetype MaxDistinct = 4096;

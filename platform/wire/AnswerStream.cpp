@@ -3,11 +3,10 @@
 #include "Frame.h"
 #include "Message.h"
 #include "RowStore.h"
+#include "SharedTexts.h"
 #include "ValueCodec.h"
 #include "ValueReader_p.h"
 
-#include <QHash>
-#include <QStringDecoder>
 #include <QtEndian>
 #include <limits>
 
@@ -104,42 +103,24 @@ QByteArray OpenAnswerWriter::takeFrame(bool more)
 
 // --- reading -------------------------------------------------------------------------------
 
-// Texts that repeat down a column (names of goods, businesses, currencies, contractors) are
-// decoded once and shared by every row that holds them, which saves most of a big answer's
-// memory and time. A column whose texts mostly differ stops looking once it has seen many.
+// A text column's values: decoded from the bytes read into a reused buffer, texts that repeat
+// down the column shared by the rows that hold them.
 class OpenAnswerReader::TextColumn
 {
 public:
     QString read(ValueReader &in)
     {
         in.readUtf8(m_utf8);
-        const QByteArray bytes = QByteArray::fromRawData(m_utf8.data(), qsizetype(m_utf8.size()));
-        if (!m_off) {
-            if (const auto found = m_seen.constFind(bytes); found != m_seen.cend())
-                return found.value();
-        }
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decode(QByteArrayView(bytes));
-        if (decode.hasError())
+        const auto text = m_shared.text(QByteArrayView(m_utf8.data(), qsizetype(m_utf8.size())));
+        if (!text)
             failProtocol(QStringLiteral("неверная строка UTF-8"));
-        if (m_off)
-            return text;
-        if (m_seen.size() >= MaxDistinct) {
-            m_off = true;
-            m_seen.clear();
-        } else {
-            m_seen.insert(QByteArray(bytes.constData(), bytes.size()), text);
-        }
-        return text;
+        return *text;
     }
 
 private:
-    static constexpr qsizetype MaxDistinct = 4096;
-    QHash<QByteArray, QString> m_seen;
+    SharedTexts m_shared;
     std::string m_utf8; // the bytes of the text being read
-    bool m_off = false;
 };
-
 // One frame of the answer being read.
 class OpenAnswerReader::Frame
 {

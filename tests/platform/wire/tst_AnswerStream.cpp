@@ -29,8 +29,10 @@ const QList<FieldDef> fields = {{QStringLiteral("id"), FieldType::Integer},
 QVariantList row(int n)
 {
     const QDateTime when(QDate(2026, 1, 1).addDays(n), QTime(n % 24, n % 60, 0, n % 1000));
-    // Every other name repeats down the column, the rest differ.
-    return {qlonglong(n), QStringLiteral("Строка %1").arg(n % 2 ? n : n % 5),
+    // Every other name repeats down the column, the rest differ; some start with a byte order
+    // mark, which is a character of the text like any other.
+    const QString mark = n % 4 == 2 ? QString(QChar(0xFEFF)) : QString();
+    return {qlonglong(n), mark + QStringLiteral("Строка %1").arg(n % 2 ? n : n % 5),
             QVariant::fromValue(Decimal::fromUnits(qint64(n) * 12345 - 7)), n / 4.0,
             n % 2 == 0, n % 3 == 0 ? QVariant() : QVariant(when),
             QByteArray(n % 5, char(n))};
