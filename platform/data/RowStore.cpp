@@ -57,7 +57,7 @@ int RowStore::appendRow()
         switch (storageOf(c.type)) {
         case Storage::Ints: c.ints.push_back(0); break;
         case Storage::Floats: c.floats.push_back(0); break;
-        case Storage::Texts: c.texts.emplace_back(); break;
+        case Storage::Texts: c.texts.append(); break;
         case Storage::Bytes: c.bytes.emplace_back(); break;
         }
     }
@@ -114,9 +114,9 @@ void RowStore::setValue(int row, int column, const QVariant &value)
     case FieldType::FixedString:
     case FieldType::Memo:
         if (const auto *v = held<QString>(value))
-            c.texts[r] = *v;
+            c.texts.set(r, *v);
         else
-            c.texts[r] = null ? QString() : value.toString();
+            c.texts.set(r, null ? QString() : value.toString());
         break;
     case FieldType::Bytes:
         c.bytes[r] = null ? QByteArray() : value.toByteArray();
@@ -145,7 +145,7 @@ QVariant RowStore::value(int row, int column) const
     case FieldType::String:
     case FieldType::FixedString:
     case FieldType::Memo:
-        return QVariant(c.texts[r]);
+        return QVariant(c.texts.at(r));
     case FieldType::Bytes:
         return QVariant(c.bytes[r]);
     }
@@ -180,18 +180,41 @@ qint64 RowStore::byteSize() const
     for (const Column &c : m_columns) {
         total += qint64(c.nulls.capacity() / 8 + c.ints.capacity() * sizeof(qint64) +
                         c.floats.capacity() * sizeof(double) +
-                        c.texts.capacity() * sizeof(QString) +
                         c.bytes.capacity() * sizeof(QByteArray));
-        // A text shared by many rows (see the answer reader) is held once.
-        std::unordered_set<const QChar *> counted;
-        for (const QString &text : c.texts) {
-            if (!text.isEmpty() && counted.insert(text.constData()).second)
-                total += qint64(sizeof(QArrayData)) + text.capacity() * 2;
-        }
+        total += c.texts.byteSize();
         for (const QByteArray &bytes : c.bytes) {
             if (!bytes.isEmpty())
                 total += qint64(sizeof(QArrayData)) + bytes.capacity();
         }
+    }
+    return total;
+}
+
+void RowStore::Texts::set(size_t row, QString value)
+{
+    if (value.isEmpty()) {
+        m_rows[row] = 0;
+        return;
+    }
+    const size_t slot = (quintptr(value.constData()) >> 4) % m_recent.size();
+    const QString &recent = m_table[size_t(m_recent[slot])];
+    if (recent.constData() == value.constData() && recent.size() == value.size()) {
+        m_rows[row] = m_recent[slot];
+        return;
+    }
+    m_recent[slot] = qint32(m_table.size());
+    m_rows[row] = m_recent[slot];
+    m_table.push_back(std::move(value));
+}
+
+qint64 RowStore::Texts::byteSize() const
+{
+    qint64 total = qint64(m_rows.capacity() * sizeof(qint32) + m_table.capacity() * sizeof(QString));
+    // A text shared by several entries (set again after the recent ones moved on) is held once.
+    std::unordered_set<const QChar *> counted;
+    for (const QString &text : m_table) {
+        if (!text.isEmpty() && counted.insert(text.constData()).second)
+            total += qint64(sizeof(QArrayData)) + text.capacity() * 2;
     }
     return total;
 }

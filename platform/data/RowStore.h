@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <vector>
 
 namespace vesk {
@@ -40,11 +41,12 @@ public:
         c.nulls[size_t(row)] = false;
         c.floats[size_t(row)] = value;
     }
+    // A text shared with earlier rows (as the decoders share repeated texts) is held once.
     void setText(int row, int column, QString value)
     {
         Column &c = m_columns[size_t(column)];
         c.nulls[size_t(row)] = false;
-        c.texts[size_t(row)] = std::move(value);
+        c.texts.set(size_t(row), std::move(value));
     }
     void setBytes(int row, int column, QByteArray value)
     {
@@ -74,7 +76,7 @@ public:
     }
     const QString &textAt(int row, int column) const
     {
-        return m_columns[size_t(column)].texts[size_t(row)];
+        return m_columns[size_t(column)].texts.at(size_t(row));
     }
     const QByteArray &bytesAt(int row, int column) const
     {
@@ -89,13 +91,35 @@ public:
     static QDateTime fromLocalMSecs(qint64 msecs);
 
 private:
+    // The texts of a column: each row holds the number of its text in a table, so a row
+    // without text takes four bytes and a text many rows share is kept once. Which texts are
+    // the same is seen from their shared data, not by comparing them: a text set again gets a
+    // new entry, and the one it replaced stays in the table.
+    class Texts
+    {
+    public:
+        Texts() : m_table(1) {} // entry 0: the empty text
+        const QString &at(size_t row) const { return m_table[size_t(m_rows[row])]; }
+        void set(size_t row, QString value);
+        void append() { m_rows.push_back(0); }
+        void reserve(size_t rows) { m_rows.reserve(rows); }
+        qint64 byteSize() const;
+
+    private:
+        std::vector<qint32> m_rows;
+        std::vector<QString> m_table;
+        // Recently added entries by the address of their characters, to find a shared text
+        // again without comparing characters.
+        std::array<qint32, 256> m_recent{};
+    };
+
     struct Column
     {
         FieldType type;
         std::vector<bool> nulls;
         std::vector<qint64> ints;
         std::vector<double> floats;
-        std::vector<QString> texts;
+        Texts texts;
         std::vector<QByteArray> bytes;
     };
 
