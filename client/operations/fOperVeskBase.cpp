@@ -496,6 +496,19 @@ bool TfOperVeskBase::DirectionChosen() const
     return cbDirection->currentIndex() >= 0;
 }
 
+bool TfOperVeskBase::ValidateObjects(const QString &ownMissing)
+{
+    m_validated = true;
+    PushControls();
+    if (!DirectionChosen())
+        return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
+    if (!ownMissing.isEmpty() && !OwnObjectChosen())
+        return Fail(btnSrc, ownMissing);
+    if (!ForeignObjectChosen())
+        return Fail(btnRepr, QStringLiteral("Не введен получатель"));
+    return true;
+}
+
 bool TfOperVeskBase::Offsetting() const
 {
     return cbOtherCurrency->isChecked();

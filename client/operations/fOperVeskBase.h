@@ -122,6 +122,10 @@ protected:
     bool Incoming() const;
     bool DirectionChosen() const;
     bool Offsetting() const;
+    // The first checks of every settlement, with the controls pushed: a direction, the own
+    // object (ownMissing names it; none for kinds without one) and the foreign object.
+    // False, with the failure shown, when one is missing.
+    bool ValidateObjects(const QString &ownMissing);
     // Reads a sum from its edit: Null when empty.
     static QVariant SumOf(const QLineEdit *edit);
     static void ShowSum(QLineEdit *edit, const QVariant &value);

@@ -142,14 +142,8 @@ void TfOperVeskFin::PushOwn()
 
 bool TfOperVeskFin::ValidateOperation()
 {
-    m_validated = true;
-    PushControls();
-    if (!DirectionChosen())
-        return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (!OwnObjectChosen())
-        return Fail(btnSrc, QStringLiteral("Не введен счет"));
-    if (!ForeignObjectChosen())
-        return Fail(btnRepr, QStringLiteral("Не введен получатель"));
+    if (!ValidateObjects(QStringLiteral("Не введен счет")))
+        return false;
     if (curOper->CurrencyId().isNull())
         return Fail(curOper->comboBox(), QStringLiteral("Не выбрана валюта расчета"));
     if (Offsetting()) {

@@ -79,12 +79,9 @@ void TfOperVeskOffset::PushOwn()
 
 bool TfOperVeskOffset::ValidateOperation()
 {
-    m_validated = true;
-    PushControls();
-    if (!DirectionChosen())
-        return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (!ForeignObjectChosen())
-        return Fail(btnRepr, QStringLiteral("Не введен получатель"));
+    // An offset has no own object.
+    if (!ValidateObjects(QString()))
+        return false;
     // A sum means nothing without its currency, so the currency is asked for with or
     // without a sum.
     if (curOper->CurrencyId().isNull())

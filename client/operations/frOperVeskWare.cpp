@@ -548,14 +548,8 @@ void TfOperVeskWare::PushControls()
 
 bool TfOperVeskWare::ValidateOperation()
 {
-    m_validated = true;
-    PushControls();
-    if (!DirectionChosen())
-        return Fail(cbDirection, QStringLiteral("Не выбран тип операции"));
-    if (!OwnObjectChosen())
-        return Fail(btnSrc, QStringLiteral("Не введен склад"));
-    if (!ForeignObjectChosen())
-        return Fail(btnRepr, QStringLiteral("Не введен получатель"));
+    if (!ValidateObjects(QStringLiteral("Не введен склад")))
+        return false;
     if (m_lines->isEmpty())
         return Fail(m_grid, QStringLiteral("Не выбраны товары"));
     if (curOper->CurrencyId().isNull() && TotalSumm() != 0)

@@ -52,10 +52,6 @@ const MethodDef *ServiceRegistry::method(const QString &name) const
     return it == m_methods.cend() ? nullptr : &*it;
 }
 
-} // namespace vesk::server
-
-namespace vesk::server {
-
 QStringList ServiceRegistry::providerNames() const
 {
     QStringList names;

@@ -22,23 +22,6 @@ FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool readOnly 
     return {QString::fromLatin1(name), type, size, readOnly};
 }
 
-// Rows for the fields; float fields are read from exact columns and handed out as floats.
-QList<QVariantList> readRows(Database &db, const QString &sql, const QVariantList &values,
-                             const QList<FieldDef> &fields)
-{
-    QList<FieldType> types;
-    for (const FieldDef &def : fields)
-        types.append(def.type == FieldType::Float ? FieldType::Decimal : def.type);
-    QList<QVariantList> rows = db.rows(sql, values, types);
-    for (QVariantList &row : rows) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == FieldType::Float && !row[i].isNull())
-                row[i] = row[i].value<Decimal>().toDouble();
-        }
-    }
-    return rows;
-}
-
 int fieldIndex(const QList<FieldDef> &fields, QLatin1StringView name)
 {
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -233,7 +216,7 @@ ProviderDef recordProvider()
         }
         const OperHeader header = loadHeader(db, id);
         checkReadable(session, header);
-        QList<QVariantList> rows = readRows(db, recordSql(), {id}, fields);
+        QList<QVariantList> rows = db.rows(recordSql(), {id}, fields);
         if (!Rights::has(db, session.userId(), ExtraValuesRight, nullable(header.business))) {
             const int first = fieldIndex(fields, QLatin1StringView("Dig1"));
             for (int i = first; i < first + 2 * ExtraSlots; ++i)
@@ -276,8 +259,7 @@ ProviderDef wareProvider()
         checkReadable(session, loadHeader(db, id));
         QList<FieldDef> withSum = fields;
         withSum.append(fieldDef("summ", T::Float));
-        QList<QVariantList> rows = readRows(
-            db,
+        QList<QVariantList> rows = db.rows(
             QStringLiteral("SELECT w.id_vesk_oper_ware, w.id_vesk_oper, w.amount_oper, "
                            "w.id_measure, w.price_oper, w.summ_sys, w.id_goods, me.short_name, "
                            "w.real_koef, w.amount_base, g.name, g.id_main, w.summ_oper "
@@ -327,7 +309,8 @@ ProviderDef emptyProvider()
         fieldDef("AccInv_PayAssignment", T::String, 1000),
     };
     provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
-    provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
+    provider.open = [fields = provider.fields](ServerSession &session,
+                                               ParamList &params) -> RowSource {
         Database &db = session.db();
         const qint64 id = params.requiredInt(u"@id_Vesk_Oper");
         if (id <= 0) {
@@ -340,17 +323,16 @@ ProviderDef emptyProvider()
             return QList<QVariantList>{row};
         }
         checkReadable(session, loadHeader(db, id));
-        return readRows(db,
-                        QStringLiteral("SELECT o.id_vesk_oper, o.oper_vid, o.id_user_creator, "
-                                       "u.fio, o.date_local, o.oper_type_in, o.id_doc_type, "
-                                       "d.name, o.contract, o.op_comment, o.id_business, b.name, "
-                                       "o.imp_pay_basic, o.acc_inv_pay_assignment "
-                                       "FROM vesk_oper o "
-                                       "JOIN business b ON b.id_business = o.id_business "
-                                       "LEFT JOIN users u ON u.id_user = o.id_user_creator "
-                                       "LEFT JOIN doc_type d ON d.id_doc_type = o.id_doc_type "
-                                       "WHERE o.id_vesk_oper = ?"),
-                        {id}, fields);
+        return db.rows(QStringLiteral("SELECT o.id_vesk_oper, o.oper_vid, o.id_user_creator, "
+                                      "u.fio, o.date_local, o.oper_type_in, o.id_doc_type, "
+                                      "d.name, o.contract, o.op_comment, o.id_business, b.name, "
+                                      "o.imp_pay_basic, o.acc_inv_pay_assignment "
+                                      "FROM vesk_oper o "
+                                      "JOIN business b ON b.id_business = o.id_business "
+                                      "LEFT JOIN users u ON u.id_user = o.id_user_creator "
+                                      "LEFT JOIN doc_type d ON d.id_doc_type = o.id_doc_type "
+                                      "WHERE o.id_vesk_oper = ?"),
+                       {id}, fields);
     };
     return provider;
 }

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
-#include <QtEndian>
 
 namespace vesk::server {
 
@@ -39,13 +38,6 @@ double crossRate(const Rate &rate, const std::optional<Rate> &reference)
     if (reference->value.isZero())
         return 0;
     return rate.value.toDouble() / reference->value.toDouble();
-}
-
-QByteArray stamp(const QDateTime &since)
-{
-    QByteArray bytes(8, '\0');
-    qToBigEndian<qint64>(since.toMSecsSinceEpoch(), bytes.data());
-    return bytes;
 }
 
 ProviderDef currencies()
@@ -110,7 +102,7 @@ ProviderDef currencies()
             }
             rows.append({id, currency[1], currency[2], currency[3], currency[4], currency[5], value,
                          rateValue, currency[6], isBase,
-                         rate ? QVariant(stamp(rate->since)) : QVariant(), QVariant()});
+                         rate ? changeStamp(rate->since) : QVariant(), QVariant()});
         }
         return rows;
     };
