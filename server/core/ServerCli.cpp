@@ -1,11 +1,13 @@
 #include "ServerCli.h"
 
 #include "Database.h"
+#include "DatabaseBackup.h"
 #include "DemoLoader.h"
 #include "LoginLocks.h"
 #include "Migrator.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
+#include "ServerConfigFile.h"
 #include "ServiceRegistry.h"
 #include "TcpListener.h"
 #include "UserStore.h"
@@ -41,11 +43,19 @@ Subcommands (act on the database of --db, then exit):
                                       one business
   list                                the users and their rights
   history ID                          the history of operation ID: who changed what, when
+  backup --to FILE [--force]          copy the database while the server serves it (SQLite:
+                                      online backup; PostgreSQL: pg_dump)
+  restore --from FILE [--force]       load a copy into the database; refused when the
+                                      database holds data, unless --force
 Live sessions belong to the running server process and cannot be listed from here.
 
 Without a subcommand the server listens for workstations (default 127.0.0.1:211).
 Limits (--max-connections and the others) hold for that listening server.
 Database URLs: sqlite:PATH or postgresql://user[:password]@host:port/db.
+
+--config FILE reads options from a file, one "name = value" line each (the long name
+without dashes, e.g. "db = sqlite:/var/lib/vesk/vesk.sqlite", "listen = 0.0.0.0:211");
+'#' starts a comment. Only options with a value may be set there; the command line wins.
 )";
 
 QString readPasswordLine()
@@ -201,7 +211,7 @@ void prepareDatabase(const QString &name, const DatabaseUrl &url, bool init)
                           << (applied.isEmpty() ? QStringLiteral("none") : applied.join(u' '));
     } else if (!migrator.isCurrent()) {
         throw VeskError(QStringLiteral("Схема базы данных %1 не создана или устарела; "
-                                       "запустите сервер с --init")
+                                       "выполните vesk-server --init")
                             .arg(url.display()));
     }
 }
@@ -286,6 +296,31 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
     return 0;
 }
 
+int runBackupCommand(const QStringList &words, const QCommandLineParser &parser,
+                     const DatabaseUrl &url)
+{
+    const bool backup = words[0] == QLatin1String("backup");
+    const QString fileOption = backup ? QStringLiteral("to") : QStringLiteral("from");
+    if (words.size() != 1 || !parser.isSet(fileOption))
+        throw VeskError(
+            QStringLiteral("%1: нужен --%2 ФАЙЛ; см. --help").arg(words[0], fileOption));
+    const QString file = parser.value(fileOption);
+    const bool force = parser.isSet(QStringLiteral("force"));
+    DatabaseBackup copies(url);
+    if (backup) {
+        copies.backup(file, force);
+        qInfo().noquote() << "Копия базы" << url.display() << "записана в" << file;
+        return 0;
+    }
+    const QList<int> versions = copies.restore(file, force);
+    qInfo().noquote() << "База" << url.display() << "восстановлена из" << file << "- версия схемы"
+                      << versions.constLast();
+    Database db(url);
+    if (!Migrator(db).isCurrent())
+        qInfo().noquote() << "Схема копии старее этого сервера: выполните vesk-server --init";
+    return 0;
+}
+
 bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
 {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
@@ -349,7 +384,17 @@ int ServerCli::run(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Vesk application server") +
                                      QString::fromUtf8(helpText));
     parser.addHelpOption();
-    parser.addOptions({
+    const QList<QCommandLineOption> options{
+        {QStringLiteral("config"),
+         QStringLiteral("Read options from this file first; the command line wins."),
+         QStringLiteral("path")},
+        {QStringLiteral("to"), QStringLiteral("File the copy is written to, for backup."),
+         QStringLiteral("path")},
+        {QStringLiteral("from"), QStringLiteral("File the copy is read from, for restore."),
+         QStringLiteral("path")},
+        {QStringLiteral("force"),
+         QStringLiteral("Let backup replace an existing file and restore replace a database "
+                        "that holds data.")},
         {QStringLiteral("db"),
          QStringLiteral("Database URL (default: a SQLite file in the "
                         "server's data folder)."),
@@ -410,8 +455,22 @@ int ServerCli::run(const QStringList &arguments)
         {QStringLiteral("login-lock-time"),
          QStringLiteral("Seconds a locked login name stays locked (default 900)."),
          QStringLiteral("s")},
-    });
-    if (!parser.parse(arguments)) {
+    };
+    parser.addOptions(options);
+    QStringList merged;
+    try {
+        QSet<QString> valueOptions;
+        for (const QCommandLineOption &option : options) {
+            if (!option.valueName().isEmpty())
+                valueOptions.unite(QSet<QString>(option.names().cbegin(),
+                                                 option.names().cend()));
+        }
+        merged = ServerConfigFile::merge(arguments, valueOptions);
+    } catch (const VeskError &error) {
+        QTextStream(stderr) << error.message() << '\n';
+        return ExitUsage;
+    }
+    if (!parser.parse(merged)) {
         QTextStream(stderr) << parser.errorText() << '\n';
         return ExitUsage;
     }
@@ -428,6 +487,10 @@ int ServerCli::run(const QStringList &arguments)
         if (words.isEmpty() && !parseListen(parser.value(QStringLiteral("listen")), address, port))
             throw VeskError(QStringLiteral("--listen: ожидается ХОСТ:ПОРТ, получено %1")
                                 .arg(parser.value(QStringLiteral("listen"))));
+        // A copy is taken and loaded whatever the schema's version: before an upgrade too.
+        if (words.value(0) == QLatin1String("backup") ||
+            words.value(0) == QLatin1String("restore"))
+            return runBackupCommand(words, parser, config.defaultDatabase());
         if (!words.isEmpty()) {
             prepareDatabase(config.defaultName(), config.defaultDatabase(), init);
             return runSubcommand(words, parser, config.defaultDatabase(), config.limits);
