@@ -240,6 +240,7 @@ void SqlLayerTest::failedMigrationLeavesNothing()
         QStringLiteral("CREATE TABLE half_t (x INTEGER);\nINSERT INTO nowhere VALUES (1);"));
     Migrator migrator(*m_db);
     QVERIFY_THROWS_EXCEPTION(VeskError, migrator.migrate(m_scripts->path()));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT MAX(version) FROM schema_version")).toInt(), 1);
     QVERIFY(tableExists(QStringLiteral("ok_t")));
     QVERIFY(!tableExists(QStringLiteral("half_t")));
     QVERIFY(!migrator.isCurrent(m_scripts->path()));
