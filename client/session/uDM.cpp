@@ -132,7 +132,7 @@ void TDM::startUp()
     Capt = QVariant();
     BusinessList.clear();
     LoginFailed = true;
-    if (QFileInfo::exists(IniFile::path())) {
+    if (QFileInfo::exists(IniFile::readPath())) {
         readIniFile();
     } else {
         ShowSettingsDialog(true);
@@ -153,7 +153,8 @@ void TDM::startUp()
 
 void TDM::readIniFile()
 {
-    QSettings ini(IniFile::path(), QSettings::IniFormat);
+    const QString file = IniFile::readPath();
+    QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(kSection);
     HostName = iniText(ini.value(QStringLiteral("HostName"), kDefaultHost));
     Port = iniText(ini.value(QStringLiteral("Port"), kDefaultPort));
@@ -168,7 +169,7 @@ void TDM::readIniFile()
     m_rsCA->setTls(ini.value(QStringLiteral("TLS"), false).toBool(),
                    certificate.isEmpty()
                        ? QString()
-                       : QFileInfo(IniFile::path()).dir().absoluteFilePath(certificate));
+                       : QFileInfo(file).dir().absoluteFilePath(certificate));
     if (!Capt.isNull())
         Dialogs::setApplicationTitle(Capt.toString());
 }

@@ -6,6 +6,7 @@
 #include "uDM.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -124,6 +125,67 @@ private Q_SLOTS:
         QCOMPARE(shown, checked);
         RegistryKey::setStoreFile(QString());
         IniFile::setPath(QString());
+    }
+
+    // The machine's default names the server until the user has settings of their own; what
+    // the user saves goes to their own file, never to the machine's.
+    void machineDefaultServer_data()
+    {
+        QTest::addColumn<QString>("own");      // HostName of the user's own file; empty: none
+        QTest::addColumn<QString>("machine");  // of the machine's file; empty: none
+        QTest::addColumn<QString>("host");     // what the start reads; empty: it asks
+        QTest::newRow("machine default") << "" << "vesk-host" << "vesk-host";
+        QTest::newRow("own settings win") << "own-host" << "vesk-host" << "own-host";
+        QTest::newRow("neither: the settings are asked for") << "" << "" << "";
+    }
+    void machineDefaultServer()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, machine);
+        QFETCH(QString, host);
+        QTemporaryDir dir;
+        RegistryKey::setStoreFile(dir.filePath("store.json"));
+        IniFile::setPath(dir.filePath("user/vesk-manager.ini"));
+        IniFile::setSystemPath(dir.filePath("etc/vesk-manager.ini"));
+        const auto write = [](const QString &path, const QString &hostName) {
+            QSettings ini(path, QSettings::IniFormat);
+            ini.setValue("AppServer/HostName", hostName);
+            ini.setValue("AppServer/Port", "2118");
+        };
+        if (!own.isEmpty())
+            write(IniFile::path(), own);
+        if (!machine.isEmpty())
+            write(IniFile::systemPath(), machine);
+        const QByteArray machineBefore = [&] {
+            QFile file(IniFile::systemPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        bool asked = false;
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            if (auto *settings = dynamic_cast<TSettings *>(&dialog)) {
+                asked = true;
+                settings->edServer->setText("typed-host");
+                settings->edPort->setText("2118");
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected); // the login
+        });
+        dialogs.dialogScripts.append([](QDialog &) { return int(QDialog::Rejected); });
+        TDM dm;
+        dm.startUp();
+        QCOMPARE(asked, host.isEmpty());
+        QCOMPARE(dm.HostName, host.isEmpty() ? QStringLiteral("typed-host") : host);
+        QCOMPARE(dm.Port, QStringLiteral("2118"));
+        dm.SaveSettings();
+        QVERIFY(QFileInfo::exists(IniFile::path()));
+        QFile machineFile(IniFile::systemPath());
+        QCOMPARE(machineFile.open(QIODevice::ReadOnly) ? machineFile.readAll() : QByteArray(),
+                 machineBefore);
+        RegistryKey::setStoreFile(QString());
+        IniFile::setPath(QString());
+        IniFile::setSystemPath(QString());
     }
 };
 
