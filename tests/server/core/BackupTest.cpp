@@ -21,9 +21,15 @@ namespace {
 
 constexpr int Writers = 8;
 
-ServerProcess::Result runServer(const QStringList &arguments, const QByteArray &input = {})
+ServerProcess::Result runServer(const QStringList &arguments, const QByteArray &input = {},
+                                const QString &searchPath = QString())
 {
     QProcess process;
+    if (!searchPath.isNull()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), searchPath);
+        process.setProcessEnvironment(environment);
+    }
     process.start(ServerProcess::binary(), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -63,6 +69,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void forcedRestoreReplacesData();
+    void missingPgDumpIsNamed();
 
 private:
     std::unique_ptr<wire::RemoteConnection> logIn();
@@ -294,6 +301,22 @@ void BackupTest::forcedRestoreReplacesData()
     };
     QCOMPARE(users(other.url()), users(m_server->database().url()));
     QCOMPARE(writersRows(other.url()), writersRows(m_server->database().url()));
+}
+
+// Without the PostgreSQL client programs the administrator is told which package to install,
+// and no file is left behind.
+void BackupTest::missingPgDumpIsNamed()
+{
+    if (m_backend != TestDatabase::Backend::Postgres)
+        QSKIP("SQLite copies need no outside program");
+    const auto result =
+        runServer({"--db", m_server->database().url(), "backup", "--to", copyFile()}, {},
+                  m_server->database().folder());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("Программа pg_dump не найдена: установите пакет "
+                                 "postgresql-client"),
+             qPrintable(result.err));
+    QCOMPARE(QDir(m_server->database().folder()).entryList({"copy.bak*"}), QStringList());
 }
 
 VESK_BACKEND_TEST_MAIN(BackupTest)
