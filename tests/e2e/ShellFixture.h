@@ -23,10 +23,13 @@ public:
     {
         RegistryKey::setStoreFile(m_dir->filePath(QStringLiteral("store.json")));
         IniFile::setPath(m_dir->filePath(QStringLiteral("vesk-manager.ini")));
+        // The machine's own default (an installed package's) stays out of the tests.
+        IniFile::setSystemPath(m_dir->filePath(QStringLiteral("machine/vesk-manager.ini")));
     }
     ~ShellFixture()
     {
         IniFile::setPath(QString());
+        IniFile::setSystemPath(QString());
         RegistryKey::setStoreFile(QString());
     }
 

@@ -212,6 +212,23 @@ private Q_SLOTS:
         QVERIFY(RegistryKey::open(kMainKey, false)->valueExists("ShowSplash"));
     }
 
+    // An installed workstation: no file of the user's own, the machine's default names the
+    // server; the user logs in without being asked for it.
+    void machineDefaultFindsTheServer()
+    {
+        QSettings machine(IniFile::systemPath(), QSettings::IniFormat);
+        machine.setValue("AppServer/HostName", m_server->host());
+        machine.setValue("AppServer/Port", QString::number(m_server->port()));
+        machine.sync();
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append(ShellFixture::login("manager", m_server->password()));
+        TDM dm;
+        dm.startUp();
+        QCOMPARE(dialogs.dialogsRun, QStringList{"LogInForm"});
+        QVERIFY(!dm.LoginFailed);
+        QCOMPARE(dm.Port, QString::number(m_server->port()));
+    }
+
     void noIniFileAndNoServerEndsTheProgram()
     {
         ScriptedDialogs dialogs; // the settings dialog is cancelled

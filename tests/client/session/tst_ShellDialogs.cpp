@@ -95,6 +95,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         RegistryKey::setStoreFile(dir.filePath("store.json"));
         IniFile::setPath(dir.filePath("vesk-manager.ini"));
+        IniFile::setSystemPath(dir.filePath("machine.ini"));
         ScriptedDialogs dialogs;
         dialogs.dialogScripts.append([&](QDialog &dialog) {
             auto &settings = dynamic_cast<TSettings &>(dialog);
@@ -125,6 +126,7 @@ private Q_SLOTS:
         QCOMPARE(shown, checked);
         RegistryKey::setStoreFile(QString());
         IniFile::setPath(QString());
+        IniFile::setSystemPath(QString());
     }
 
     // The machine's default names the server until the user has settings of their own; what
