@@ -4,6 +4,7 @@
 #include "VeskError.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace vesk::server {
 
@@ -143,6 +144,84 @@ void StockLedger::ship(Database &db, const StockMovement &movement)
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     balance.amountSend += quantity;
     store(db, movement.goods, movement.warehouse, balance);
+}
+
+namespace {
+
+QString idList(const QSet<qint64> &ids)
+{
+    QStringList list;
+    for (const qint64 id : ids)
+        list.append(QString::number(id));
+    list.sort();
+    return list.join(u',');
+}
+
+} // namespace
+
+NegativeStockCheck::NegativeStockCheck(Database &db, const QList<Place> &places) : m_db(db)
+{
+    QSet<qint64> warehouses;
+    for (const Place &place : places)
+        warehouses.insert(place.second);
+    if (warehouses.isEmpty())
+        return;
+    // Ids are numbers the server holds, never text from a request.
+    QSet<qint64> guarded;
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT w.id_warehouse FROM warehouse w JOIN business b ON "
+                                "b.id_business = w.id_business WHERE "
+                                "b.forbid_negative_stock <> 0 AND w.id_warehouse IN (%1)")
+                     .arg(idList(warehouses)),
+                 {}, {FieldType::Integer}))
+        guarded.insert(row[0].toLongLong());
+    for (const Place &place : places) {
+        if (guarded.contains(place.second) && !m_guarded.contains(place))
+            m_guarded.append(place);
+    }
+    m_before = amounts();
+}
+
+QHash<NegativeStockCheck::Place, Decimal> NegativeStockCheck::amounts() const
+{
+    QHash<Place, Decimal> found;
+    if (m_guarded.isEmpty())
+        return found;
+    QSet<qint64> goods;
+    QSet<qint64> warehouses;
+    for (const Place &place : m_guarded) {
+        goods.insert(place.first);
+        warehouses.insert(place.second);
+    }
+    for (const QVariantList &row :
+         m_db.rows(QStringLiteral("SELECT id_goods, id_warehouse, total_amount FROM "
+                                  "stock_balance WHERE id_goods IN (%1) AND id_warehouse IN (%2)")
+                       .arg(idList(goods), idList(warehouses)),
+                   {}, {FieldType::Integer, FieldType::Integer, FieldType::Decimal}))
+        found.insert({row[0].toLongLong(), row[1].toLongLong()}, row[2].value<Decimal>());
+    return found;
+}
+
+void NegativeStockCheck::check() const
+{
+    if (m_guarded.isEmpty())
+        return;
+    const QHash<Place, Decimal> after = amounts();
+    for (const Place &place : m_guarded) {
+        const Decimal held = m_before.value(place);
+        const Decimal left = after.value(place);
+        if (left >= Decimal() || left >= held)
+            continue;
+        const QList<QVariantList> names = m_db.rows(
+            QStringLiteral("SELECT (SELECT name FROM goods WHERE id_goods = ?), "
+                           "(SELECT name FROM warehouse WHERE id_warehouse = ?)"),
+            {place.first, place.second}, {FieldType::String, FieldType::String});
+        throw VeskError(QStringLiteral("Остаток товара «%1» на складе «%2» станет "
+                                       "отрицательным: есть %3, останется %4")
+                            .arg(names.value(0).value(0).toString(),
+                                 names.value(0).value(1).toString(), held.toString(),
+                                 left.toString()));
+    }
 }
 
 } // namespace vesk::server

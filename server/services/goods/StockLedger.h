@@ -2,8 +2,11 @@
 
 #include "Decimal.h"
 
+#include <QHash>
+#include <QList>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace vesk::server {
 
@@ -39,6 +42,27 @@ public:
     // unknown to it.
     static Decimal baseQuantity(Database &db, qint64 goods, std::optional<qint64> measure,
                                 Decimal quantity);
+};
+
+// The remainders a save may take goods out of, where the warehouse's business forbids negative
+// remainders (business.forbid_negative_stock): made before the save moves anything (and after
+// the balances are locked), checked once it has moved everything, so an edit that takes its
+// lines back and applies them again is judged by what it leaves, not by the steps between.
+class NegativeStockCheck
+{
+public:
+    using Place = std::pair<qint64, qint64>; // goods, warehouse
+    NegativeStockCheck(Database &db, const QList<Place> &places);
+    // Throws VeskError "Остаток товара «X» на складе «Y» станет отрицательным: есть 2068,
+    // останется -2932" for the first place left below zero and below what it held.
+    void check() const;
+
+private:
+    QHash<Place, Decimal> amounts() const;
+
+    Database &m_db; // not owned
+    QList<Place> m_guarded;
+    QHash<Place, Decimal> m_before;
 };
 
 } // namespace vesk::server

@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Rights.h"
 #include "ServerSession.h"
+#include "StaleRowCheck.h"
 #include "StockLedger.h"
 #include "VeskError.h"
 
@@ -244,6 +245,14 @@ QList<WareLine> loadLines(Database &db, qint64 operation)
     return readLines(db, QStringLiteral("id_vesk_oper"), operation);
 }
 
+void lockOperation(Database &db, qint64 operation)
+{
+    if (!db.dialect().isSqlite()) {
+        db.run(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_vesk_oper = ?") + forUpdate(db),
+               {operation});
+    }
+}
+
 void lockBusinessStock(Database &db, qint64 business)
 {
     // SQLite writes one transaction at a time anyway (BEGIN IMMEDIATE).
@@ -252,6 +261,21 @@ void lockBusinessStock(Database &db, qint64 business)
         db.run(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(?, ?)) AS locked"),
                {StockLocks, int(business)});
     }
+}
+
+QList<std::pair<qint64, qint64>> stockPlaces(const OperHeader &header,
+                                             const QList<WareLine> &lines)
+{
+    QList<std::pair<qint64, qint64>> places;
+    if (header.kind != Warehouse)
+        return places;
+    for (const WareLine &line : lines) {
+        for (const auto &warehouse : {header.warehouse, header.warehouseExt}) {
+            if (warehouse)
+                places.append({line.goods, *warehouse});
+        }
+    }
+    return places;
 }
 
 void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines)
@@ -327,6 +351,27 @@ void checkReservationOpen(Database &db, const OperHeader &header)
         QStringLiteral("Резервирование %1 уже отгружено полностью").arg(*header.operExt));
 }
 
+namespace {
+
+// The line as the workstation read it (the old values of the row) is still the stored one.
+// Read after the operation is locked, so no other save can change it before this one commits.
+bool sameAsRead(Database &db, qint64 lineId, const DeltaRow &row)
+{
+    const QList<QVariantList> now = wareRows(db, WareRows::Line, lineId);
+    if (now.isEmpty())
+        return false;
+    const QList<FieldDef> fields = wareFields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const FieldDef &field = fields[i];
+        if (row.oldValues.contains(field.name) &&
+            !StaleRowCheck::sameValue(field.type, row.oldValues.value(field.name), now[0][i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void applyWareRow(ServerSession &session, const DeltaRow &row)
 {
     Database &db = session.db();
@@ -334,13 +379,15 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
     const bool isInsert = row.kind == DeltaRow::Kind::Insert;
     std::optional<WareLine> stored;
     qint64 operation = 0;
+    std::optional<qint64> lineId;
     if (isInsert) {
         const auto id = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper")));
         if (!id)
             throw VeskError(QStringLiteral("Не задана операция строки товара"));
         operation = *id;
     } else {
-        const auto lineId = idValue(row.oldValues.value(QStringLiteral("id_Vesk_OperWare")));
+        // A line never changes its operation, so its owner may be read before the lock.
+        lineId = idValue(row.oldValues.value(QStringLiteral("id_Vesk_OperWare")));
         const QVariant owner = lineId ? db.scalar(QStringLiteral("SELECT id_vesk_oper FROM "
                                                                  "vesk_oper_ware WHERE "
                                                                  "id_vesk_oper_ware = ?"),
@@ -349,39 +396,63 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
         if (!owner.isValid())
             throw VeskError(QStringLiteral("Строка товара не найдена"));
         operation = owner.toLongLong();
-        stored = readLines(db, QStringLiteral("id_vesk_oper_ware"), *lineId).value(0);
         const auto target = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper")));
         if (row.newValues.contains(QStringLiteral("id_Vesk_Oper")) && target != operation)
             throw VeskError(QStringLiteral("Строку товара нельзя перенести в другую операцию"));
     }
-    const OperHeader header = loadHeader(db, operation);
+    const OperHeader header = loadHeader(db, operation, Lock::Row);
     Rights::require(db, session.userId(), kindRight(header.kind), nullable(header.business));
     checkChangeable(header);
     if (!hasGoodsLines(header.kind))
         throw VeskError(QStringLiteral("Товары бывают только у складских операций и "
                                        "резервирований"));
+    if (lineId) {
+        if (!sameAsRead(db, *lineId, row)) {
+            // A line someone else deleted meanwhile needs deleting no more.
+            const bool gone = !db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper_ware WHERE "
+                                                        "id_vesk_oper_ware = ?"),
+                                         {*lineId})
+                                   .isValid();
+            if (gone && row.kind == DeltaRow::Kind::Delete) {
+                savepoint.release();
+                return;
+            }
+            throw VeskError(QStringLiteral("Запись изменена другим пользователем"));
+        }
+        stored = readLines(db, QStringLiteral("id_vesk_oper_ware"), *lineId).value(0);
+    }
+    if (header.operExt)
+        lockOperation(db, *header.operExt);
     lockBusinessStock(db, *header.business);
+    QList<WareLine> touched;
+    if (stored)
+        touched.append(*stored);
+    if (const auto goods = idValue(row.newValues.value(QStringLiteral("id_Goods"))))
+        touched.append({0, *goods});
+    const NegativeStockCheck negativeStock(db, stockPlaces(header, touched));
     const Snapshot before = stored ? lineSnapshot(db, stored->id) : Snapshot();
     if (stored) {
         QList<WareLine> old{*stored};
         undoStockEffect(db, header, old);
     }
-    qint64 lineId = stored ? stored->id : 0;
+    qint64 savedId = stored ? stored->id : 0;
     if (row.kind == DeltaRow::Kind::Delete) {
-        db.run(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"), {lineId});
+        db.run(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"),
+               {savedId});
     } else {
         QList<WareLine> lines{lineFromRow(db, header, row.newValues, stored)};
         applyStockEffect(db, header, lines);
         writeLine(db, operation, lines[0], isInsert);
-        lineId = lines[0].id;
+        savedId = lines[0].id;
     }
+    negativeStock.check();
     updateTotals(db, header);
     if (header.kind == Reservation)
         checkReservationCovered(db, header.id);
     if (header.operExt)
         checkReservationCovered(db, *header.operExt);
     const Snapshot after =
-        row.kind == DeltaRow::Kind::Delete ? Snapshot() : lineSnapshot(db, lineId);
+        row.kind == DeltaRow::Kind::Delete ? Snapshot() : lineSnapshot(db, savedId);
     audit(session, operation, QStringLiteral("Товары"), before, after);
     savepoint.release();
 }

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Rights.h"
 #include "ServerSession.h"
+#include "StockLedger.h"
 #include "VeskError.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ bool hasLiveChildren(Database &db, qint64 operation)
 
 OperHeader storedForChange(ServerSession &session, qint64 id)
 {
-    const OperHeader stored = loadHeader(session.db(), id);
+    const OperHeader stored = loadHeader(session.db(), id, Lock::Row);
     const bool known = stored.kind == Empty || stored.kind == Financial ||
                        stored.kind == Offset || hasGoodsLines(stored.kind);
     if (!known) {
@@ -75,6 +76,8 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
     }
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
+    const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines) +
+                                                   stockPlaces(header, lines));
     undoStockEffect(db, stored, lines);
     if (header.business != stored.business && !lines.isEmpty()) {
         // The goods of another business cannot stay; the editor shows the list emptied.
@@ -87,6 +90,7 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
     }
     updateHeader(session, header);
     applyStockEffect(db, header, lines);
+    negativeStock.check();
     storeLineValues(db, lines);
     updateTotals(db, header);
     if (header.kind == Reservation)
@@ -119,7 +123,9 @@ void deleteOperation(ServerSession &session, qint64 id)
         lockBusinessStock(db, *stored.business);
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
+    const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines));
     undoStockEffect(db, stored, lines);
+    negativeStock.check();
     const QDateTime now = QDateTime::currentDateTime();
     db.run(QStringLiteral("UPDATE vesk_oper SET deleted = 1, date_deleted = ?, "
                           "id_user_deleted = ?, last_updated = ? WHERE id_vesk_oper = ?"),
