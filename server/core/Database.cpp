@@ -122,6 +122,9 @@ Database::Database(const DatabaseUrl &url)
         }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Savepoints keep their statement journal in memory rather than in a temporary file
+        // per statement; synchronous stays FULL, so an acknowledged save survives a power cut.
+        exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }

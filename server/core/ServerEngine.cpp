@@ -180,7 +180,13 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     QList<Param> paramValues = request.params;
     ParamList params(paramValues);
     wire::Response response;
-    TransactionGuard transaction(m_session.db());
+    Database &db = m_session.db();
+    // Inside the workstation's transaction one savepoint for the whole call, so that a refused
+    // apply takes back only itself; otherwise a transaction of its own.
+    const bool nested = db.inTransaction();
+    TransactionGuard transaction(db);
+    if (nested)
+        db.exec(QStringLiteral("SAVEPOINT apply_call"));
     StaleRowCheck staleRows(*provider, m_session, params);
     // All rows or none: the first refused row stops the save and undoes the others.
     for (int i = 0; i < request.delta.size(); ++i) {
@@ -191,11 +197,17 @@ wire::Response ServerEngine::apply(const wire::Request &request)
             staleRows.require(request.delta.at(i));
             provider->applyRow(m_session, params, request.delta.at(i));
         } catch (const VeskError &error) {
+            if (nested) {
+                db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT apply_call"));
+                db.exec(QStringLiteral("RELEASE SAVEPOINT apply_call"));
+            }
             response.apply.errorCount = 1;
             response.apply.errors.append({i, error.message()});
             return response;
         }
     }
+    if (nested)
+        db.exec(QStringLiteral("RELEASE SAVEPOINT apply_call"));
     transaction.commit();
     return response;
 }

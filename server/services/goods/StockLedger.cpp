@@ -20,18 +20,16 @@ struct Balance
 };
 
 // The balance row of the goods in the warehouse, made when missing and locked for the rest
-// of the transaction (SQLite holds the write lock from the insert on).
+// of the transaction, in one statement: the upsert's no-op update locks an existing row on
+// PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE on).
 Balance lockedBalance(Database &db, qint64 goods, qint64 warehouse)
 {
-    db.run(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES (?, ?) "
-                          "ON CONFLICT (id_goods, id_warehouse) DO NOTHING"),
-           {goods, warehouse});
-    const QString lock = db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
-    const QList<QVariantList> rows =
-        db.rows(QStringLiteral("SELECT total_amount, total_sum, amount_rez, sum_rez, amount_send "
-                               "FROM stock_balance WHERE id_goods = ? AND id_warehouse = ?") +
-                    lock,
-                {goods, warehouse}, QList<FieldType>(5, FieldType::Decimal));
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES (?, ?) "
+                       "ON CONFLICT (id_goods, id_warehouse) DO UPDATE SET "
+                       "id_goods = excluded.id_goods "
+                       "RETURNING total_amount, total_sum, amount_rez, sum_rez, amount_send"),
+        {goods, warehouse}, QList<FieldType>(5, FieldType::Decimal));
     if (rows.isEmpty())
         throw VeskError(QStringLiteral("Ошибка базы данных: остаток товара не найден"));
     const QVariantList &row = rows[0];
@@ -88,6 +86,19 @@ void checkWarehouse(Database &db, qint64 warehouse)
     }
 }
 
+// The movement's quantity in base units, the goods item and the warehouse checked unless the
+// caller knows them.
+Decimal checkedQuantity(Database &db, const StockMovement &movement)
+{
+    if (movement.known && !movement.measure)
+        return movement.quantity;
+    const Decimal quantity = StockLedger::baseQuantity(db, movement.goods, movement.measure,
+                                                       movement.quantity);
+    if (!movement.known)
+        checkWarehouse(db, movement.warehouse);
+    return quantity;
+}
+
 } // namespace
 
 Decimal StockLedger::baseQuantity(Database &db, qint64 goods, std::optional<qint64> measure,
@@ -112,8 +123,7 @@ Decimal StockLedger::baseQuantity(Database &db, qint64 goods, std::optional<qint
 
 Decimal StockLedger::move(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
-    checkWarehouse(db, movement.warehouse);
+    const Decimal quantity = checkedQuantity(db, movement);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     // A receipt without a value brings goods at no cost.
     const Decimal value = quantity > Decimal() && !movement.value
@@ -127,8 +137,7 @@ Decimal StockLedger::move(Database &db, const StockMovement &movement)
 
 Decimal StockLedger::reserve(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
-    checkWarehouse(db, movement.warehouse);
+    const Decimal quantity = checkedQuantity(db, movement);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     const Decimal value = movedValue(balance, quantity, movement.value);
     balance.amountRez += quantity;
@@ -139,8 +148,7 @@ Decimal StockLedger::reserve(Database &db, const StockMovement &movement)
 
 void StockLedger::ship(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
-    checkWarehouse(db, movement.warehouse);
+    const Decimal quantity = checkedQuantity(db, movement);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     balance.amountSend += quantity;
     store(db, movement.goods, movement.warehouse, balance);
@@ -159,16 +167,18 @@ QString idList(const QSet<qint64> &ids)
 
 } // namespace
 
-NegativeStockCheck::NegativeStockCheck(Database &db, const QList<Place> &places) : m_db(db)
+NegativeStockCheck::NegativeStockCheck(Database &db, const QList<Place> &places,
+                                       std::optional<bool> forbidden)
+    : m_db(db)
 {
     QSet<qint64> warehouses;
     for (const Place &place : places)
         warehouses.insert(place.second);
-    if (warehouses.isEmpty())
+    if (warehouses.isEmpty() || forbidden == false)
         return;
     // Ids are numbers the server holds, never text from a request.
-    QSet<qint64> guarded;
-    for (const QVariantList &row :
+    QSet<qint64> guarded = forbidden ? warehouses : QSet<qint64>();
+    for (const QVariantList &row : forbidden ? QList<QVariantList>() :
          db.rows(QStringLiteral("SELECT w.id_warehouse FROM warehouse w JOIN business b ON "
                                 "b.id_business = w.id_business WHERE "
                                 "b.forbid_negative_stock <> 0 AND w.id_warehouse IN (%1)")

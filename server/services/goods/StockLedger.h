@@ -20,6 +20,9 @@ struct StockMovement
     Decimal quantity;              // in the measure below; negative takes goods out
     std::optional<qint64> measure; // none: the goods item's base measure
     std::optional<Decimal> value;  // none: the average cost of what the warehouse holds
+    // The caller knows the goods item and the warehouse exist (an operation's checked line):
+    // a movement in base units then costs two statements, the balance locked and written.
+    bool known = false;
 };
 
 // The stock balances of goods by warehouse (stock_balance), kept up to date by every
@@ -52,7 +55,10 @@ class NegativeStockCheck
 {
 public:
     using Place = std::pair<qint64, qint64>; // goods, warehouse
-    NegativeStockCheck(Database &db, const QList<Place> &places);
+    // forbidden: whether the business of every place forbids negative remainders, when the
+    // caller knows; read from the warehouses' businesses otherwise.
+    NegativeStockCheck(Database &db, const QList<Place> &places,
+                       std::optional<bool> forbidden = std::nullopt);
     // Throws VeskError "Остаток товара «X» на складе «Y» станет отрицательным: есть 2068,
     // останется -2932" for the first place left below zero and below what it held.
     void check() const;

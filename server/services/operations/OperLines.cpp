@@ -6,7 +6,6 @@
 #include "Operations_p.h"
 
 #include "Database.h"
-#include "Rights.h"
 #include "ServerSession.h"
 #include "StaleRowCheck.h"
 #include "StockLedger.h"
@@ -38,7 +37,8 @@ Decimal operationRate(Database &db, const OperHeader &header)
 StockMovement movement(qint64 goods, qint64 warehouse, Decimal quantity,
                        std::optional<Decimal> value = std::nullopt)
 {
-    return {goods, warehouse, quantity, std::nullopt, value};
+    // Lines name goods checked when they were written, headers warehouses checked likewise.
+    return {goods, warehouse, quantity, std::nullopt, value, true};
 }
 
 void applyLine(Database &db, const OperHeader &h, Decimal rate, WareLine &line)
@@ -145,19 +145,23 @@ WareLine lineFromRow(Database &db, const OperHeader &h, const QVariantMap &value
             throw VeskError(QStringLiteral("Не выбран товар"));
         line.goods = *goods;
     }
-    const QList<QVariantList> goods =
-        db.rows(QStringLiteral("SELECT id_business, id_measure, name FROM goods WHERE id_goods = ?"),
-                {line.goods}, {FieldType::Integer, FieldType::Integer, FieldType::String});
+    const auto sentMeasure = idValue(value("id_Measure"));
+    const bool measureChanged = has("id_Measure") || !stored || has("id_Goods");
+    // The goods item and the factor of the line's measure in one reading.
+    const QList<QVariantList> goods = db.rows(
+        QStringLiteral("SELECT g.id_business, g.id_measure, g.name, m.koef FROM goods g "
+                       "LEFT JOIN goods_measure m ON m.id_goods = g.id_goods AND "
+                       "m.id_measure = ? WHERE g.id_goods = ?"),
+        {measureChanged ? nullable(sentMeasure) : QVariant(line.measure), line.goods},
+        {FieldType::Integer, FieldType::Integer, FieldType::String, FieldType::Decimal});
     if (goods.isEmpty())
         throw VeskError(QStringLiteral("Товар (код %1) не найден").arg(line.goods));
     if (goods[0][0].toLongLong() != *h.business) {
         throw VeskError(
             QStringLiteral("Товар «%1» относится к другому бизнесу").arg(goods[0][2].toString()));
     }
-    if (has("id_Measure") || !stored || has("id_Goods")) {
-        const auto measure = idValue(value("id_Measure"));
-        line.measure = measure ? *measure : goods[0][1].toLongLong();
-    }
+    if (measureChanged)
+        line.measure = sentMeasure ? *sentMeasure : goods[0][1].toLongLong();
     // Sums come from the quantity and the price as the workstation holds them (floats), rounded
     // once: 3 x 33.333... stays 100.
     double amount = line.amount.toDouble();
@@ -178,7 +182,14 @@ WareLine lineFromRow(Database &db, const OperHeader &h, const QVariantMap &value
     if (line.amount < Decimal())
         throw VeskError(
             QStringLiteral("Количество товара «%1» меньше нуля").arg(goods[0][2].toString()));
-    line.realKoef = StockLedger::baseQuantity(db, line.goods, line.measure, Decimal::fromInt(1));
+    if (line.measure == goods[0][1].toLongLong())
+        line.realKoef = Decimal::fromInt(1);
+    else if (!goods[0][3].isNull())
+        line.realKoef = goods[0][3].value<Decimal>();
+    else
+        throw VeskError(QStringLiteral("Единица измерения %1 не задана для товара %2")
+                            .arg(line.measure)
+                            .arg(line.goods));
     line.amountBase = line.amount * line.realKoef;
     line.summ = line.amount.isZero() ? line.price.value_or(Decimal())
                                      : Decimal::fromDouble(amount * price);
@@ -309,19 +320,15 @@ void updateTotals(Database &db, const OperHeader &header)
 {
     if (!hasGoodsLines(header.kind))
         return;
-    db.run(QStringLiteral("UPDATE vesk_oper SET "
-                          "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
-                          "WHERE id_vesk_oper = ?), "
-                          "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
-                          "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ?"),
-           {header.id, header.id, header.id});
-    if (!header.curOper) {
-        const QList<QVariantList> total =
-            db.rows(QStringLiteral("SELECT summ_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
-                    {header.id}, {FieldType::Decimal});
-        if (!total.isEmpty() && !total[0][0].value<Decimal>().isZero())
-            throw VeskError(QStringLiteral("Не выбрана валюта расчета"));
-    }
+    const QList<QVariantList> total = db.rows(
+        QStringLiteral("UPDATE vesk_oper SET "
+                       "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
+                       "WHERE id_vesk_oper = ?), "
+                       "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
+                       "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ? RETURNING summ_oper"),
+        {header.id, header.id, header.id}, {FieldType::Decimal});
+    if (!header.curOper && !total.isEmpty() && !total[0][0].value<Decimal>().isZero())
+        throw VeskError(QStringLiteral("Не выбрана валюта расчета"));
 }
 
 void checkReservationCovered(Database &db, qint64 reservation)
@@ -375,7 +382,6 @@ bool sameAsRead(Database &db, qint64 lineId, const DeltaRow &row)
 void applyWareRow(ServerSession &session, const DeltaRow &row)
 {
     Database &db = session.db();
-    Savepoint savepoint(db);
     const bool isInsert = row.kind == DeltaRow::Kind::Insert;
     std::optional<WareLine> stored;
     qint64 operation = 0;
@@ -400,8 +406,9 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
         if (row.newValues.contains(QStringLiteral("id_Vesk_Oper")) && target != operation)
             throw VeskError(QStringLiteral("Строку товара нельзя перенести в другую операцию"));
     }
+    // The right (1, of both kinds with goods lines) in the operation's business is the core's
+    // check of the row.
     const OperHeader header = loadHeader(db, operation, Lock::Row);
-    Rights::require(db, session.userId(), kindRight(header.kind), nullable(header.business));
     checkChangeable(header);
     if (!hasGoodsLines(header.kind))
         throw VeskError(QStringLiteral("Товары бывают только у складских операций и "
@@ -413,10 +420,8 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
                                                         "id_vesk_oper_ware = ?"),
                                          {*lineId})
                                    .isValid();
-            if (gone && row.kind == DeltaRow::Kind::Delete) {
-                savepoint.release();
+            if (gone && row.kind == DeltaRow::Kind::Delete)
                 return;
-            }
             throw VeskError(QStringLiteral("Запись изменена другим пользователем"));
         }
         stored = readLines(db, QStringLiteral("id_vesk_oper_ware"), *lineId).value(0);
@@ -429,7 +434,8 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
         touched.append(*stored);
     if (const auto goods = idValue(row.newValues.value(QStringLiteral("id_Goods"))))
         touched.append({0, *goods});
-    const NegativeStockCheck negativeStock(db, stockPlaces(header, touched));
+    const NegativeStockCheck negativeStock(db, stockPlaces(header, touched),
+                                           header.forbidNegativeStock);
     const Snapshot before = stored ? lineSnapshot(db, stored->id) : Snapshot();
     if (stored) {
         QList<WareLine> old{*stored};
@@ -454,7 +460,6 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
     const Snapshot after =
         row.kind == DeltaRow::Kind::Delete ? Snapshot() : lineSnapshot(db, savedId);
     audit(session, operation, QStringLiteral("Товары"), before, after);
-    savepoint.release();
 }
 
 } // namespace vesk::server::operations

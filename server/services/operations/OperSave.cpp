@@ -76,8 +76,11 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
     }
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
-    const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines) +
-                                                   stockPlaces(header, lines));
+    // A business changed: the new one's setting is read with its warehouses.
+    const NegativeStockCheck negativeStock(
+        db, stockPlaces(stored, lines) + stockPlaces(header, lines),
+        header.business == stored.business ? std::optional<bool>(stored.forbidNegativeStock)
+                                           : std::nullopt);
     undoStockEffect(db, stored, lines);
     if (header.business != stored.business && !lines.isEmpty()) {
         // The goods of another business cannot stay; the editor shows the list emptied.
@@ -123,7 +126,8 @@ void deleteOperation(ServerSession &session, qint64 id)
         lockBusinessStock(db, *stored.business);
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
-    const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines));
+    const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines),
+                                           stored.forbidNegativeStock);
     undoStockEffect(db, stored, lines);
     negativeStock.check();
     const QDateTime now = QDateTime::currentDateTime();

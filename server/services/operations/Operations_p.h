@@ -100,6 +100,7 @@ struct OperHeader
     bool visaed = false;
     bool sended = false;
     bool deleted = false;
+    bool forbidNegativeStock = false; // of its business
 };
 
 // " FOR UPDATE" on PostgreSQL; nothing on SQLite, which writes one transaction at a time.
@@ -171,7 +172,9 @@ void checkReservationOpen(Database &db, const OperHeader &header);
 enum class WareRows { OfOperation, Line };
 QList<FieldDef> wareFields();
 QList<QVariantList> wareRows(Database &db, WareRows which, qint64 id);
-// One line changed through dsVeskWare: insert, update or delete with its stock effect. The
+// One line changed through dsVeskWare: insert, update or delete with its stock effect, in the
+// caller's transaction: a refusal leaves what the row wrote to the caller's savepoint (the
+// core's apply takes one per call). The
 // operation is locked first; the line is then compared with what the workstation read, so of
 // two sessions changing the same line the second is told "Запись изменена другим
 // пользователем".
