@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 
 namespace vesk::server {
 
@@ -119,6 +120,30 @@ Decimal StockLedger::baseQuantity(Database &db, qint64 goods, std::optional<qint
                             .arg(*measure)
                             .arg(goods));
     return quantity * factor[0][0].value<Decimal>();
+}
+
+void StockLedger::lockBalances(Database &db, QList<std::pair<qint64, qint64>> places)
+{
+    if (db.dialect().isSqlite() || places.isEmpty())
+        return;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    QStringList rows;
+    QVariantList values;
+    for (const auto &[goods, warehouse] : places) {
+        rows.append(QStringLiteral("(?, ?)"));
+        values += {goods, warehouse};
+    }
+    const QString list = rows.join(QStringLiteral(", "));
+    db.run(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES %1 "
+                          "ON CONFLICT (id_goods, id_warehouse) DO NOTHING")
+               .arg(list),
+           values);
+    db.rows(QStringLiteral("SELECT 1 FROM stock_balance WHERE (id_goods, id_warehouse) IN "
+                           "(%1) ORDER BY id_goods, id_warehouse FOR UPDATE")
+                .arg(list),
+            values, {FieldType::Integer})
+        .toList();
 }
 
 Decimal StockLedger::move(Database &db, const StockMovement &movement)

@@ -41,6 +41,11 @@ public:
     static Decimal reserve(Database &db, const StockMovement &movement);
     // Records goods shipped against reservations (negative quantity takes that back).
     static void ship(Database &db, const StockMovement &movement);
+    // Locks the balance rows of the goods in the warehouses (pairs goods, warehouse), made
+    // when missing, in goods order, for the rest of the transaction: a save that locks all it
+    // will move first never waits crosswise for another, and saves of different goods run side
+    // by side. Nothing to do on SQLite, which writes one transaction at a time.
+    static void lockBalances(Database &db, QList<std::pair<qint64, qint64>> places);
     // The quantity in base units; throws VeskError when the goods item or the measure is
     // unknown to it.
     static Decimal baseQuantity(Database &db, qint64 goods, std::optional<qint64> measure,

@@ -12,6 +12,7 @@
 #include "VeskError.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace vesk::server::operations {
 
@@ -264,14 +265,99 @@ void lockOperation(Database &db, qint64 operation)
     }
 }
 
-void lockBusinessStock(Database &db, qint64 business)
+void lockStock(Database &db, const QList<const OperHeader *> &headers,
+               const QList<WareLine> &lines)
 {
-    // SQLite writes one transaction at a time anyway (BEGIN IMMEDIATE).
-    if (!db.dialect().isSqlite()) {
-        constexpr int StockLocks = 7301; // the lock space of business stock
-        db.run(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(?, ?)) AS locked"),
-               {StockLocks, int(business)});
+    QList<std::pair<qint64, qint64>> places;
+    for (const OperHeader *header : headers) {
+        if (!hasGoodsLines(header->kind))
+            continue;
+        for (const WareLine &line : lines) {
+            for (const auto &warehouse : {header->warehouse, header->warehouseExt}) {
+                if (warehouse)
+                    places.append({line.goods, *warehouse});
+            }
+        }
     }
+    StockLedger::lockBalances(db, places);
+}
+
+namespace {
+
+QString idList(const QList<qint64> &ids)
+{
+    QStringList list;
+    for (const qint64 id : ids)
+        list.append(QString::number(id));
+    return list.join(u',');
+}
+
+} // namespace
+
+void lockWareRows(ServerSession &session, const QList<DeltaRow> &rows)
+{
+    Database &db = session.db();
+    if (db.dialect().isSqlite())
+        return;
+    QList<qint64> operations, lineIds, sentGoods;
+    for (const DeltaRow &row : rows) {
+        if (row.kind == DeltaRow::Kind::Insert) {
+            if (const auto id = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper"))))
+                operations.append(*id);
+        } else if (const auto id =
+                       idValue(row.oldValues.value(QStringLiteral("id_Vesk_OperWare")))) {
+            lineIds.append(*id);
+        }
+        if (row.kind != DeltaRow::Kind::Delete) {
+            if (const auto goods = idValue(row.newValues.value(QStringLiteral("id_Goods"))))
+                sentGoods.append(*goods);
+        }
+    }
+    // Ids in the statements are numbers read above, never text from the request.
+    const QString lineList = idList(lineIds);
+    if (!lineIds.isEmpty()) {
+        for (const QVariantList &r :
+             db.rows(QStringLiteral("SELECT id_vesk_oper FROM vesk_oper_ware WHERE "
+                                    "id_vesk_oper_ware IN (%1)")
+                         .arg(lineList),
+                     {}, {FieldType::Integer}))
+            operations.append(r[0].toLongLong());
+    }
+    if (operations.isEmpty())
+        return;
+    std::sort(operations.begin(), operations.end());
+    operations.erase(std::unique(operations.begin(), operations.end()), operations.end());
+    QList<OperHeader> headers;
+    for (const QVariantList &r :
+         db.rows(QStringLiteral("SELECT id_vesk_oper, oper_vid, id_warehouse, id_warehouse_ext "
+                                "FROM vesk_oper WHERE id_vesk_oper IN (%1) "
+                                "ORDER BY id_vesk_oper FOR UPDATE")
+                     .arg(idList(operations)),
+                 {}, {FieldType::Integer, FieldType::Integer, FieldType::Integer,
+                      FieldType::Integer})) {
+        OperHeader header;
+        header.id = r[0].toLongLong();
+        header.kind = r[1].toInt();
+        header.warehouse = idValue(r[2]);
+        header.warehouseExt = idValue(r[3]);
+        headers.append(header);
+    }
+    // The goods the stored lines hold now that their operations are locked, and those sent.
+    QList<WareLine> lines;
+    for (const qint64 goods : sentGoods)
+        lines.append({0, goods});
+    if (!lineIds.isEmpty()) {
+        for (const QVariantList &r :
+             db.rows(QStringLiteral("SELECT id_goods FROM vesk_oper_ware WHERE "
+                                    "id_vesk_oper_ware IN (%1)")
+                         .arg(lineList),
+                     {}, {FieldType::Integer}))
+            lines.append({0, r[0].toLongLong()});
+    }
+    QList<const OperHeader *> kept;
+    for (const OperHeader &header : headers)
+        kept.append(&header);
+    lockStock(db, kept, lines);
 }
 
 QList<std::pair<qint64, qint64>> stockPlaces(const OperHeader &header,
@@ -428,7 +514,6 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
     }
     if (header.operExt)
         lockOperation(db, *header.operExt);
-    lockBusinessStock(db, *header.business);
     QList<WareLine> touched;
     if (stored)
         touched.append(*stored);

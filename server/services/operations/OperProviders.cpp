@@ -300,6 +300,9 @@ ProviderDef wareProvider()
     provider.applyRow = [](ServerSession &session, ParamList &, const DeltaRow &change) {
         applyWareRow(session, change);
     };
+    provider.beforeRows = [](ServerSession &session, ParamList &, const QList<DeltaRow> &rows) {
+        lockWareRows(session, rows);
+    };
     provider.applyAccess =
         Access::change(1, {row(OperationRow, field(QStringLiteral("id_Vesk_Oper"))),
                            row(WareLineRow, field(QStringLiteral("id_Vesk_OperWare")))});

@@ -44,9 +44,7 @@ qint64 createOperation(ServerSession &session, OperHeader header, const ExtraVal
     Database &db = session.db();
     Savepoint savepoint(db);
     checkHeader(session, header);
-    if (hasGoodsLines(header.kind))
-        lockBusinessStock(db, *header.business);
-    header.id = insertHeader(session, header);
+    header.id = insertHeader(session, header); // no lines yet: no stock to lock
     saveExtraValues(session, header.id, *header.business, extra);
     audit(session, header.id, QStringLiteral("Создание"), {}, headerSnapshot(db, header.id));
     savepoint.release();
@@ -69,13 +67,9 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
                                        "изменить нельзя")
                             .arg(id));
     }
-    if (hasGoodsLines(header.kind)) {
-        const auto [first, second] = std::minmax(*stored.business, *header.business);
-        lockBusinessStock(db, first);
-        lockBusinessStock(db, second);
-    }
     const Snapshot before = headerSnapshot(db, id);
-    QList<WareLine> lines = loadLines(db, id);
+    QList<WareLine> lines = loadLines(db, id); // no line changes while the operation is locked
+    lockStock(db, {&stored, &header}, lines);
     // A business changed: the new one's setting is read with its warehouses.
     const NegativeStockCheck negativeStock(
         db, stockPlaces(stored, lines) + stockPlaces(header, lines),
@@ -122,10 +116,9 @@ void deleteOperation(ServerSession &session, qint64 id)
         throw VeskError(
             QStringLiteral("От операции %1 зависят другие операции; удалить ее нельзя").arg(id));
     }
-    if (hasGoodsLines(stored.kind))
-        lockBusinessStock(db, *stored.business);
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
+    lockStock(db, {&stored}, lines);
     const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines),
                                            stored.forbidNegativeStock);
     undoStockEffect(db, stored, lines);

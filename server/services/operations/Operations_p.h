@@ -151,9 +151,13 @@ struct WareLine
 QList<WareLine> loadLines(Database &db, qint64 operation);
 // Locks the operation's row to the commit (a shipment locks its reservation so).
 void lockOperation(Database &db, qint64 operation);
-// Saves of goods operations of one business take their turns: lines arrive in any order, so
-// two saves locking the same balances in opposite orders would otherwise deadlock.
-void lockBusinessStock(Database &db, qint64 business);
+// Locks the balances the lines move under each header, in goods order (StockLedger).
+void lockStock(Database &db, const QList<const OperHeader *> &headers,
+               const QList<WareLine> &lines);
+// Everything the rows of one dsVeskWare apply will change, locked before the first row is
+// handled: their operations in id order, then the balances of their goods in goods order.
+// Another service that hands rows to applyWareRow calls this first with all of them.
+void lockWareRows(ServerSession &session, const QList<DeltaRow> &rows);
 // The goods and warehouses the lines move under the header (for NegativeStockCheck).
 QList<std::pair<qint64, qint64>> stockPlaces(const OperHeader &header,
                                              const QList<WareLine> &lines);

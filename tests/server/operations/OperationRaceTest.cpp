@@ -9,6 +9,7 @@
 #include "ServerProcess.h"
 
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void oneOfTwoSavesWins();
     void negativeRemainderRefused_data();
     void negativeRemainderRefused();
+    void differentGoodsDoNotWait();
     void negativeStockSwitch();
 
 private:
@@ -348,6 +350,44 @@ void OperationRaceTest::negativeRemainderRefused()
                                      "Ленина» станет отрицательным: есть %1, останется %2")
                           .arg(before.toString(), left.toString()));
     QCOMPARE(held(), before); // nothing written
+}
+
+// A save holding its transaction open over goods 11 keeps no other save of the business
+// waiting: a receipt of goods 12 at the same warehouse is done before the first one commits.
+void OperationRaceTest::differentGoodsDoNotWait()
+{
+    if (m_backend == TestDatabase::Backend::Sqlite)
+        QSKIP("SQLite writes one transaction at a time");
+    receipt(QStringLiteral("5"));
+    QVariantList none;
+    m_connection->call(QStringLiteral("BeginTruns"), none);
+    QVariantList args = test::operationArgs(
+        {"OperTypeIn=false", QStringLiteral("id_Warehouse=%1").arg(Warehouse), "id_Repr=3"});
+    const qint64 shipment =
+        m_connection->call(QStringLiteral("Vesk_OP_OperAdd_v2"), args).toLongLong();
+    QCOMPARE(apply(*m_connection, shipment,
+                   test::wareInserts(shipment, {QStringLiteral("%1:%2:1:10").arg(Goods).arg(Measure)})),
+             Ok);
+    std::atomic<bool> done{false};
+    QString other;
+    std::thread second([&] {
+        try {
+            auto connection = connect();
+            other = test::saveOperation(*connection, -1,
+                                        {QStringLiteral("id_Warehouse=%1").arg(Warehouse)},
+                                        {QStringLiteral("12:3:2:10")});
+        } catch (const VeskError &error) {
+            other = error.message();
+        }
+        done = true;
+    });
+    for (int i = 0; i < 400 && !done; ++i)
+        QThread::msleep(25);
+    const bool doneWhileOpen = done;
+    m_connection->call(QStringLiteral("CommitTrans"), none);
+    second.join();
+    QVERIFY2(other.toLongLong() > 0, qPrintable(other));
+    QVERIFY(doneWhileOpen);
 }
 
 void OperationRaceTest::negativeStockSwitch()
