@@ -328,20 +328,28 @@ void lockWareRows(ServerSession &session, const QList<DeltaRow> &rows)
     std::sort(operations.begin(), operations.end());
     operations.erase(std::unique(operations.begin(), operations.end()), operations.end());
     QList<OperHeader> headers;
+    QList<qint64> reservations;
     for (const QVariantList &r :
-         db.rows(QStringLiteral("SELECT id_vesk_oper, oper_vid, id_warehouse, id_warehouse_ext "
-                                "FROM vesk_oper WHERE id_vesk_oper IN (%1) "
+         db.rows(QStringLiteral("SELECT id_vesk_oper, oper_vid, id_warehouse, id_warehouse_ext, "
+                                "id_vesk_oper_ext FROM vesk_oper WHERE id_vesk_oper IN (%1) "
                                 "ORDER BY id_vesk_oper FOR UPDATE")
                      .arg(idList(operations)),
                  {}, {FieldType::Integer, FieldType::Integer, FieldType::Integer,
-                      FieldType::Integer})) {
+                      FieldType::Integer, FieldType::Integer})) {
         OperHeader header;
         header.id = r[0].toLongLong();
         header.kind = r[1].toInt();
         header.warehouse = idValue(r[2]);
         header.warehouseExt = idValue(r[3]);
         headers.append(header);
+        if (const auto reservation = idValue(r[4]))
+            reservations.append(*reservation);
     }
+    // The reservations shipped before the balances, as an edit of a shipment takes them.
+    std::sort(reservations.begin(), reservations.end());
+    reservations.erase(std::unique(reservations.begin(), reservations.end()), reservations.end());
+    for (const qint64 reservation : reservations)
+        lockOperation(db, reservation);
     // The goods the stored lines hold now that their operations are locked, and those sent.
     QList<WareLine> lines;
     for (const qint64 goods : sentGoods)
