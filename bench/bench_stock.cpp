@@ -143,8 +143,11 @@ int main(int argc, char *argv[])
     Database db(config.defaultDatabase());
     Migrator(db).migrate();
     createCatalogue(db);
-    UserStore(db).add(QStringLiteral("bench"), QStringLiteral("Bench"), false,
-                      QStringLiteral("bench-password"));
+    UserStore users(db);
+    users.add(QStringLiteral("bench"), QStringLiteral("Bench"), false,
+              QStringLiteral("bench-password"));
+    // The remainders answer users who may work with the goods item's business.
+    users.grant(QStringLiteral("bench"), 1, 1);
 
     ServiceRegistry registry;
     registerAllServices(registry);

@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <atomic>
 #include <memory>
 #include <sqlite3.h>
 
@@ -122,6 +123,9 @@ Database::Database(const DatabaseUrl &url)
         }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Savepoints keep their statement journal in memory rather than in a temporary file
+        // per statement; synchronous stays FULL, so an acknowledged save survives a power cut.
+        exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
@@ -151,9 +155,21 @@ void Database::startDeferredWrite(const QString &sql)
     }
 }
 
+namespace {
+
+std::atomic<quint64> statementCount{0};
+
+} // namespace
+
+quint64 Database::statementsRun()
+{
+    return statementCount.load(std::memory_order_relaxed);
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
     startDeferredWrite(sql);
+    statementCount.fetch_add(1, std::memory_order_relaxed);
     // PostgreSQL prepares only queries and data changes: DDL, SET and transaction control
     // (which never carry values) run directly.
     if (values.isEmpty()) {
@@ -225,6 +241,7 @@ SqlRows Database::rows(const QString &sql, const QVariantList &values,
 {
     if (m_sqlite) {
         startDeferredWrite(sql);
+        statementCount.fetch_add(1, std::memory_order_relaxed);
         QVariantList bound;
         bound.reserve(values.size());
         for (const QVariant &value : values)

@@ -59,6 +59,10 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction || m_deferred; }
 
+    // Statements sent by every connection of this process so far (benchmarks count what a
+    // save costs with it).
+    static quint64 statementsRun();
+
 private:
     // Keeps a prepared statement whose result has been read for the next run of the same SQL.
     void keepPrepared(const QString &sql, const QVariantList &values, QSqlQuery &&query);

@@ -47,6 +47,8 @@ Subcommands (act on the database of --db, then exit):
                                       online backup; PostgreSQL: pg_dump)
   restore --from FILE [--force]       load a copy into the database; refused when the
                                       database holds data, unless --force
+  business negative-stock ID on|off   forbid (on) or allow (off, the default) remainders
+                                      below zero in the warehouses of business ID
 Live sessions belong to the running server process and cannot be listed from here.
 
 Without a subcommand the server listens for workstations (default 127.0.0.1:211).
@@ -289,6 +291,22 @@ int runSubcommand(const QStringList &words, const QCommandLineParser &parser,
     } else if (command == QLatin1String("history")) {
         expect(2);
         QTextStream(stdout) << operationHistory(db, words[1]);
+    } else if (command == QLatin1String("business") &&
+               words.value(1) == QLatin1String("negative-stock")) {
+        expect(4);
+        bool ok = false;
+        const qint64 id = words[2].toLongLong(&ok);
+        const QString state = words[3];
+        if (!ok || (state != QLatin1String("on") && state != QLatin1String("off")))
+            throw VeskError(QStringLiteral("Неверные аргументы команды business; см. --help"));
+        const bool forbid = state == QLatin1String("on");
+        if (db.run(QStringLiteral("UPDATE business SET forbid_negative_stock = ? "
+                                  "WHERE id_business = ?"),
+                   {forbid ? 1 : 0, id}) == 0)
+            throw VeskError(QStringLiteral("Бизнес %1 не найден").arg(id));
+        qInfo().noquote() << "business" << id
+                          << (forbid ? "forbids negative remainders"
+                                     : "allows negative remainders");
     } else {
         throw VeskError(
             QStringLiteral("Неизвестная команда %1; см. --help").arg(words.join(u' ')));

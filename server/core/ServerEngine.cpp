@@ -180,22 +180,43 @@ wire::Response ServerEngine::apply(const wire::Request &request)
     QList<Param> paramValues = request.params;
     ParamList params(paramValues);
     wire::Response response;
-    TransactionGuard transaction(m_session.db());
+    Database &db = m_session.db();
+    // Inside the workstation's transaction one savepoint for the whole call, so that a refused
+    // apply takes back only itself; otherwise a transaction of its own.
+    const bool nested = db.inTransaction();
+    TransactionGuard transaction(db);
+    if (nested)
+        db.exec(QStringLiteral("SAVEPOINT apply_call"));
     StaleRowCheck staleRows(*provider, m_session, params);
     // All rows or none: the first refused row stops the save and undoes the others.
-    for (int i = 0; i < request.delta.size(); ++i) {
-        try {
-            Visibility(m_session).check(provider->applyAccess, request.delta.at(i));
-            if (staleRows.alreadyDeleted(request.delta.at(i)))
+    int at = 0;
+    try {
+        // A provider that takes the rows at once first has every row checked.
+        for (; provider->beforeRows && at < request.delta.size(); ++at)
+            Visibility(m_session).check(provider->applyAccess, request.delta.at(at));
+        at = 0;
+        if (provider->beforeRows)
+            provider->beforeRows(m_session, params, request.delta);
+        for (; at < request.delta.size(); ++at) {
+            const DeltaRow &row = request.delta.at(at);
+            if (!provider->beforeRows)
+                Visibility(m_session).check(provider->applyAccess, row);
+            if (staleRows.alreadyDeleted(row))
                 continue;
-            staleRows.require(request.delta.at(i));
-            provider->applyRow(m_session, params, request.delta.at(i));
-        } catch (const VeskError &error) {
-            response.apply.errorCount = 1;
-            response.apply.errors.append({i, error.message()});
-            return response;
+            staleRows.require(row);
+            provider->applyRow(m_session, params, row);
         }
+    } catch (const VeskError &error) {
+        if (nested) {
+            db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT apply_call"));
+            db.exec(QStringLiteral("RELEASE SAVEPOINT apply_call"));
+        }
+        response.apply.errorCount = 1;
+        response.apply.errors.append({at, error.message()});
+        return response;
     }
+    if (nested)
+        db.exec(QStringLiteral("RELEASE SAVEPOINT apply_call"));
     transaction.commit();
     return response;
 }

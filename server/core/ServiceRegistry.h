@@ -43,6 +43,10 @@ struct ProviderDef
     QList<FieldDef> fields;
     std::function<RowSource(ServerSession &, ParamList &)> open;
     std::function<void(ServerSession &, ParamList &, const DeltaRow &)> applyRow;
+    // Optional: called once with every row of an apply, after the core's checks of all of
+    // them and before the first row is handled (a provider locks there what its rows will
+    // change, in one order, so that two applies never wait for each other crosswise).
+    std::function<void(ServerSession &, ParamList &, const QList<DeltaRow> &)> beforeRows;
     Access access;
     Access applyAccess;
 

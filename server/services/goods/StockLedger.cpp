@@ -4,6 +4,8 @@
 #include "VeskError.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <algorithm>
 
 namespace vesk::server {
 
@@ -19,18 +21,16 @@ struct Balance
 };
 
 // The balance row of the goods in the warehouse, made when missing and locked for the rest
-// of the transaction (SQLite holds the write lock from the insert on).
+// of the transaction, in one statement: the upsert's no-op update locks an existing row on
+// PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE on).
 Balance lockedBalance(Database &db, qint64 goods, qint64 warehouse)
 {
-    db.run(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES (?, ?) "
-                          "ON CONFLICT (id_goods, id_warehouse) DO NOTHING"),
-           {goods, warehouse});
-    const QString lock = db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
-    const QList<QVariantList> rows =
-        db.rows(QStringLiteral("SELECT total_amount, total_sum, amount_rez, sum_rez, amount_send "
-                               "FROM stock_balance WHERE id_goods = ? AND id_warehouse = ?") +
-                    lock,
-                {goods, warehouse}, QList<FieldType>(5, FieldType::Decimal));
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES (?, ?) "
+                       "ON CONFLICT (id_goods, id_warehouse) DO UPDATE SET "
+                       "id_goods = excluded.id_goods "
+                       "RETURNING total_amount, total_sum, amount_rez, sum_rez, amount_send"),
+        {goods, warehouse}, QList<FieldType>(5, FieldType::Decimal));
     if (rows.isEmpty())
         throw VeskError(QStringLiteral("Ошибка базы данных: остаток товара не найден"));
     const QVariantList &row = rows[0];
@@ -87,6 +87,19 @@ void checkWarehouse(Database &db, qint64 warehouse)
     }
 }
 
+// The movement's quantity in base units, the goods item and the warehouse checked unless the
+// caller knows them.
+Decimal checkedQuantity(Database &db, const StockMovement &movement)
+{
+    if (movement.known && !movement.measure)
+        return movement.quantity;
+    const Decimal quantity = StockLedger::baseQuantity(db, movement.goods, movement.measure,
+                                                       movement.quantity);
+    if (!movement.known)
+        checkWarehouse(db, movement.warehouse);
+    return quantity;
+}
+
 } // namespace
 
 Decimal StockLedger::baseQuantity(Database &db, qint64 goods, std::optional<qint64> measure,
@@ -109,10 +122,33 @@ Decimal StockLedger::baseQuantity(Database &db, qint64 goods, std::optional<qint
     return quantity * factor[0][0].value<Decimal>();
 }
 
+void StockLedger::lockBalances(Database &db, QList<std::pair<qint64, qint64>> places)
+{
+    if (db.dialect().isSqlite() || places.isEmpty())
+        return;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    QStringList rows;
+    QVariantList values;
+    for (const auto &[goods, warehouse] : places) {
+        rows.append(QStringLiteral("(?, ?)"));
+        values += {goods, warehouse};
+    }
+    const QString list = rows.join(QStringLiteral(", "));
+    db.run(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse) VALUES %1 "
+                          "ON CONFLICT (id_goods, id_warehouse) DO NOTHING")
+               .arg(list),
+           values);
+    db.rows(QStringLiteral("SELECT 1 FROM stock_balance WHERE (id_goods, id_warehouse) IN "
+                           "(%1) ORDER BY id_goods, id_warehouse FOR UPDATE")
+                .arg(list),
+            values, {FieldType::Integer})
+        .toList();
+}
+
 Decimal StockLedger::move(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
-    checkWarehouse(db, movement.warehouse);
+    const Decimal quantity = checkedQuantity(db, movement);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     // A receipt without a value brings goods at no cost.
     const Decimal value = quantity > Decimal() && !movement.value
@@ -126,8 +162,7 @@ Decimal StockLedger::move(Database &db, const StockMovement &movement)
 
 Decimal StockLedger::reserve(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
-    checkWarehouse(db, movement.warehouse);
+    const Decimal quantity = checkedQuantity(db, movement);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     const Decimal value = movedValue(balance, quantity, movement.value);
     balance.amountRez += quantity;
@@ -138,11 +173,90 @@ Decimal StockLedger::reserve(Database &db, const StockMovement &movement)
 
 void StockLedger::ship(Database &db, const StockMovement &movement)
 {
-    const Decimal quantity = baseQuantity(db, movement.goods, movement.measure, movement.quantity);
-    checkWarehouse(db, movement.warehouse);
+    const Decimal quantity = checkedQuantity(db, movement);
     Balance balance = lockedBalance(db, movement.goods, movement.warehouse);
     balance.amountSend += quantity;
     store(db, movement.goods, movement.warehouse, balance);
+}
+
+namespace {
+
+QString idList(const QSet<qint64> &ids)
+{
+    QStringList list;
+    for (const qint64 id : ids)
+        list.append(QString::number(id));
+    list.sort();
+    return list.join(u',');
+}
+
+} // namespace
+
+NegativeStockCheck::NegativeStockCheck(Database &db, const QList<Place> &places,
+                                       std::optional<bool> forbidden)
+    : m_db(db)
+{
+    QSet<qint64> warehouses;
+    for (const Place &place : places)
+        warehouses.insert(place.second);
+    if (warehouses.isEmpty() || forbidden == false)
+        return;
+    // Ids are numbers the server holds, never text from a request.
+    QSet<qint64> guarded = forbidden ? warehouses : QSet<qint64>();
+    for (const QVariantList &row : forbidden ? QList<QVariantList>() :
+         db.rows(QStringLiteral("SELECT w.id_warehouse FROM warehouse w JOIN business b ON "
+                                "b.id_business = w.id_business WHERE "
+                                "b.forbid_negative_stock <> 0 AND w.id_warehouse IN (%1)")
+                     .arg(idList(warehouses)),
+                 {}, {FieldType::Integer}))
+        guarded.insert(row[0].toLongLong());
+    for (const Place &place : places) {
+        if (guarded.contains(place.second) && !m_guarded.contains(place))
+            m_guarded.append(place);
+    }
+    m_before = amounts();
+}
+
+QHash<NegativeStockCheck::Place, Decimal> NegativeStockCheck::amounts() const
+{
+    QHash<Place, Decimal> found;
+    if (m_guarded.isEmpty())
+        return found;
+    QSet<qint64> goods;
+    QSet<qint64> warehouses;
+    for (const Place &place : m_guarded) {
+        goods.insert(place.first);
+        warehouses.insert(place.second);
+    }
+    for (const QVariantList &row :
+         m_db.rows(QStringLiteral("SELECT id_goods, id_warehouse, total_amount FROM "
+                                  "stock_balance WHERE id_goods IN (%1) AND id_warehouse IN (%2)")
+                       .arg(idList(goods), idList(warehouses)),
+                   {}, {FieldType::Integer, FieldType::Integer, FieldType::Decimal}))
+        found.insert({row[0].toLongLong(), row[1].toLongLong()}, row[2].value<Decimal>());
+    return found;
+}
+
+void NegativeStockCheck::check() const
+{
+    if (m_guarded.isEmpty())
+        return;
+    const QHash<Place, Decimal> after = amounts();
+    for (const Place &place : m_guarded) {
+        const Decimal held = m_before.value(place);
+        const Decimal left = after.value(place);
+        if (left >= Decimal() || left >= held)
+            continue;
+        const QList<QVariantList> names = m_db.rows(
+            QStringLiteral("SELECT (SELECT name FROM goods WHERE id_goods = ?), "
+                           "(SELECT name FROM warehouse WHERE id_warehouse = ?)"),
+            {place.first, place.second}, {FieldType::String, FieldType::String});
+        throw VeskError(QStringLiteral("Остаток товара «%1» на складе «%2» станет "
+                                       "отрицательным: есть %3, останется %4")
+                            .arg(names.value(0).value(0).toString(),
+                                 names.value(0).value(1).toString(), held.toString(),
+                                 left.toString()));
+    }
 }
 
 } // namespace vesk::server

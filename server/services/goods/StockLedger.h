@@ -2,8 +2,11 @@
 
 #include "Decimal.h"
 
+#include <QHash>
+#include <QList>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace vesk::server {
 
@@ -17,6 +20,9 @@ struct StockMovement
     Decimal quantity;              // in the measure below; negative takes goods out
     std::optional<qint64> measure; // none: the goods item's base measure
     std::optional<Decimal> value;  // none: the average cost of what the warehouse holds
+    // The caller knows the goods item and the warehouse exist (an operation's checked line):
+    // a movement in base units then costs two statements, the balance locked and written.
+    bool known = false;
 };
 
 // The stock balances of goods by warehouse (stock_balance), kept up to date by every
@@ -35,10 +41,39 @@ public:
     static Decimal reserve(Database &db, const StockMovement &movement);
     // Records goods shipped against reservations (negative quantity takes that back).
     static void ship(Database &db, const StockMovement &movement);
+    // Locks the balance rows of the goods in the warehouses (pairs goods, warehouse), made
+    // when missing, in goods order, for the rest of the transaction: a save that locks all it
+    // will move first never waits crosswise for another, and saves of different goods run side
+    // by side. Nothing to do on SQLite, which writes one transaction at a time.
+    static void lockBalances(Database &db, QList<std::pair<qint64, qint64>> places);
     // The quantity in base units; throws VeskError when the goods item or the measure is
     // unknown to it.
     static Decimal baseQuantity(Database &db, qint64 goods, std::optional<qint64> measure,
                                 Decimal quantity);
+};
+
+// The remainders a save may take goods out of, where the warehouse's business forbids negative
+// remainders (business.forbid_negative_stock): made before the save moves anything (and after
+// the balances are locked), checked once it has moved everything, so an edit that takes its
+// lines back and applies them again is judged by what it leaves, not by the steps between.
+class NegativeStockCheck
+{
+public:
+    using Place = std::pair<qint64, qint64>; // goods, warehouse
+    // forbidden: whether the business of every place forbids negative remainders, when the
+    // caller knows; read from the warehouses' businesses otherwise.
+    NegativeStockCheck(Database &db, const QList<Place> &places,
+                       std::optional<bool> forbidden = std::nullopt);
+    // Throws VeskError "Остаток товара «X» на складе «Y» станет отрицательным: есть 2068,
+    // останется -2932" for the first place left below zero and below what it held.
+    void check() const;
+
+private:
+    QHash<Place, Decimal> amounts() const;
+
+    Database &m_db; // not owned
+    QList<Place> m_guarded;
+    QHash<Place, Decimal> m_before;
 };
 
 } // namespace vesk::server

@@ -139,7 +139,7 @@ void applyExtraValue(ServerSession &session, ParamList &, const DeltaRow &row)
     const auto operation = idValue(keys.value(QStringLiteral("id_Vesk_Oper")));
     if (!operation)
         throw VeskError(QStringLiteral("Не задана операция дополнительного значения"));
-    const OperHeader header = loadHeader(db, *operation);
+    const OperHeader header = loadHeader(db, *operation, Lock::Row);
     checkChangeable(header);
     Rights::require(db, session.userId(), ExtraValuesRight, nullable(header.business));
     const qint64 type = key(QStringLiteral("Type")).toLongLong();

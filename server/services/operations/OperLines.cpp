@@ -6,12 +6,13 @@
 #include "Operations_p.h"
 
 #include "Database.h"
-#include "Rights.h"
 #include "ServerSession.h"
+#include "StaleRowCheck.h"
 #include "StockLedger.h"
 #include "VeskError.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace vesk::server::operations {
 
@@ -37,7 +38,8 @@ Decimal operationRate(Database &db, const OperHeader &header)
 StockMovement movement(qint64 goods, qint64 warehouse, Decimal quantity,
                        std::optional<Decimal> value = std::nullopt)
 {
-    return {goods, warehouse, quantity, std::nullopt, value};
+    // Lines name goods checked when they were written, headers warehouses checked likewise.
+    return {goods, warehouse, quantity, std::nullopt, value, true};
 }
 
 void applyLine(Database &db, const OperHeader &h, Decimal rate, WareLine &line)
@@ -144,19 +146,23 @@ WareLine lineFromRow(Database &db, const OperHeader &h, const QVariantMap &value
             throw VeskError(QStringLiteral("Не выбран товар"));
         line.goods = *goods;
     }
-    const QList<QVariantList> goods =
-        db.rows(QStringLiteral("SELECT id_business, id_measure, name FROM goods WHERE id_goods = ?"),
-                {line.goods}, {FieldType::Integer, FieldType::Integer, FieldType::String});
+    const auto sentMeasure = idValue(value("id_Measure"));
+    const bool measureChanged = has("id_Measure") || !stored || has("id_Goods");
+    // The goods item and the factor of the line's measure in one reading.
+    const QList<QVariantList> goods = db.rows(
+        QStringLiteral("SELECT g.id_business, g.id_measure, g.name, m.koef FROM goods g "
+                       "LEFT JOIN goods_measure m ON m.id_goods = g.id_goods AND "
+                       "m.id_measure = ? WHERE g.id_goods = ?"),
+        {measureChanged ? nullable(sentMeasure) : QVariant(line.measure), line.goods},
+        {FieldType::Integer, FieldType::Integer, FieldType::String, FieldType::Decimal});
     if (goods.isEmpty())
         throw VeskError(QStringLiteral("Товар (код %1) не найден").arg(line.goods));
     if (goods[0][0].toLongLong() != *h.business) {
         throw VeskError(
             QStringLiteral("Товар «%1» относится к другому бизнесу").arg(goods[0][2].toString()));
     }
-    if (has("id_Measure") || !stored || has("id_Goods")) {
-        const auto measure = idValue(value("id_Measure"));
-        line.measure = measure ? *measure : goods[0][1].toLongLong();
-    }
+    if (measureChanged)
+        line.measure = sentMeasure ? *sentMeasure : goods[0][1].toLongLong();
     // Sums come from the quantity and the price as the workstation holds them (floats), rounded
     // once: 3 x 33.333... stays 100.
     double amount = line.amount.toDouble();
@@ -177,7 +183,14 @@ WareLine lineFromRow(Database &db, const OperHeader &h, const QVariantMap &value
     if (line.amount < Decimal())
         throw VeskError(
             QStringLiteral("Количество товара «%1» меньше нуля").arg(goods[0][2].toString()));
-    line.realKoef = StockLedger::baseQuantity(db, line.goods, line.measure, Decimal::fromInt(1));
+    if (line.measure == goods[0][1].toLongLong())
+        line.realKoef = Decimal::fromInt(1);
+    else if (!goods[0][3].isNull())
+        line.realKoef = goods[0][3].value<Decimal>();
+    else
+        throw VeskError(QStringLiteral("Единица измерения %1 не задана для товара %2")
+                            .arg(line.measure)
+                            .arg(line.goods));
     line.amountBase = line.amount * line.realKoef;
     line.summ = line.amount.isZero() ? line.price.value_or(Decimal())
                                      : Decimal::fromDouble(amount * price);
@@ -244,14 +257,130 @@ QList<WareLine> loadLines(Database &db, qint64 operation)
     return readLines(db, QStringLiteral("id_vesk_oper"), operation);
 }
 
-void lockBusinessStock(Database &db, qint64 business)
+void lockOperation(Database &db, qint64 operation)
 {
-    // SQLite writes one transaction at a time anyway (BEGIN IMMEDIATE).
     if (!db.dialect().isSqlite()) {
-        constexpr int StockLocks = 7301; // the lock space of business stock
-        db.run(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(?, ?)) AS locked"),
-               {StockLocks, int(business)});
+        db.run(QStringLiteral("SELECT 1 FROM vesk_oper WHERE id_vesk_oper = ?") + forUpdate(db),
+               {operation});
     }
+}
+
+void lockStock(Database &db, const QList<const OperHeader *> &headers,
+               const QList<WareLine> &lines)
+{
+    QList<std::pair<qint64, qint64>> places;
+    for (const OperHeader *header : headers) {
+        if (!hasGoodsLines(header->kind))
+            continue;
+        for (const WareLine &line : lines) {
+            for (const auto &warehouse : {header->warehouse, header->warehouseExt}) {
+                if (warehouse)
+                    places.append({line.goods, *warehouse});
+            }
+        }
+    }
+    StockLedger::lockBalances(db, places);
+}
+
+namespace {
+
+QString idList(const QList<qint64> &ids)
+{
+    QStringList list;
+    for (const qint64 id : ids)
+        list.append(QString::number(id));
+    return list.join(u',');
+}
+
+} // namespace
+
+void lockWareRows(ServerSession &session, const QList<DeltaRow> &rows)
+{
+    Database &db = session.db();
+    if (db.dialect().isSqlite())
+        return;
+    QList<qint64> operations, lineIds, sentGoods;
+    for (const DeltaRow &row : rows) {
+        if (row.kind == DeltaRow::Kind::Insert) {
+            if (const auto id = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper"))))
+                operations.append(*id);
+        } else if (const auto id =
+                       idValue(row.oldValues.value(QStringLiteral("id_Vesk_OperWare")))) {
+            lineIds.append(*id);
+        }
+        if (row.kind != DeltaRow::Kind::Delete) {
+            if (const auto goods = idValue(row.newValues.value(QStringLiteral("id_Goods"))))
+                sentGoods.append(*goods);
+        }
+    }
+    // Ids in the statements are numbers read above, never text from the request.
+    const QString lineList = idList(lineIds);
+    if (!lineIds.isEmpty()) {
+        for (const QVariantList &r :
+             db.rows(QStringLiteral("SELECT id_vesk_oper FROM vesk_oper_ware WHERE "
+                                    "id_vesk_oper_ware IN (%1)")
+                         .arg(lineList),
+                     {}, {FieldType::Integer}))
+            operations.append(r[0].toLongLong());
+    }
+    if (operations.isEmpty())
+        return;
+    std::sort(operations.begin(), operations.end());
+    operations.erase(std::unique(operations.begin(), operations.end()), operations.end());
+    QList<OperHeader> headers;
+    QList<qint64> reservations;
+    for (const QVariantList &r :
+         db.rows(QStringLiteral("SELECT id_vesk_oper, oper_vid, id_warehouse, id_warehouse_ext, "
+                                "id_vesk_oper_ext FROM vesk_oper WHERE id_vesk_oper IN (%1) "
+                                "ORDER BY id_vesk_oper FOR UPDATE")
+                     .arg(idList(operations)),
+                 {}, {FieldType::Integer, FieldType::Integer, FieldType::Integer,
+                      FieldType::Integer, FieldType::Integer})) {
+        OperHeader header;
+        header.id = r[0].toLongLong();
+        header.kind = r[1].toInt();
+        header.warehouse = idValue(r[2]);
+        header.warehouseExt = idValue(r[3]);
+        headers.append(header);
+        if (const auto reservation = idValue(r[4]))
+            reservations.append(*reservation);
+    }
+    // The reservations shipped before the balances, as an edit of a shipment takes them.
+    std::sort(reservations.begin(), reservations.end());
+    reservations.erase(std::unique(reservations.begin(), reservations.end()), reservations.end());
+    for (const qint64 reservation : reservations)
+        lockOperation(db, reservation);
+    // The goods the stored lines hold now that their operations are locked, and those sent.
+    QList<WareLine> lines;
+    for (const qint64 goods : sentGoods)
+        lines.append({0, goods});
+    if (!lineIds.isEmpty()) {
+        for (const QVariantList &r :
+             db.rows(QStringLiteral("SELECT id_goods FROM vesk_oper_ware WHERE "
+                                    "id_vesk_oper_ware IN (%1)")
+                         .arg(lineList),
+                     {}, {FieldType::Integer}))
+            lines.append({0, r[0].toLongLong()});
+    }
+    QList<const OperHeader *> kept;
+    for (const OperHeader &header : headers)
+        kept.append(&header);
+    lockStock(db, kept, lines);
+}
+
+QList<std::pair<qint64, qint64>> stockPlaces(const OperHeader &header,
+                                             const QList<WareLine> &lines)
+{
+    QList<std::pair<qint64, qint64>> places;
+    if (header.kind != Warehouse)
+        return places;
+    for (const WareLine &line : lines) {
+        for (const auto &warehouse : {header.warehouse, header.warehouseExt}) {
+            if (warehouse)
+                places.append({line.goods, *warehouse});
+        }
+    }
+    return places;
 }
 
 void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines)
@@ -285,19 +414,15 @@ void updateTotals(Database &db, const OperHeader &header)
 {
     if (!hasGoodsLines(header.kind))
         return;
-    db.run(QStringLiteral("UPDATE vesk_oper SET "
-                          "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
-                          "WHERE id_vesk_oper = ?), "
-                          "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
-                          "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ?"),
-           {header.id, header.id, header.id});
-    if (!header.curOper) {
-        const QList<QVariantList> total =
-            db.rows(QStringLiteral("SELECT summ_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
-                    {header.id}, {FieldType::Decimal});
-        if (!total.isEmpty() && !total[0][0].value<Decimal>().isZero())
-            throw VeskError(QStringLiteral("Не выбрана валюта расчета"));
-    }
+    const QList<QVariantList> total = db.rows(
+        QStringLiteral("UPDATE vesk_oper SET "
+                       "summ_oper = (SELECT COALESCE(SUM(summ_oper), 0) FROM vesk_oper_ware "
+                       "WHERE id_vesk_oper = ?), "
+                       "summ_sys = (SELECT SUM(summ_sys) FROM vesk_oper_ware "
+                       "WHERE id_vesk_oper = ?) WHERE id_vesk_oper = ? RETURNING summ_oper"),
+        {header.id, header.id, header.id}, {FieldType::Decimal});
+    if (!header.curOper && !total.isEmpty() && !total[0][0].value<Decimal>().isZero())
+        throw VeskError(QStringLiteral("Не выбрана валюта расчета"));
 }
 
 void checkReservationCovered(Database &db, qint64 reservation)
@@ -327,20 +452,42 @@ void checkReservationOpen(Database &db, const OperHeader &header)
         QStringLiteral("Резервирование %1 уже отгружено полностью").arg(*header.operExt));
 }
 
+namespace {
+
+// The line as the workstation read it (the old values of the row) is still the stored one.
+// Read after the operation is locked, so no other save can change it before this one commits.
+bool sameAsRead(Database &db, qint64 lineId, const DeltaRow &row)
+{
+    const QList<QVariantList> now = wareRows(db, WareRows::Line, lineId);
+    if (now.isEmpty())
+        return false;
+    const QList<FieldDef> fields = wareFields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const FieldDef &field = fields[i];
+        if (row.oldValues.contains(field.name) &&
+            !StaleRowCheck::sameValue(field.type, row.oldValues.value(field.name), now[0][i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void applyWareRow(ServerSession &session, const DeltaRow &row)
 {
     Database &db = session.db();
-    Savepoint savepoint(db);
     const bool isInsert = row.kind == DeltaRow::Kind::Insert;
     std::optional<WareLine> stored;
     qint64 operation = 0;
+    std::optional<qint64> lineId;
     if (isInsert) {
         const auto id = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper")));
         if (!id)
             throw VeskError(QStringLiteral("Не задана операция строки товара"));
         operation = *id;
     } else {
-        const auto lineId = idValue(row.oldValues.value(QStringLiteral("id_Vesk_OperWare")));
+        // A line never changes its operation, so its owner may be read before the lock.
+        lineId = idValue(row.oldValues.value(QStringLiteral("id_Vesk_OperWare")));
         const QVariant owner = lineId ? db.scalar(QStringLiteral("SELECT id_vesk_oper FROM "
                                                                  "vesk_oper_ware WHERE "
                                                                  "id_vesk_oper_ware = ?"),
@@ -349,41 +496,63 @@ void applyWareRow(ServerSession &session, const DeltaRow &row)
         if (!owner.isValid())
             throw VeskError(QStringLiteral("Строка товара не найдена"));
         operation = owner.toLongLong();
-        stored = readLines(db, QStringLiteral("id_vesk_oper_ware"), *lineId).value(0);
         const auto target = idValue(row.newValues.value(QStringLiteral("id_Vesk_Oper")));
         if (row.newValues.contains(QStringLiteral("id_Vesk_Oper")) && target != operation)
             throw VeskError(QStringLiteral("Строку товара нельзя перенести в другую операцию"));
     }
-    const OperHeader header = loadHeader(db, operation);
-    Rights::require(db, session.userId(), kindRight(header.kind), nullable(header.business));
+    // The right (1, of both kinds with goods lines) in the operation's business is the core's
+    // check of the row.
+    const OperHeader header = loadHeader(db, operation, Lock::Row);
     checkChangeable(header);
     if (!hasGoodsLines(header.kind))
         throw VeskError(QStringLiteral("Товары бывают только у складских операций и "
                                        "резервирований"));
-    lockBusinessStock(db, *header.business);
+    if (lineId) {
+        if (!sameAsRead(db, *lineId, row)) {
+            // A line someone else deleted meanwhile needs deleting no more.
+            const bool gone = !db.scalar(QStringLiteral("SELECT 1 FROM vesk_oper_ware WHERE "
+                                                        "id_vesk_oper_ware = ?"),
+                                         {*lineId})
+                                   .isValid();
+            if (gone && row.kind == DeltaRow::Kind::Delete)
+                return;
+            throw VeskError(QStringLiteral("Запись изменена другим пользователем"));
+        }
+        stored = readLines(db, QStringLiteral("id_vesk_oper_ware"), *lineId).value(0);
+    }
+    if (header.operExt)
+        lockOperation(db, *header.operExt);
+    QList<WareLine> touched;
+    if (stored)
+        touched.append(*stored);
+    if (const auto goods = idValue(row.newValues.value(QStringLiteral("id_Goods"))))
+        touched.append({0, *goods});
+    const NegativeStockCheck negativeStock(db, stockPlaces(header, touched),
+                                           header.forbidNegativeStock);
     const Snapshot before = stored ? lineSnapshot(db, stored->id) : Snapshot();
     if (stored) {
         QList<WareLine> old{*stored};
         undoStockEffect(db, header, old);
     }
-    qint64 lineId = stored ? stored->id : 0;
+    qint64 savedId = stored ? stored->id : 0;
     if (row.kind == DeltaRow::Kind::Delete) {
-        db.run(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"), {lineId});
+        db.run(QStringLiteral("DELETE FROM vesk_oper_ware WHERE id_vesk_oper_ware = ?"),
+               {savedId});
     } else {
         QList<WareLine> lines{lineFromRow(db, header, row.newValues, stored)};
         applyStockEffect(db, header, lines);
         writeLine(db, operation, lines[0], isInsert);
-        lineId = lines[0].id;
+        savedId = lines[0].id;
     }
+    negativeStock.check();
     updateTotals(db, header);
     if (header.kind == Reservation)
         checkReservationCovered(db, header.id);
     if (header.operExt)
         checkReservationCovered(db, *header.operExt);
     const Snapshot after =
-        row.kind == DeltaRow::Kind::Delete ? Snapshot() : lineSnapshot(db, lineId);
+        row.kind == DeltaRow::Kind::Delete ? Snapshot() : lineSnapshot(db, savedId);
     audit(session, operation, QStringLiteral("Товары"), before, after);
-    savepoint.release();
 }
 
 } // namespace vesk::server::operations

@@ -229,15 +229,14 @@ ProviderDef recordProvider()
     return provider;
 }
 
-// dsVeskWare, the goods lines of an operation. Params @RETURN_VALUE, @id_Vesk_Oper (-1: none).
-// PriceOper is the line sum over the quantity, so the workstation's quantity x price gives the
-// stored sum back exactly. Changes go through applyWareRow with their stock effect.
-ProviderDef wareProvider()
+} // namespace
+
+namespace operations {
+
+QList<FieldDef> wareFields()
 {
     using T = FieldType;
-    ProviderDef provider;
-    provider.name = QStringLiteral("dsVeskWare");
-    provider.fields = {
+    return {
         fieldDef("id_Vesk_OperWare", T::AutoInc, 0, true),
         fieldDef("id_Vesk_Oper", T::Integer),
         fieldDef("AmountOper", T::Float),
@@ -251,33 +250,58 @@ ProviderDef wareProvider()
         fieldDef("WareName", T::String, 255),
         fieldDef("WareID_Main", T::Integer),
     };
-    provider.open = [fields = provider.fields](ServerSession &session, ParamList &params) {
+}
+
+// PriceOper is the line sum over the quantity, so the workstation's quantity x price gives the
+// stored sum back exactly.
+QList<QVariantList> wareRows(Database &db, WareRows which, qint64 id)
+{
+    QList<FieldDef> withSum = wareFields();
+    withSum.append(fieldDef("summ", FieldType::Float));
+    QList<QVariantList> rows = db.rows(
+        QStringLiteral("SELECT w.id_vesk_oper_ware, w.id_vesk_oper, w.amount_oper, "
+                       "w.id_measure, w.price_oper, w.summ_sys, w.id_goods, me.short_name, "
+                       "w.real_koef, w.amount_base, g.name, g.id_main, w.summ_oper "
+                       "FROM vesk_oper_ware w JOIN goods g ON g.id_goods = w.id_goods "
+                       "LEFT JOIN measure me ON me.id_measure = w.id_measure "
+                       "WHERE w.%1 = ? ORDER BY w.id_vesk_oper_ware")
+            .arg(which == WareRows::OfOperation ? QLatin1String("id_vesk_oper")
+                                                : QLatin1String("id_vesk_oper_ware")),
+        {id}, withSum);
+    for (QVariantList &row : rows) {
+        const QVariant summ = row.takeLast();
+        if (row[2].toDouble() != 0.0 && !row[4].isNull())
+            row[4] = summ.toDouble() / row[2].toDouble();
+    }
+    return rows;
+}
+
+} // namespace operations
+
+namespace {
+
+// dsVeskWare, the goods lines of an operation. Params @RETURN_VALUE, @id_Vesk_Oper (-1: none).
+// Changes go through applyWareRow with their stock effect.
+ProviderDef wareProvider()
+{
+    ProviderDef provider;
+    provider.name = QStringLiteral("dsVeskWare");
+    provider.fields = wareFields();
+    provider.open = [](ServerSession &session, ParamList &params) {
         Database &db = session.db();
         const qint64 id = params.requiredInt(u"@id_Vesk_Oper");
         if (id <= 0)
             return QList<QVariantList>();
         checkReadable(session, loadHeader(db, id));
-        QList<FieldDef> withSum = fields;
-        withSum.append(fieldDef("summ", T::Float));
-        QList<QVariantList> rows = db.rows(
-            QStringLiteral("SELECT w.id_vesk_oper_ware, w.id_vesk_oper, w.amount_oper, "
-                           "w.id_measure, w.price_oper, w.summ_sys, w.id_goods, me.short_name, "
-                           "w.real_koef, w.amount_base, g.name, g.id_main, w.summ_oper "
-                           "FROM vesk_oper_ware w JOIN goods g ON g.id_goods = w.id_goods "
-                           "LEFT JOIN measure me ON me.id_measure = w.id_measure "
-                           "WHERE w.id_vesk_oper = ? ORDER BY w.id_vesk_oper_ware"),
-            {id}, withSum);
-        for (QVariantList &row : rows) {
-            const QVariant summ = row.takeLast();
-            if (row[2].toDouble() != 0.0 && !row[4].isNull())
-                row[4] = summ.toDouble() / row[2].toDouble();
-        }
-        return rows;
+        return wareRows(db, WareRows::OfOperation, id);
     };
     provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper")))});
     // Goods lines belong to warehouse operations and reservations, both of right 1.
     provider.applyRow = [](ServerSession &session, ParamList &, const DeltaRow &change) {
         applyWareRow(session, change);
+    };
+    provider.beforeRows = [](ServerSession &session, ParamList &, const QList<DeltaRow> &rows) {
+        lockWareRows(session, rows);
     };
     provider.applyAccess =
         Access::change(1, {row(OperationRow, field(QStringLiteral("id_Vesk_Oper"))),

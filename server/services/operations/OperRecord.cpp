@@ -270,8 +270,11 @@ void checkDerivedFrom(Database &db, const OperHeader &h)
     if (h.typeIn)
         throw VeskError(QStringLiteral("Отгрузка резервирования может быть только расходной"));
     const QList<QVariantList> found =
+        // Locked: shipments of one reservation and its own changes take turns, so two of
+        // them never both take what is left of it.
         db.rows(QStringLiteral("SELECT oper_vid, id_business, deleted, id_warehouse "
-                               "FROM vesk_oper WHERE id_vesk_oper = ?"),
+                               "FROM vesk_oper WHERE id_vesk_oper = ?") +
+                    forUpdate(db),
                 {*h.operExt},
                 {FieldType::Integer, FieldType::Integer, FieldType::Boolean, FieldType::Integer});
     if (found.isEmpty() || found[0][0].toInt() != Reservation ||
@@ -375,7 +378,12 @@ const QStringList &headerColumns()
 
 } // namespace
 
-OperHeader loadHeader(Database &db, qint64 id)
+QString forUpdate(Database &db)
+{
+    return db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
+OperHeader loadHeader(Database &db, qint64 id, Lock lock)
 {
     using T = FieldType;
     const QList<QVariantList> rows = db.rows(
@@ -384,12 +392,16 @@ OperHeader loadHeader(Database &db, qint64 id)
                        "id_warehouse_ext, id_manufact, id_manufact_ext, id_repr, id_doc_type, "
                        "imp_pay_basic, acc_inv_pay_assignment, contract, op_comment, koeff, "
                        "id_formal_distrib, id_func_distrib, id_vesk_oper_ext, check_date, "
-                       "sended, deleted, rate_oper FROM vesk_oper WHERE id_vesk_oper = ?"),
+                       "sended, deleted, rate_oper, (SELECT forbid_negative_stock FROM business b "
+                       "WHERE b.id_business = vesk_oper.id_business) "
+                       "FROM vesk_oper WHERE id_vesk_oper = ?") +
+            (lock == Lock::Row ? forUpdate(db) : QString()),
         {id},
         {T::Integer, T::Integer, T::Boolean, T::Boolean, T::Integer, T::Decimal, T::Integer,
          T::Decimal, T::Integer, T::Integer, T::Integer, T::Integer, T::Integer, T::Integer,
          T::Integer, T::Integer, T::String, T::String, T::String, T::String, T::Integer,
-         T::Integer, T::Integer, T::Integer, T::DateTime, T::Boolean, T::Boolean, T::Decimal});
+         T::Integer, T::Integer, T::Integer, T::DateTime, T::Boolean, T::Boolean, T::Decimal,
+         T::Boolean});
     if (rows.isEmpty())
         throw VeskError(QStringLiteral("Операция %1 не найдена").arg(id));
     const QVariantList &r = rows[0];
@@ -426,6 +438,7 @@ OperHeader loadHeader(Database &db, qint64 id)
     h.sended = r[25].toBool();
     h.deleted = r[26].toBool();
     h.rateOper = decimal(r[27]);
+    h.forbidNegativeStock = r[28].toBool();
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Rights.h"
 #include "ServerSession.h"
+#include "StockLedger.h"
 #include "VeskError.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ bool hasLiveChildren(Database &db, qint64 operation)
 
 OperHeader storedForChange(ServerSession &session, qint64 id)
 {
-    const OperHeader stored = loadHeader(session.db(), id);
+    const OperHeader stored = loadHeader(session.db(), id, Lock::Row);
     const bool known = stored.kind == Empty || stored.kind == Financial ||
                        stored.kind == Offset || hasGoodsLines(stored.kind);
     if (!known) {
@@ -43,9 +44,7 @@ qint64 createOperation(ServerSession &session, OperHeader header, const ExtraVal
     Database &db = session.db();
     Savepoint savepoint(db);
     checkHeader(session, header);
-    if (hasGoodsLines(header.kind))
-        lockBusinessStock(db, *header.business);
-    header.id = insertHeader(session, header);
+    header.id = insertHeader(session, header); // no lines yet: no stock to lock
     saveExtraValues(session, header.id, *header.business, extra);
     audit(session, header.id, QStringLiteral("Создание"), {}, headerSnapshot(db, header.id));
     savepoint.release();
@@ -68,13 +67,14 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
                                        "изменить нельзя")
                             .arg(id));
     }
-    if (hasGoodsLines(header.kind)) {
-        const auto [first, second] = std::minmax(*stored.business, *header.business);
-        lockBusinessStock(db, first);
-        lockBusinessStock(db, second);
-    }
     const Snapshot before = headerSnapshot(db, id);
-    QList<WareLine> lines = loadLines(db, id);
+    QList<WareLine> lines = loadLines(db, id); // no line changes while the operation is locked
+    lockStock(db, {&stored, &header}, lines);
+    // A business changed: the new one's setting is read with its warehouses.
+    const NegativeStockCheck negativeStock(
+        db, stockPlaces(stored, lines) + stockPlaces(header, lines),
+        header.business == stored.business ? std::optional<bool>(stored.forbidNegativeStock)
+                                           : std::nullopt);
     undoStockEffect(db, stored, lines);
     if (header.business != stored.business && !lines.isEmpty()) {
         // The goods of another business cannot stay; the editor shows the list emptied.
@@ -87,6 +87,7 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
     }
     updateHeader(session, header);
     applyStockEffect(db, header, lines);
+    negativeStock.check();
     storeLineValues(db, lines);
     updateTotals(db, header);
     if (header.kind == Reservation)
@@ -115,11 +116,13 @@ void deleteOperation(ServerSession &session, qint64 id)
         throw VeskError(
             QStringLiteral("От операции %1 зависят другие операции; удалить ее нельзя").arg(id));
     }
-    if (hasGoodsLines(stored.kind))
-        lockBusinessStock(db, *stored.business);
     const Snapshot before = headerSnapshot(db, id);
     QList<WareLine> lines = loadLines(db, id);
+    lockStock(db, {&stored}, lines);
+    const NegativeStockCheck negativeStock(db, stockPlaces(stored, lines),
+                                           stored.forbidNegativeStock);
     undoStockEffect(db, stored, lines);
+    negativeStock.check();
     const QDateTime now = QDateTime::currentDateTime();
     db.run(QStringLiteral("UPDATE vesk_oper SET deleted = 1, date_deleted = ?, "
                           "id_user_deleted = ?, last_updated = ? WHERE id_vesk_oper = ?"),

@@ -100,10 +100,17 @@ struct OperHeader
     bool visaed = false;
     bool sended = false;
     bool deleted = false;
+    bool forbidNegativeStock = false; // of its business
 };
 
-// The stored header; throws "Операция N не найдена".
-OperHeader loadHeader(Database &db, qint64 id);
+// " FOR UPDATE" on PostgreSQL; nothing on SQLite, which writes one transaction at a time.
+QString forUpdate(Database &db);
+
+// The stored header; throws "Операция N не найдена". A write path reads it locked: the row
+// stays locked to the commit, so a second save of the same operation waits and then decides
+// on what the first one left.
+enum class Lock { None, Row };
+OperHeader loadHeader(Database &db, qint64 id, Lock lock = Lock::None);
 
 // Reads the 70 arguments of the save (from index first on): the header and the extra values.
 OperHeader headerFromArgs(const MethodArgs &args, int first, ExtraValues &extra);
@@ -142,9 +149,18 @@ struct WareLine
     std::optional<Decimal> stockValue;
 };
 QList<WareLine> loadLines(Database &db, qint64 operation);
-// Saves of goods operations of one business take their turns: lines arrive in any order, so
-// two saves locking the same balances in opposite orders would otherwise deadlock.
-void lockBusinessStock(Database &db, qint64 business);
+// Locks the operation's row to the commit (a shipment locks its reservation so).
+void lockOperation(Database &db, qint64 operation);
+// Locks the balances the lines move under each header, in goods order (StockLedger).
+void lockStock(Database &db, const QList<const OperHeader *> &headers,
+               const QList<WareLine> &lines);
+// Everything the rows of one dsVeskWare apply will change, locked before the first row is
+// handled: their operations in id order, then the balances of their goods in goods order.
+// Another service that hands rows to applyWareRow calls this first with all of them.
+void lockWareRows(ServerSession &session, const QList<DeltaRow> &rows);
+// The goods and warehouses the lines move under the header (for NegativeStockCheck).
+QList<std::pair<qint64, qint64>> stockPlaces(const OperHeader &header,
+                                             const QList<WareLine> &lines);
 // Takes back (undo) or applies the effect of every line of the operation under the header.
 void undoStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
 void applyStockEffect(Database &db, const OperHeader &header, QList<WareLine> &lines);
@@ -156,7 +172,16 @@ void updateTotals(Database &db, const OperHeader &header);
 void checkReservationCovered(Database &db, qint64 reservation);
 // Refuses a shipment of a reservation that has nothing left to ship.
 void checkReservationOpen(Database &db, const OperHeader &header);
-// One line changed through dsVeskWare: insert, update or delete with its stock effect.
+// The rows of dsVeskWare: the lines of an operation, or one line.
+enum class WareRows { OfOperation, Line };
+QList<FieldDef> wareFields();
+QList<QVariantList> wareRows(Database &db, WareRows which, qint64 id);
+// One line changed through dsVeskWare: insert, update or delete with its stock effect, in the
+// caller's transaction: a refusal leaves what the row wrote to the caller's savepoint (the
+// core's apply takes one per call). The
+// operation is locked first; the line is then compared with what the workstation read, so of
+// two sessions changing the same line the second is told "Запись изменена другим
+// пользователем".
 void applyWareRow(ServerSession &session, const DeltaRow &row);
 
 // The saves (OperSave.cpp). The stored operation, once the user's right for its kind in its
