@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
@@ -35,10 +36,13 @@ const QString kGridKey = RegistryKey::root() + QStringLiteral("OperExp_Vesk\\qTO
 const QString kFormKey = RegistryKey::root() + QStringLiteral("2OperExp_Vesk");
 const QString kCaptionFilter = QStringLiteral("id_Vesk_Oper<>-1");
 
+// The columns of the extra values, Str1-Str15 and Dig1-Dig15. A looser "contains STR" would
+// take the distribution columns ("FormalDistribName") for extra values too.
 bool isExtraValueField(const QString &name)
 {
-    return name.contains(QStringLiteral("STR"), Qt::CaseInsensitive) ||
-           name.contains(QStringLiteral("DIG"), Qt::CaseInsensitive);
+    static const QRegularExpression extra(QStringLiteral("^(str|dig)\\d+$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return extra.match(name).hasMatch();
 }
 
 // Releases the dataset's controls however the block ends.
