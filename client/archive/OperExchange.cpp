@@ -159,14 +159,18 @@ void LoadExchangeFile(ClientDataSet &data, const QString &path)
     }
     if (file.size() > maxPacketFileSize)
         throw VeskError(QStringLiteral("Файл «%1» слишком велик").arg(QFileInfo(path).fileName()));
-    const QByteArray bytes = file.readAll();
+    LoadExchangeBytes(data, file.readAll(), QFileInfo(path).fileName());
+}
+
+void LoadExchangeBytes(ClientDataSet &data, const QByteArray &bytes, const QString &fileName)
+{
     data.close();
     data.clearFields();
     try {
         data.loadFromBytes(bytes);
     } catch (const VeskError &error) {
         throw VeskError(QStringLiteral("Файл «%1» не является файлом обмена операциями. %2")
-                            .arg(QFileInfo(path).fileName(), error.message()));
+                            .arg(fileName, error.message()));
     }
 }
 

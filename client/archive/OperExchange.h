@@ -54,6 +54,7 @@ struct ImportPlan
 // operation that takes none, and a file without operations are refused with a Russian message.
 // The progress callback, when given, hears (row, count) while the rows are checked.
 void LoadExchangeFile(ClientDataSet &data, const QString &path);
+void LoadExchangeBytes(ClientDataSet &data, const QByteArray &bytes, const QString &fileName);
 ImportPlan PlanImport(ClientDataSet &data, const std::function<void(int, int)> &progress = {});
 
 // The goods names of the plan that the business has no goods item of; the comparison ignores
