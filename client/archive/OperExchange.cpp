@@ -29,27 +29,38 @@ bool takesGoods(int kind)
 // The fields the import reads; a file without one of them is not an exchange file.
 const QStringList &requiredFields()
 {
-    static const QStringList fields{
-        QStringLiteral("id_business"),     QStringLiteral("OperVid"),
-        QStringLiteral("Correct"),         QStringLiteral("OperTypeIn"),
-        QStringLiteral("CurrencyOperName"), QStringLiteral("CurrencySysName"),
-        QStringLiteral("WareName"),        QStringLiteral("PriceOper"),
-        QStringLiteral("SummSys"),         QStringLiteral("AmountOper"),
-        QStringLiteral("id_Acc"),          QStringLiteral("id_Acc_Ext"),
-        QStringLiteral("id_Warehouse"),    QStringLiteral("id_Warehouse_Ext"),
-        QStringLiteral("id_Manufact"),     QStringLiteral("id_Manufact_Ext"),
-        QStringLiteral("id_Repr"),         QStringLiteral("SrcName"),
-        QStringLiteral("ReprName"),        QStringLiteral("Imp_PayBasic"),
-        QStringLiteral("AccInv_PayAssignment"), QStringLiteral("OpComment"),
-        QStringLiteral("Contract"),        QStringLiteral("CtgName"),
-        QStringLiteral("MeasureName")};
+    static const QStringList fields{QStringLiteral("id_business"),
+                                    QStringLiteral("OperVid"),
+                                    QStringLiteral("Correct"),
+                                    QStringLiteral("OperTypeIn"),
+                                    QStringLiteral("CurrencyOperName"),
+                                    QStringLiteral("CurrencySysName"),
+                                    QStringLiteral("WareName"),
+                                    QStringLiteral("PriceOper"),
+                                    QStringLiteral("SummSys"),
+                                    QStringLiteral("AmountOper"),
+                                    QStringLiteral("id_Acc"),
+                                    QStringLiteral("id_Acc_Ext"),
+                                    QStringLiteral("id_Warehouse"),
+                                    QStringLiteral("id_Warehouse_Ext"),
+                                    QStringLiteral("id_Manufact"),
+                                    QStringLiteral("id_Manufact_Ext"),
+                                    QStringLiteral("id_Repr"),
+                                    QStringLiteral("SrcName"),
+                                    QStringLiteral("ReprName"),
+                                    QStringLiteral("Imp_PayBasic"),
+                                    QStringLiteral("AccInv_PayAssignment"),
+                                    QStringLiteral("OpComment"),
+                                    QStringLiteral("Contract"),
+                                    QStringLiteral("CtgName"),
+                                    QStringLiteral("MeasureName")};
     return fields;
 }
 
 QString keyFieldName(const ClientDataSet &data)
 {
     return data.findField(QStringLiteral("id_Oper")) ? QStringLiteral("id_Oper")
-                                                      : QStringLiteral("id_Vesk_Oper");
+                                                     : QStringLiteral("id_Vesk_Oper");
 }
 
 QVariant valueOf(const ClientDataSet &data, const char *name)
@@ -92,10 +103,9 @@ struct PlannedRow
 } // namespace
 
 MixedBusinessesError::MixedBusinessesError()
-    : VeskError(QStringLiteral(
-          "В списке присутствуют операции из разных бизнесов. Импорт невозможен."))
-{
-}
+    : VeskError(
+          QStringLiteral("В списке присутствуют операции из разных бизнесов. Импорт невозможен."))
+{}
 
 QList<FieldDef> ExportFieldDefs()
 {
@@ -103,40 +113,67 @@ QList<FieldDef> ExportFieldDefs()
     const auto f = [](const char *name, FieldType type, int size = 0) {
         return FieldDef{QString::fromLatin1(name), type, size, false};
     };
-    QList<FieldDef> defs{
-        f("id_Vesk_Oper", T::Integer),          f("OperVid", T::Integer),
-        f("id_UserCreator", T::Integer),        f("CreatorFIO", T::String, 152),
-        f("id_business", T::Integer),           f("BusinessName", T::String, 50),
-        f("BusinessNum", T::String, 5),         f("DateLocal", T::DateTime),
-        f("Correct", T::Boolean),               f("OperTypeIn", T::Boolean),
-        f("Id_CurrencyOper", T::Integer),       f("CurrencyOperName", T::String, 30),
-        f("CurrencyOperShortName", T::String, 10), f("AmountOper", T::Float),
-        f("AmountOper2", T::Float),             f("PriceOper", T::Float),
-        f("id_Measure", T::Integer),            f("MeasureName", T::String, 50),
-        f("Id_CurrencySys", T::Integer),        f("CurrencySysName", T::String, 30),
-        f("CurrencySysShortName", T::String, 10), f("SummSys", T::Float),
-        f("id_Acc", T::Integer)};
+    QList<FieldDef> defs{f("id_Vesk_Oper", T::Integer),
+                         f("OperVid", T::Integer),
+                         f("id_UserCreator", T::Integer),
+                         f("CreatorFIO", T::String, 152),
+                         f("id_business", T::Integer),
+                         f("BusinessName", T::String, 50),
+                         f("BusinessNum", T::String, 5),
+                         f("DateLocal", T::DateTime),
+                         f("Correct", T::Boolean),
+                         f("OperTypeIn", T::Boolean),
+                         f("Id_CurrencyOper", T::Integer),
+                         f("CurrencyOperName", T::String, 30),
+                         f("CurrencyOperShortName", T::String, 10),
+                         f("AmountOper", T::Float),
+                         f("AmountOper2", T::Float),
+                         f("PriceOper", T::Float),
+                         f("id_Measure", T::Integer),
+                         f("MeasureName", T::String, 50),
+                         f("Id_CurrencySys", T::Integer),
+                         f("CurrencySysName", T::String, 30),
+                         f("CurrencySysShortName", T::String, 10),
+                         f("SummSys", T::Float),
+                         f("id_Acc", T::Integer)};
     for (int i = 1; i <= 15; ++i)
         defs.append({QStringLiteral("Str%1").arg(i), T::String, 100, false});
     for (int i = 1; i <= 15; ++i)
         defs.append({QStringLiteral("Dig%1").arg(i), T::Float, 0, false});
-    defs += {f("id_Warehouse", T::Integer),     f("id_Manufact", T::Integer),
-             f("SrcName", T::String, 50),       f("id_Repr", T::Integer),
-             f("id_Acc_Ext", T::Integer),       f("id_Warehouse_Ext", T::Integer),
-             f("id_Manufact_Ext", T::Integer),  f("ReprName", T::String, 255),
-             f("ReprWHName", T::String, 10),    f("id_Goods", T::Integer),
-             f("id_Raw", T::Integer),           f("id_ExtRaw", T::Integer),
-             f("id_Service", T::Integer),       f("WareName", T::String, 255),
-             f("id_Vesk_Oper_Ext", T::Integer), f("id_DocType", T::Integer),
-             f("Imp_PayBasic", T::String, 1000), f("AccInv_PayAssignment", T::String, 1000),
-             f("Contract", T::String, 1000),    f("CheckDate", T::DateTime),
-             f("ID_Main", T::Integer),          f("DateVized", T::DateTime),
-             f("Vized", T::Boolean),            f("OpComment", T::String, 1000),
-             f("Sended", T::Boolean),           f("SummOper", T::Float),
-             f("TypeName", T::String, 30),      f("CtgName", T::String, 8000),
-             f("is_Mirr", T::Boolean),          f("Koeff", T::Integer),
-             f("FormalDistribName", T::String, 255), f("FuncDistribName", T::String, 255),
-             f("KoeffName", T::String, 50),     f("OperNum", T::String, 255)};
+    defs += {f("id_Warehouse", T::Integer),
+             f("id_Manufact", T::Integer),
+             f("SrcName", T::String, 50),
+             f("id_Repr", T::Integer),
+             f("id_Acc_Ext", T::Integer),
+             f("id_Warehouse_Ext", T::Integer),
+             f("id_Manufact_Ext", T::Integer),
+             f("ReprName", T::String, 255),
+             f("ReprWHName", T::String, 10),
+             f("id_Goods", T::Integer),
+             f("id_Raw", T::Integer),
+             f("id_ExtRaw", T::Integer),
+             f("id_Service", T::Integer),
+             f("WareName", T::String, 255),
+             f("id_Vesk_Oper_Ext", T::Integer),
+             f("id_DocType", T::Integer),
+             f("Imp_PayBasic", T::String, 1000),
+             f("AccInv_PayAssignment", T::String, 1000),
+             f("Contract", T::String, 1000),
+             f("CheckDate", T::DateTime),
+             f("ID_Main", T::Integer),
+             f("DateVized", T::DateTime),
+             f("Vized", T::Boolean),
+             f("OpComment", T::String, 1000),
+             f("Sended", T::Boolean),
+             f("SummOper", T::Float),
+             f("TypeName", T::String, 30),
+             f("CtgName", T::String, 8000),
+             f("is_Mirr", T::Boolean),
+             f("Koeff", T::Integer),
+             f("FormalDistribName", T::String, 255),
+             f("FuncDistribName", T::String, 255),
+             f("KoeffName", T::String, 50),
+             f("OperNum", T::String, 255)};
     return defs;
 }
 
@@ -277,12 +314,12 @@ QStringList MissingGoods(ServerConnection &connection, const QVariant &business,
     const QSet<QString> wanted = plan.goodsNames();
     if (wanted.isEmpty())
         return {};
-    const DataPacket goods = connection.openProvider(
-        QStringLiteral("dsFindGoods"),
-        {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
-         {QStringLiteral("@id_business"), FieldType::Integer, business},
-         {QStringLiteral("@id_Ctg"), FieldType::Integer, QVariant()},
-         {QStringLiteral("@Name"), FieldType::String, QString()}});
+    const DataPacket goods =
+        connection.openProvider(QStringLiteral("dsFindGoods"),
+                                {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
+                                 {QStringLiteral("@id_business"), FieldType::Integer, business},
+                                 {QStringLiteral("@id_Ctg"), FieldType::Integer, QVariant()},
+                                 {QStringLiteral("@Name"), FieldType::String, QString()}});
     int nameColumn = -1;
     for (int i = 0; i < goods.fields.size(); ++i) {
         if (goods.fields[i].name.compare(QStringLiteral("Name"), Qt::CaseInsensitive) == 0)

@@ -80,8 +80,7 @@ TOperExp_Vesk::TOperExp_Vesk(VeskGridEh *archiveGrid, QWidget *parent)
         cdsExport->addField(def);
     cdsExport->createDataSet();
 
-    const auto make = [this](QAction *&action, const char *name, const char *caption,
-                             auto slot) {
+    const auto make = [this](QAction *&action, const char *name, const char *caption, auto slot) {
         action = new QAction(QString::fromUtf8(caption), this);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, [slot] { runGuarded(slot); });
@@ -197,8 +196,8 @@ void TOperExp_Vesk::addRow(int archiveRow)
     if (archive->valueAt(archiveRow, kindField).toInt() == -1)
         return;
     if (m_business.isNull()) {
-        m_business =
-            archive->valueAt(archiveRow, archive->fieldByName(QStringLiteral("id_business"))->index());
+        m_business = archive->valueAt(archiveRow,
+                                      archive->fieldByName(QStringLiteral("id_business"))->index());
         bsnSelector->setBusinessId(m_business);
     }
     cdsExport->append();
@@ -358,12 +357,23 @@ void TOperExp_Vesk::editOperation()
     int id = cdsExport->fieldByName(QStringLiteral("id_Vesk_Oper"))->value().toInt();
     const bool mirror = cdsExport->fieldByName(QStringLiteral("is_Mirr"))->value().toBool();
     switch (cdsExport->fieldByName(QStringLiteral("OperVid"))->value().toInt()) {
-    case 0: EditEmptyOperation(id, false, this); break;
-    case 1: EditWareOperation(id, false, false, false, false, false, this); break;
-    case 2: EditFinOperation(id, false, false, false, false, this); break;
-    case 4: EditOffsetOperation(id, false, false, false, this); break;
-    case 201: EditWareOperation(id, false, false, false, mirror, true, this); break;
-    default: break;
+    case 0:
+        EditEmptyOperation(id, false, this);
+        break;
+    case 1:
+        EditWareOperation(id, false, false, false, false, false, this);
+        break;
+    case 2:
+        EditFinOperation(id, false, false, false, false, this);
+        break;
+    case 4:
+        EditOffsetOperation(id, false, false, false, this);
+        break;
+    case 201:
+        EditWareOperation(id, false, false, false, mirror, true, this);
+        break;
+    default:
+        break;
     }
 }
 

@@ -142,11 +142,10 @@ void TOperImp_Vesk::import()
     QList<qint64> ids;
     try {
         SaveInServerTransaction(DM->connection(), [&] {
-            ids = SendImport(DM->connection(), business, DM->id_User, plan,
-                             [this](int done, int count) {
-                                 ShowProgress(this, done, count, -1, -1,
-                                              QStringLiteral("Импорт данных"));
-                             });
+            ids = SendImport(
+                DM->connection(), business, DM->id_User, plan, [this](int done, int count) {
+                    ShowProgress(this, done, count, -1, -1, QStringLiteral("Импорт данных"));
+                });
             return true;
         });
     } catch (...) {

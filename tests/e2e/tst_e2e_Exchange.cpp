@@ -36,12 +36,15 @@ namespace {
 
 constexpr int North = 1;
 constexpr int East = 2;
-const QStringList Compared{"OperVid",     "TypeName",          "Correct",
-                           "SrcName",     "ReprName",          "WareName",
-                           "AmountOper",  "MeasureName",       "PriceOper",
-                           "SummOper",    "SummSys",           "CurrencyOperName",
-                           "Imp_PayBasic", "AccInv_PayAssignment", "Contract",
-                           "OpComment",   "KoeffName",         "FormalDistribName",
+const QStringList Compared{"OperVid",        "TypeName",
+                           "Correct",        "SrcName",
+                           "ReprName",       "WareName",
+                           "AmountOper",     "MeasureName",
+                           "PriceOper",      "SummOper",
+                           "SummSys",        "CurrencyOperName",
+                           "Imp_PayBasic",   "AccInv_PayAssignment",
+                           "Contract",       "OpComment",
+                           "KoeffName",      "FormalDistribName",
                            "FuncDistribName"};
 
 // The archive list of a business over a period, straight from the server.
@@ -97,8 +100,8 @@ double heldAmount(int goods, int warehouse)
 
 int operationCount(int business)
 {
-    return int(operationsText(*archiveList(business, QDate(2020, 1, 1), QDate(2030, 12, 31)))
-                   .size());
+    return int(
+        operationsText(*archiveList(business, QDate(2020, 1, 1), QDate(2030, 12, 31))).size());
 }
 
 std::unique_ptr<TfArcVesk> archiveFrame(int business, const QDate &from, const QDate &to)
@@ -131,25 +134,31 @@ QString writeExchangeFile(const QString &path, const QList<QVariantMap> &rows)
 
 QVariantMap emptyOperation(int key, int business, const QString &comment)
 {
-    return {{"id_Vesk_Oper", key}, {"id_business", business}, {"OperVid", 0},
-            {"OperTypeIn", true}, {"OpComment", comment}};
+    return {{"id_Vesk_Oper", key},
+            {"id_business", business},
+            {"OperVid", 0},
+            {"OperTypeIn", true},
+            {"OpComment", comment}};
 }
 
 QVariantMap cashPayment(int key, int business, const QString &account)
 {
-    return {{"id_Vesk_Oper", key},         {"id_business", business},
-            {"OperVid", 2},                {"OperTypeIn", false},
+    return {{"id_Vesk_Oper", key},
+            {"id_business", business},
+            {"OperVid", 2},
+            {"OperTypeIn", false},
             {"CurrencyOperName", "Российский рубль"},
-            {"PriceOper", 100.0},          {"id_Acc", 1},
-            {"SrcName", account},          {"id_Repr", 1},
+            {"PriceOper", 100.0},
+            {"id_Acc", 1},
+            {"SrcName", account},
+            {"id_Repr", 1},
             {"ReprName", "ООО \"Ромашка\""}};
 }
 
 QList<qint64> numbersShown(TOperImp_Vesk &window)
 {
     QList<qint64> ids;
-    for (const QString &line :
-         window.mmNumbers->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line : window.mmNumbers->toPlainText().split(u'\n', Qt::SkipEmptyParts))
         ids << line.toLongLong();
     return ids;
 }
@@ -226,9 +235,10 @@ private Q_SLOTS:
         dialogs.answers << QMessageBox::Yes;
         runImport(*window, North, path);
         const QStringList texts = dialogs.texts();
-        QVERIFY2(texts.size() == 2 && texts.last().startsWith(QStringLiteral(
-                                          "Операции успешно импортированы. Всего %1 операций")
-                                                                   .arg(plan.operations.size())),
+        QVERIFY2(texts.size() == 2 &&
+                     texts.last().startsWith(
+                         QStringLiteral("Операции успешно импортированы. Всего %1 операций")
+                             .arg(plan.operations.size())),
                  qPrintable(texts.join(u'\n')));
         saveScreenshot(*window, QStringLiteral("import.png"));
         const QList<qint64> ids = numbersShown(*window);
@@ -250,9 +260,11 @@ private Q_SLOTS:
                     continue;
                 const double base = value("AmountOper2").toDouble();
                 const bool in = value("OperTypeIn").toBool();
-                if (!value("id_Warehouse").isNull() && value("SrcName").toString() == u"Главный склад")
+                if (!value("id_Warehouse").isNull() &&
+                    value("SrcName").toString() == u"Главный склад")
                     expected += in ? base : -base;
-                if (!value("id_Warehouse_Ext").isNull() && value("ReprName").toString() == u"Главный склад")
+                if (!value("id_Warehouse_Ext").isNull() &&
+                    value("ReprName").toString() == u"Главный склад")
                     expected += in ? -base : base;
             }
             QCOMPARE(heldAmount(it.key(), 1) - before[it.key()], expected);
@@ -266,10 +278,10 @@ private Q_SLOTS:
     {
         LoggedInSession session;
         QVERIFY2(session.start(), qPrintable(session.failure()));
-        const QString good = writeExchangeFile(
-            m_dir.filePath(QStringLiteral("empty.ads")),
-            {emptyOperation(5, North, QStringLiteral("Сверка остатков")),
-             emptyOperation(9, North, QStringLiteral("Инвентаризация"))});
+        const QString good =
+            writeExchangeFile(m_dir.filePath(QStringLiteral("empty.ads")),
+                              {emptyOperation(5, North, QStringLiteral("Сверка остатков")),
+                               emptyOperation(9, North, QStringLiteral("Инвентаризация"))});
         const QString bad = writeExchangeFile(
             m_dir.filePath(QStringLiteral("second-fails.ads")),
             {emptyOperation(5, North, QStringLiteral("Первая")),
@@ -316,14 +328,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("error");
         QDir().mkpath(m_dir.path());
-        const QString good = writeExchangeFile(
-            m_dir.filePath(QStringLiteral("good.ads")),
-            {emptyOperation(5, North, QStringLiteral("Сверка")),
-             {{"id_Vesk_Oper", 7}, {"id_business", North}, {"OperVid", 1},
-              {"OperTypeIn", true}, {"id_Warehouse", 1}, {"SrcName", "Главный склад"},
-              {"id_Repr", 3}, {"ReprName", "ООО \"Ромашка\""},
-              {"WareName", "Бумага офсетная 120 г/м2"}, {"AmountOper", 2.0},
-              {"PriceOper", 100.0}}});
+        const QString good = writeExchangeFile(m_dir.filePath(QStringLiteral("good.ads")),
+                                               {emptyOperation(5, North, QStringLiteral("Сверка")),
+                                                {{"id_Vesk_Oper", 7},
+                                                 {"id_business", North},
+                                                 {"OperVid", 1},
+                                                 {"OperTypeIn", true},
+                                                 {"id_Warehouse", 1},
+                                                 {"SrcName", "Главный склад"},
+                                                 {"id_Repr", 3},
+                                                 {"ReprName", "ООО \"Ромашка\""},
+                                                 {"WareName", "Бумага офсетная 120 г/м2"},
+                                                 {"AmountOper", 2.0},
+                                                 {"PriceOper", 100.0}}});
         QFile in(good);
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray bytes = in.readAll();
@@ -359,11 +376,16 @@ private Q_SLOTS:
                                  {emptyOperation(5, North, QStringLiteral("А")),
                                   emptyOperation(6, East, QStringLiteral("Б"))})
             << "В списке присутствуют операции из разных бизнесов. Импорт невозможен.";
-        QVariantMap unknownGoods{{"id_Vesk_Oper", 7}, {"id_business", North}, {"OperVid", 1},
-                                 {"OperTypeIn", true}, {"id_Warehouse", 1},
-                                 {"SrcName", "Главный склад"}, {"id_Repr", 3},
+        QVariantMap unknownGoods{{"id_Vesk_Oper", 7},
+                                 {"id_business", North},
+                                 {"OperVid", 1},
+                                 {"OperTypeIn", true},
+                                 {"id_Warehouse", 1},
+                                 {"SrcName", "Главный склад"},
+                                 {"id_Repr", 3},
                                  {"ReprName", "ООО \"Ромашка\""},
-                                 {"WareName", "Картон гофрированный"}, {"AmountOper", 1.0}};
+                                 {"WareName", "Картон гофрированный"},
+                                 {"AmountOper", 1.0}};
         QTest::newRow("unknown goods")
             << writeExchangeFile(m_dir.filePath(QStringLiteral("goods.ads")),
                                  {emptyOperation(5, North, QStringLiteral("А")), unknownGoods})
@@ -415,9 +437,9 @@ private Q_SLOTS:
             }
         }
         QVERIFY(lines > 1);
-        frame->RxDBGrid1->selectionModel()->select(
-            frame->RxDBGrid1->model()->index(second, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        frame->RxDBGrid1->selectionModel()->select(frame->RxDBGrid1->model()->index(second, 0),
+                                                   QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
         QVERIFY(frame->aExportSelected->isEnabled());
         TOperExp_Vesk window(frame->RxDBGrid1);
         window.show();
@@ -467,8 +489,7 @@ private Q_SLOTS:
         QSet<int> businesses;
         for (saved.first(); !saved.eof(); saved.next()) {
             businesses.insert(saved.fieldByName(QStringLiteral("id_business"))->value().toInt());
-            if (saved.fieldByName(QStringLiteral("id_Vesk_Oper"))->value().toInt() ==
-                CaptionRowKey)
+            if (saved.fieldByName(QStringLiteral("id_Vesk_Oper"))->value().toInt() == CaptionRowKey)
                 ++captions;
         }
         QCOMPARE(captions, 30); // Str1-15 and Dig1-15, once

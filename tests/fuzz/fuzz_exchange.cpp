@@ -26,20 +26,40 @@ QByteArray seedFile(bool withCaptions)
             data.fieldByName(it.key())->setValue(it.value());
         data.post();
     };
-    row({{"id_Vesk_Oper", 12}, {"id_business", 1}, {"OperVid", 1}, {"OperTypeIn", true},
-         {"id_Warehouse", 1}, {"SrcName", "Главный склад"}, {"id_Repr", 3},
-         {"ReprName", "ООО \"Ромашка\""}, {"WareName", "Бумага офсетная 65 г/м2"},
-         {"CtgName", "Бумага/Офсетная бумага"}, {"MeasureName", "Упаковка"},
-         {"AmountOper", 2.0}, {"PriceOper", 2000.0},
+    row({{"id_Vesk_Oper", 12},
+         {"id_business", 1},
+         {"OperVid", 1},
+         {"OperTypeIn", true},
+         {"id_Warehouse", 1},
+         {"SrcName", "Главный склад"},
+         {"id_Repr", 3},
+         {"ReprName", "ООО \"Ромашка\""},
+         {"WareName", "Бумага офсетная 65 г/м2"},
+         {"CtgName", "Бумага/Офсетная бумага"},
+         {"MeasureName", "Упаковка"},
+         {"AmountOper", 2.0},
+         {"PriceOper", 2000.0},
          {"DateLocal", QDateTime(QDate(2026, 11, 2), QTime(10, 0))}});
-    row({{"id_Vesk_Oper", 12}, {"id_business", 1}, {"OperVid", 1}, {"OperTypeIn", true},
-         {"WareName", "Бумага офсетная 120 г/м2"}, {"AmountOper", 10.0}});
-    row({{"id_Vesk_Oper", 3}, {"id_business", 1}, {"OperVid", 2}, {"PriceOper", 150.5},
-         {"CurrencyOperName", "Российский рубль"}, {"id_Acc", 2}, {"SrcName", "Касса офиса"},
-         {"FormalDistribName", "Инвестиции"}, {"Koeff", -1}});
+    row({{"id_Vesk_Oper", 12},
+         {"id_business", 1},
+         {"OperVid", 1},
+         {"OperTypeIn", true},
+         {"WareName", "Бумага офсетная 120 г/м2"},
+         {"AmountOper", 10.0}});
+    row({{"id_Vesk_Oper", 3},
+         {"id_business", 1},
+         {"OperVid", 2},
+         {"PriceOper", 150.5},
+         {"CurrencyOperName", "Российский рубль"},
+         {"id_Acc", 2},
+         {"SrcName", "Касса офиса"},
+         {"FormalDistribName", "Инвестиции"},
+         {"Koeff", -1}});
     row({{"id_Vesk_Oper", 0}, {"id_business", 1}, {"OperVid", 0}, {"OpComment", "Сверка"}});
     if (withCaptions) {
-        row({{"id_Vesk_Oper", CaptionRowKey}, {"id_business", 1}, {"OperNum", "Str1"},
+        row({{"id_Vesk_Oper", CaptionRowKey},
+             {"id_business", 1},
+             {"OperNum", "Str1"},
              {"WareName", "Проект@2"}});
     }
     return data.saveToBytes();
@@ -77,10 +97,10 @@ int main(int argc, char *argv[])
 {
     const Target target{"exchange",
                         {seedFile(false), seedFile(true)},
-                        {QByteArray("id_Vesk_Oper"), QByteArray("id_Oper"),
-                         QByteArray("OperVid"), QByteArray("WareName"),
-                         QByteArray("id_business"), QByteArray("\x18\xc9", 2),
-                         QByteArray("\x20", 1), QByteArray("\xf6", 1), QByteArray("\x00", 1)},
+                        {QByteArray("id_Vesk_Oper"), QByteArray("id_Oper"), QByteArray("OperVid"),
+                         QByteArray("WareName"), QByteArray("id_business"),
+                         QByteArray("\x18\xc9", 2), QByteArray("\x20", 1), QByteArray("\xf6", 1),
+                         QByteArray("\x00", 1)},
                         feed};
     return runFuzzer(argc, argv, target);
 }

@@ -13,8 +13,8 @@
 #include "Operations_p.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
-#include "Visibility.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 namespace vesk::server {
 
@@ -35,8 +35,7 @@ struct NamedTable
 
 const NamedTable AccountNames{"счет", "account", "id_acc", "name", &rows::Account};
 const NamedTable WarehouseNames{"склад", "warehouse", "id_warehouse", "name", &rows::Warehouse};
-const NamedTable ManufactNames{"производство", "manufact", "id_manufact", "name",
-                               &rows::Manufact};
+const NamedTable ManufactNames{"производство", "manufact", "id_manufact", "name", &rows::Manufact};
 const NamedTable ReprNames{"представитель", "repr", "id_repr",
                            "COALESCE(name, TRIM(COALESCE(last_name, '') || ' ' || "
                            "COALESCE(first_name, '') || ' ' || COALESCE(middle_name, '')))",
@@ -69,14 +68,13 @@ QString nameArg(const MethodArgs &args, int index)
 
 QString businessName(Database &db, qint64 business)
 {
-    return db.scalar(QStringLiteral("SELECT name FROM business WHERE id_business = ?"),
-                     {business})
+    return db.scalar(QStringLiteral("SELECT name FROM business WHERE id_business = ?"), {business})
         .toString();
 }
 
 // The one row of the business with the name; refuses a missing, doubled or hidden one.
-std::optional<qint64> findByName(ServerSession &session, const NamedTable &table,
-                                 qint64 business, const QString &name)
+std::optional<qint64> findByName(ServerSession &session, const NamedTable &table, qint64 business,
+                                 const QString &name)
 {
     if (name.isEmpty())
         return std::nullopt;
@@ -112,8 +110,7 @@ std::optional<qint64> findCurrency(Database &db, const QString &name)
     if (name.isEmpty())
         return std::nullopt;
     const QVariant id = db.scalar(
-        QStringLiteral("SELECT id_cur FROM currency WHERE TRIM(name) = ? ORDER BY id_cur"),
-        {name});
+        QStringLiteral("SELECT id_cur FROM currency WHERE TRIM(name) = ? ORDER BY id_cur"), {name});
     if (!id.isValid())
         throw VeskError(QStringLiteral("Валюта «%1» не найдена").arg(name));
     return id.toLongLong();
@@ -147,8 +144,8 @@ qint64 findGoods(Database &db, qint64 business, const QString &name, const QStri
                                "AND TRIM(name) = ? ORDER BY id_goods"),
                 {business, name}, {FieldType::Integer, FieldType::Integer});
     if (found.isEmpty()) {
-        throw VeskError(QStringLiteral("В бизнесе «%1» нет товара «%2»")
-                            .arg(businessName(db, business), name));
+        throw VeskError(
+            QStringLiteral("В бизнесе «%1» нет товара «%2»").arg(businessName(db, business), name));
     }
     if (found.size() == 1)
         return found[0][0].toLongLong();
@@ -182,8 +179,8 @@ QVariant findMeasure(Database &db, qint64 goods, const QString &name)
         return id;
     const QString goodsName =
         db.scalar(QStringLiteral("SELECT name FROM goods WHERE id_goods = ?"), {goods}).toString();
-    throw VeskError(QStringLiteral("Единица измерения «%1» не задана для товара «%2»")
-                        .arg(name, goodsName));
+    throw VeskError(
+        QStringLiteral("Единица измерения «%1» не задана для товара «%2»").arg(name, goodsName));
 }
 
 // (id_Goods) -> the path of its category in the form of CategoryPath.h.
@@ -256,11 +253,11 @@ QVariant importLine(ServerSession &session, MethodArgs &args)
 {
     Database &db = session.db();
     const auto operation = idValue(args.value(0));
-    const QVariant business =
-        operation ? db.scalar(QStringLiteral("SELECT id_business FROM vesk_oper "
-                                             "WHERE id_vesk_oper = ?"),
-                              {*operation})
-                  : QVariant();
+    const QVariant business = operation
+                                  ? db.scalar(QStringLiteral("SELECT id_business FROM vesk_oper "
+                                                             "WHERE id_vesk_oper = ?"),
+                                              {*operation})
+                                  : QVariant();
     if (!business.isValid())
         throw VeskError(QStringLiteral("Операция %1 не найдена").arg(args.value(0).toString()));
     const QString name = nameArg(args, 2);
@@ -287,8 +284,8 @@ void registerExchangeServices(ServiceRegistry &registry)
 {
     registry.addMethod({QStringLiteral("GetWateCtg"), goodsCategory, false,
                         Access::see({row(rows::Goods, arg(0))})});
-    registry.addMethod({QStringLiteral("DCh_Oper_Vesk"), importOperation, true,
-                        Access::see({business(arg(0))})});
+    registry.addMethod(
+        {QStringLiteral("DCh_Oper_Vesk"), importOperation, true, Access::see({business(arg(0))})});
     registry.addMethod({QStringLiteral("DCh_OperWare_Vesk"), importLine, true,
                         Access::see({row(OperationRow, arg(0))})});
 }

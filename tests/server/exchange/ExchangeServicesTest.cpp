@@ -45,9 +45,28 @@ struct Oper
 
     QVariantList args() const
     {
-        return {business, kind, user, false, typeIn, currency, price, currency, QVariant(),
-                ownAccount, foreignAccount, ownWarehouse, foreignWarehouse, ownManufact,
-                foreignManufact, repr, QVariant(), QVariant(), comment, QVariant(), 0, formal,
+        return {business,
+                kind,
+                user,
+                false,
+                typeIn,
+                currency,
+                price,
+                currency,
+                QVariant(),
+                ownAccount,
+                foreignAccount,
+                ownWarehouse,
+                foreignWarehouse,
+                ownManufact,
+                foreignManufact,
+                repr,
+                QVariant(),
+                QVariant(),
+                comment,
+                QVariant(),
+                0,
+                formal,
                 func};
     }
 };
@@ -105,10 +124,10 @@ QVariantMap operation(InProcessSession &session, qint64 id)
 // The quantity of the goods held in the warehouse (base measure).
 template <typename Connection> double stock(Connection &connection, int goods, int warehouse)
 {
-    const DataPacket rows = connection.openProvider(
-        QStringLiteral("dsPriceList_G"),
-        {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
-         {QStringLiteral("@id_Goods"), FieldType::Integer, goods}});
+    const DataPacket rows =
+        connection.openProvider(QStringLiteral("dsPriceList_G"),
+                                {{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
+                                 {QStringLiteral("@id_Goods"), FieldType::Integer, goods}});
     for (const QVariantList &row : rows.rows) {
         if (row.value(0).toInt() == warehouse)
             return row.value(4).value<Decimal>().toDouble();
@@ -133,10 +152,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two levels") << QStringList{"Бумага", "Офсетная бумага"}
-                                    << QStringLiteral("Бумага/Офсетная бумага");
-        QTest::newRow("slash in a name") << QStringList{"Бумага", "А4 / А3"}
-                                         << QStringLiteral("Бумага/А4 \\/ А3");
+        QTest::newRow("two levels")
+            << QStringList{"Бумага", "Офсетная бумага"} << QStringLiteral("Бумага/Офсетная бумага");
+        QTest::newRow("slash in a name")
+            << QStringList{"Бумага", "А4 / А3"} << QStringLiteral("Бумага/А4 \\/ А3");
         QTest::newRow("backslash ends a name")
             << QStringList{"C:\\", "\\x"} << QStringLiteral("C:\\\\/\\\\x");
         QTest::newRow("no category") << QStringList{} << QString();
@@ -156,8 +175,9 @@ private Q_SLOTS:
         InProcessSession session = m_server->logIn(QStringLiteral("manager"));
         QCOMPARE(call(session, QStringLiteral("GetWateCtg"), {OffsetPaper65}).toString(),
                  QStringLiteral("Бумага/Офсетная бумага"));
-        QVERIFY(errorOf([&] { call(session, QStringLiteral("GetWateCtg"), {99999}); })
-                    .contains(QStringLiteral("не найден")));
+        QVERIFY(errorOf([&] {
+                    call(session, QStringLiteral("GetWateCtg"), {99999});
+                }).contains(QStringLiteral("не найден")));
     }
 
     // A financial operation found by names: the account, the representative by his full
@@ -185,8 +205,7 @@ private Q_SLOTS:
         QCOMPARE(saved.value(QStringLiteral("id_Repr")).toInt(), 4);
         QCOMPARE(saved.value(QStringLiteral("Id_CurrencyOper")).toInt(), 1);
         QCOMPARE(saved.value(QStringLiteral("PriceOper")).toDouble(), 150.5);
-        QCOMPARE(saved.value(QStringLiteral("id_FormalDistrib")).isNull(),
-                 expectedFormal.isNull());
+        QCOMPARE(saved.value(QStringLiteral("id_FormalDistrib")).isNull(), expectedFormal.isNull());
         if (!expectedFormal.isNull())
             QCOMPARE(saved.value(QStringLiteral("id_FormalDistrib")).toInt(),
                      expectedFormal.toInt());
@@ -222,8 +241,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         Oper o = finance();
         o.currency = QStringLiteral("Фунт стерлингов");
-        QTest::newRow("unknown currency") << "DCh_Oper_Vesk" << o.args()
-                                          << "Валюта «Фунт стерлингов» не найдена";
+        QTest::newRow("unknown currency")
+            << "DCh_Oper_Vesk" << o.args() << "Валюта «Фунт стерлингов» не найдена";
         o = finance();
         o.ownAccount = QStringLiteral("Касса Алматы");
         QTest::newRow("account of the other business")
@@ -239,16 +258,17 @@ private Q_SLOTS:
             << "DCh_Oper_Vesk" << o.args() << "нет объекта «Склад» (функциональное распределение)";
         o = finance();
         o.kind = 3;
-        QTest::newRow("unknown kind") << "DCh_Oper_Vesk" << o.args()
-                                      << "Неизвестный вид операции: 3";
+        QTest::newRow("unknown kind")
+            << "DCh_Oper_Vesk" << o.args() << "Неизвестный вид операции: 3";
         o = finance();
         o.user = 2;
-        QTest::newRow("another user") << "DCh_Oper_Vesk" << o.args()
-                                      << "Запрос данных другого пользователя запрещен";
+        QTest::newRow("another user")
+            << "DCh_Oper_Vesk" << o.args() << "Запрос данных другого пользователя запрещен";
         QTest::newRow("unknown goods")
             << "DCh_OperWare_Vesk"
-            << QVariantList{7, QString(), QStringLiteral("Бязь отбеленная 150 см"), QString(),
-                            1.0, 1.0, QVariant()}
+            << QVariantList{7,         QString(), QStringLiteral("Бязь отбеленная 150 см"),
+                            QString(), 1.0,       1.0,
+                            QVariant()}
             << "В бизнесе «ООО \"Север\"» нет товара «Бязь отбеленная 150 см»";
         QTest::newRow("measure the goods has not")
             << "DCh_OperWare_Vesk"
