@@ -321,6 +321,37 @@ private Q_SLOTS:
         window->close();
     }
 
+    // Without a business or a file the window says which is missing and sends nothing.
+    void missingChoices_data()
+    {
+        QTest::addColumn<int>("business");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no business") << -1 << QStringLiteral("any.ads") << "Выберите бизнес"
+                                     << "Не выбран бизнес, в который надо импортировать операции.";
+        QTest::newRow("no file") << North << QString() << "Выберите файл"
+                                 << "Не выбран файл данных.";
+    }
+    void missingChoices()
+    {
+        QFETCH(int, business);
+        QFETCH(QString, file);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        if (!DM) {
+            m_session = std::make_unique<LoggedInSession>();
+            QVERIFY2(m_session->start(), qPrintable(m_session->failure()));
+        }
+        auto *window = ImportOperations();
+        ScriptedDialogs dialogs;
+        runImport(*window, business, file);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].caption, caption);
+        QCOMPARE(dialogs.messages[0].text, text);
+        window->close();
+    }
+
     // Bad files are refused whole before anything is sent: no question is asked and the
     // business gains nothing.
     void refusedBeforeSending_data()
