@@ -476,6 +476,14 @@ private Q_SLOTS:
         window.show();
         window.fill(true);
         QCOMPARE(window.cdsExport->recordCount(), lines);
+        // "Редактировать" opens the listed operation in its editor by its own id.
+        {
+            ScriptedDialogs dialogs;
+            dialogs.dialogScripts << [](QDialog &) { return int(QDialog::Rejected); };
+            window.aEdit->trigger();
+            QCOMPARE(dialogs.dialogsRun.size(), 1);
+            QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
+        }
 
         auto east = archiveFrame(East, QDate(2026, 11, 1), QDate(2026, 11, 30));
         TOperExp_Vesk mixed(east->RxDBGrid1);
