@@ -1,5 +1,6 @@
 #include "OperExp_Vesk.h"
 
+#include "ArcIcons.h"
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "Dialogs.h"
@@ -126,6 +127,15 @@ TOperExp_Vesk::TOperExp_Vesk(VeskGridEh *archiveGrid, QWidget *parent)
     grid->setFooterVisible(true);
     grid->setMultiSelect(true);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int kindColumn = grid->dataModel()->columnOfField(QStringLiteral("OperVid"));
+    if (kindColumn >= 0) {
+        grid->setItemDelegateForColumn(
+            kindColumn, new IconColumnDelegate(
+                            [](const QVariant &v) {
+                                return v.isNull() ? QPixmap() : OperKindIcon(v.toInt());
+                            },
+                            grid));
+    }
     layout->addWidget(grid, 1);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && aEdit->isEnabled())
