@@ -272,6 +272,98 @@ private Q_SLOTS:
         window->close();
     }
 
+    // A month of the first business imported into its sister business on the same server:
+    // every operation, line and sum comes back under the sister's catalogue entries of the
+    // same names, and its stock (none of these goods before) changes by exactly the
+    // file's movements, warehouse by warehouse.
+    void monthToSisterBusiness()
+    {
+        LoggedInSession session;
+        QVERIFY2(session.start(), qPrintable(session.failure()));
+        const QString path = m_dir.filePath(QStringLiteral("sister.ads"));
+        auto frame = archiveFrame(North, QDate(2026, 11, 1), QDate(2026, 11, 30));
+        TOperExp_Vesk exporter(frame->RxDBGrid1);
+        exporter.show();
+        exporter.fill(false);
+        {
+            ScriptedDialogs dialogs;
+            dialogs.fileNames << path;
+            exporter.aSave->trigger();
+            QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
+        }
+        const QStringList exported = operationsText(*exporter.cdsExport);
+        ClientDataSet file;
+        LoadExchangeFile(file, path);
+        const ImportPlan plan = PlanImport(file);
+        // The stock the file moves, by goods and warehouse name.
+        QMap<QPair<QString, QString>, double> moved;
+        int goodsLines = 0;
+        for (file.first(); !file.eof(); file.next()) {
+            const auto value = [&file](const char *name) {
+                return file.fieldByName(QString::fromLatin1(name))->value();
+            };
+            if (value("OperVid").toInt() != 1 || value("WareName").toString().isEmpty())
+                continue;
+            ++goodsLines;
+            const QString goods = value("WareName").toString();
+            const double base = value("AmountOper2").toDouble();
+            const double in = value("OperTypeIn").toBool() ? base : -base;
+            if (!value("id_Warehouse").isNull())
+                moved[{goods, value("SrcName").toString()}] += in;
+            if (!value("id_Warehouse_Ext").isNull())
+                moved[{goods, value("ReprName").toString()}] -= in;
+        }
+        QVERIFY(plan.operations.size() > 5);
+        QVERIFY(goodsLines > 15);
+
+        auto *window = ImportOperations();
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answers << QMessageBox::Yes;
+            runImport(*window, East, path);
+            const QStringList texts = dialogs.texts();
+            QVERIFY2(texts.size() == 2 &&
+                         texts.last().startsWith(
+                             QStringLiteral("Операции успешно импортированы. Всего %1 операций")
+                                 .arg(plan.operations.size())),
+                     qPrintable(texts.join(u'\n')));
+        }
+        const QList<qint64> ids = numbersShown(*window);
+        QCOMPARE(ids.size(), plan.operations.size());
+        window->close();
+        const QDate today = QDate::currentDate();
+        auto imported = archiveList(East, today.addDays(-1), today.addDays(1));
+        QCOMPARE(operationsText(*imported, ids), exported);
+
+        // The sister's own ids of the goods and warehouses, from the imported lines.
+        QMap<QString, int> goodsIds, warehouseIds;
+        for (imported->first(); !imported->eof(); imported->next()) {
+            const auto value = [&imported](const char *name) {
+                return imported->fieldByName(QString::fromLatin1(name))->value();
+            };
+            if (!ids.contains(value("id_Vesk_Oper").toLongLong()) || value("OperVid").toInt() != 1)
+                continue;
+            if (!value("id_Goods").isNull())
+                goodsIds[value("WareName").toString()] = value("id_Goods").toInt();
+            if (!value("id_Warehouse").isNull())
+                warehouseIds[value("SrcName").toString()] = value("id_Warehouse").toInt();
+            if (!value("id_Warehouse_Ext").isNull())
+                warehouseIds[value("ReprName").toString()] = value("id_Warehouse_Ext").toInt();
+        }
+        QVERIFY(!moved.isEmpty());
+        for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+            const auto &[goods, warehouse] = it.key();
+            QVERIFY2(goodsIds.contains(goods) && warehouseIds.contains(warehouse),
+                     qPrintable(goods + QStringLiteral(" / ") + warehouse));
+            QVERIFY2(qFuzzyCompare(1 + heldAmount(goodsIds[goods], warehouseIds[warehouse]),
+                                   1 + it.value()),
+                     qPrintable(QStringLiteral("%1 / %2: %3, moved %4")
+                                    .arg(goods, warehouse)
+                                    .arg(heldAmount(goodsIds[goods], warehouseIds[warehouse]))
+                                    .arg(it.value())));
+        }
+    }
+
     // Operations that name nothing of their business pass to the other demo business; a file
     // whose second operation names an account the target lacks leaves nothing of the first.
     void otherBusinessAllOrNothing()
@@ -285,7 +377,7 @@ private Q_SLOTS:
         const QString bad = writeExchangeFile(
             m_dir.filePath(QStringLiteral("second-fails.ads")),
             {emptyOperation(5, North, QStringLiteral("Первая")),
-             cashPayment(6, North, QStringLiteral("Расчетный счет в Сбербанке"))});
+             cashPayment(6, North, QStringLiteral("Валютный счет USD"))});
         const int countBefore = operationCount(East);
         auto *window = ImportOperations();
         {
@@ -293,7 +385,7 @@ private Q_SLOTS:
             dialogs.answers << QMessageBox::Yes;
             runImport(*window, East, bad);
             QVERIFY2(dialogs.texts().join(u'\n').contains(
-                         QStringLiteral("нет объекта «Расчетный счет в Сбербанке» (счет)")),
+                         QStringLiteral("нет объекта «Валютный счет USD» (счет)")),
                      qPrintable(dialogs.texts().join(u'\n')));
             QCOMPARE(operationCount(East), countBefore);
             QCOMPARE(window->mmNumbers->toPlainText(), QString());
