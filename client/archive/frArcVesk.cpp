@@ -11,6 +11,8 @@
 #include "FormatTools.h"
 #include "GridExport.h"
 #include "GridLayout.h"
+#include "OperExp_Vesk.h"
+#include "OperImp_Vesk.h"
 #include "OperLaunch.h"
 #include "RegistryKey.h"
 #include "ServerConnection.h"
@@ -309,11 +311,11 @@ void TfArcVesk::createActions()
     addAction(aCopySel);
     make(aGetRep, "aGetRep", "Загрузить отчет", [this] { loadReport(); });
     // The exchange of operations through files has windows of its own, not part of the archive.
-    make(aExportAll, "aExportAll", "Экспортировать все", [] {});
-    make(aExportSelected, "aExportSelected", "Экспортировать выделенное", [] {});
-    make(aImport, "aImport", "Импорт", [] {});
-    for (QAction *action : {aExportAll, aExportSelected, aImport})
-        action->setEnabled(false);
+    make(aExportAll, "aExportAll", "Экспортировать все",
+         [this] { ExportOperations(RxDBGrid1, false); });
+    make(aExportSelected, "aExportSelected", "Экспортировать выделенное",
+         [this] { ExportOperations(RxDBGrid1, true); });
+    make(aImport, "aImport", "Импорт", [] { ImportOperations(); });
 
     // A refused right hides the creation action.
     if (DM) {
@@ -481,7 +483,10 @@ void TfArcVesk::setupGrid()
         m_lastClickedColumn = index.column();
         updateStatus();
     });
-    connect(RxDBGrid1, &VeskGridEh::selectionChangedByUser, this, [this] { updateStatus(); });
+    connect(RxDBGrid1, &VeskGridEh::selectionChangedByUser, this, [this] {
+        updateStatus();
+        updateActions();
+    });
     const auto changed = [this] {
         updateActions();
         updateStatus();
@@ -662,6 +667,8 @@ void TfArcVesk::updateActions()
     aMakeRez->setEnabled(any && (kind == 1 || kind == 101));
     aOperByRez->setEnabled(any && kind == 201);
     aCopySel->setEnabled(any);
+    aExportAll->setEnabled(any);
+    aExportSelected->setEnabled(any && !RxDBGrid1->selectedRowNumbers().isEmpty());
 }
 
 void TfArcVesk::updateStatus()

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "LayoutPersistence.h"
 #include "MainStatus.h"
+#include "OperImp_Vesk.h"
 #include "OperLaunch.h"
 #include "RegistryKey.h"
 #include "RelinkView.h"
@@ -112,6 +113,7 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
         later->setStatusTip(note);
         later->setProperty(kNotBuiltNote, true);
     }
+    setCommand(aImport, [] { ImportOperations(); });
     aExit = makeAction("aExit", QStringLiteral("Выход"), true);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
 

@@ -102,12 +102,12 @@ private Q_SLOTS:
         QVERIFY(!form.aOrdersList->isEnabled());
         QVERIFY(form.aExit->isEnabled());
         // Those of subsystems not in this version say so; a command given a handler does not.
-        for (QAction *later : {form.aDocuments, form.aOrdersList, form.aWHState, form.aImport}) {
+        for (QAction *later : {form.aDocuments, form.aOrdersList, form.aWHState}) {
             QVERIFY(!later->isEnabled());
             QCOMPARE(later->toolTip(),
                      later->text() + ": раздел ещё не входит в эту версию программы");
         }
-        form.setCommand(form.aImport, [] {});
+        QVERIFY(form.aImport->isEnabled());
         QCOMPARE(form.aImport->toolTip(), form.aImport->text());
         QCOMPARE(form.aNewWH->toolTip(), QStringLiteral("Создать"));
         QCOMPARE(form.statusPanels.size(), 4);

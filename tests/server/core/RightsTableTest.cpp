@@ -131,6 +131,18 @@ QList<Row> table()
         return head + QVariantList{name, n, code, false, measure, n, n, n, n, n, n};
     };
 
+    // The 23 arguments of an imported operation: business, kind and user; an empty
+    // operation described by its comment.
+    const auto importArgs = [&](int business, int kind, const QVariant &user) {
+        QVariantList args(23);
+        args[0] = business;
+        args[1] = kind;
+        args[2] = user;
+        args[4] = true;
+        args[18] = QStringLiteral("Описание");
+        return args;
+    };
+
     // The 70 arguments of an operation save: kind, business, own warehouse (Null: none),
     // representative, sum; outgoing, in the business currency, without extra values.
     const auto operation = [&](int kind, int business, const QVariant &warehouse, int repr,
@@ -494,6 +506,21 @@ QList<Row> table()
         {ppp, method("ExpSetID", {5001, 12}), R, "operation of other business"},
         {QStringLiteral(""), method("ExpSetID", {5001, 3}), R, "without login"},
         {ppp, open("dsRelink"), A, "own businesses only"},
+
+        // The exchange of operations: the category of a visible goods item; an imported
+        // operation in a business of the user, under the kind's right, for the session's own
+        // user only; its goods lines into a visible operation.
+        {ppp, method("GetWateCtg", {1}), A, "goods of own business"},
+        {ppp, method("GetWateCtg", {21}), R, "goods of other business"},
+        {ppp, method("DCh_Oper_Vesk", importArgs(1, 0, 3)), A, "own business"},
+        {ppp, method("DCh_Oper_Vesk", importArgs(2, 0, 3)), R, "other business"},
+        {ppp, method("DCh_Oper_Vesk", importArgs(1, 0, 1)), R, "other user"},
+        {clerk, method("DCh_Oper_Vesk", importArgs(1, 4, 2)), R, "no offset right"},
+        {nobody, method("DCh_Oper_Vesk", importArgs(1, 0, n)), R, "no right"},
+        {ppp, method("DCh_OperWare_Vesk", {7, n, "Бумага мелованная 115 г/м2", n, 1.0, 10.0, n}),
+         A, "line into own business"},
+        {ppp, method("DCh_OperWare_Vesk", {14, n, "Бязь отбеленная 150 см", n, 1.0, 10.0, n}), R,
+         "line into other business"},
         {QStringLiteral(""), open("dsRelink"), R, "without login"},
     };
 }
