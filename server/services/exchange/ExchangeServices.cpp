@@ -272,6 +272,8 @@ QVariant importLine(ServerSession &session, MethodArgs &args)
                      {QStringLiteral("AmountOper"), args.value(4)},
                      {QStringLiteral("PriceOper"), args.value(5)},
                      {QStringLiteral("SummSys"), args.value(6)}};
+    // The operation and the balances the line moves are locked first, as for an editor's lines.
+    lockWareRows(session, {row});
     applyWareRow(session, row);
     return 1;
 }
