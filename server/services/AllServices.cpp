@@ -3,6 +3,7 @@
 #include "ArchiveServices.h"
 #include "CatalogueServices.h"
 #include "ContractorServices.h"
+#include "DocumentServices.h"
 #include "GoodsServices.h"
 #include "OperationServices.h"
 #include "ShellServices.h"
@@ -17,6 +18,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerContractorServices(registry);
     registerOperationServices(registry);
     registerArchiveServices(registry);
+    registerDocumentServices(registry);
 }
 
 } // namespace vesk::server
