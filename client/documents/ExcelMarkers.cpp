@@ -57,8 +57,16 @@ QVariant ExcelFieldValue(const Field &field)
         return field.asDecimal().toDouble();
     case FieldType::String:
     case FieldType::FixedString:
-    case FieldType::Memo:
-        return apostrophe(field.asString());
+    case FieldType::Memo: {
+        QString text = field.asString();
+        // Bank codes kept as digit strings print with their leading zeros, padded to nine
+        // digits when stored shorter.
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,8}$"));
+        if (field.fieldName().toUpper().endsWith(QLatin1String("BIK")) &&
+            digits.match(text).hasMatch())
+            text = text.rightJustified(kBikLength, QLatin1Char('0'));
+        return apostrophe(text);
+    }
     case FieldType::DateTime:
         return field.isNull() ? QVariant(QString()) : QVariant(field.asDateTime());
     default:
@@ -89,8 +97,14 @@ void ExcelFillRecord(const ClientDataSet &dataSet, sheet::TemplateWorkbook &book
         const QString marker = QLatin1Char('^') + field->fieldName();
         if (!ExcelPutMarker(book, range, marker, value, canvas))
             continue;
-        for (int n = 2; ExcelPutMarker(book, range, marker + QString::number(n), value, canvas);
-             ++n) {
+        // A numbered slot that is the marker of a field of its own ("^OKPO2" beside the field
+        // OKPO2) belongs to that field and is left to it.
+        for (int n = 2;; ++n) {
+            const QString numbered = field->fieldName() + QString::number(n);
+            if (dataSet.findField(numbered))
+                break;
+            if (!ExcelPutMarker(book, range, QLatin1Char('^') + numbered, value, canvas))
+                break;
         }
     }
 }
