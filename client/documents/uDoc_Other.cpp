@@ -91,6 +91,8 @@ void TDAcc::fillMarkers(sheet::TemplateWorkbook &book)
         QStringLiteral("Всего наименований: %1 на сумму").arg(lineCount()));
     const double total = StrToFloatClean(sumText(QStringLiteral("SummWare")));
     put(book, QStringLiteral("^TotalSummAdv"), AmountInWords(total, currencyName(), minorName()));
+    // The total in digits under the table.
+    put(book, QStringLiteral("^SummOper2TT"), sumText(QStringLiteral("SummWare")));
     put(book, QStringLiteral("^ChifAdv"), QStringLiteral("(%1)").arg(text(QStringLiteral("Chif"))));
     put(book, QStringLiteral("^BuhAdv"), QStringLiteral("(%1)").arg(text(QStringLiteral("Buh"))));
     const double rate = vatRate().toDouble();

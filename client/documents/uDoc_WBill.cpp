@@ -53,8 +53,12 @@ void TWBill::fillMarkers(sheet::TemplateWorkbook &book)
 {
     const QString currency = currencyName();
     const QString minor = minorName();
-    put(book, QStringLiteral("^PriceCol"), QStringLiteral("Цена, %1. %2").arg(currency, minor));
-    put(book, QStringLiteral("^SummCol"), QStringLiteral("Сумма, %1. %2").arg(currency, minor));
+    // "руб. коп.": a currency name that ends with its own point gets no second one.
+    const QString unit =
+        currency + (currency.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+        QLatin1Char(' ') + minor;
+    put(book, QStringLiteral("^PriceCol"), QStringLiteral("Цена, ") + unit);
+    put(book, QStringLiteral("^SummCol"), QStringLiteral("Сумма, ") + unit);
     const auto requisites = [this](const QString &prefix, const QString &name) {
         return RequisitesLine(text(name), text(prefix + QStringLiteral("Address")),
                               text(prefix + QStringLiteral("Acc")),
