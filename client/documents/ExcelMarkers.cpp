@@ -98,11 +98,11 @@ void ExcelFillRecord(const ClientDataSet &dataSet, sheet::TemplateWorkbook &book
         if (!ExcelPutMarker(book, range, marker, value, canvas))
             continue;
         // A numbered slot that is the marker of a field of its own ("^OKPO2" beside the field
-        // OKPO2) belongs to that field and is left to it.
+        // OKPO2) belongs to that field: it is skipped and the count goes on.
         for (int n = 2;; ++n) {
             const QString numbered = field->fieldName() + QString::number(n);
             if (dataSet.findField(numbered))
-                break;
+                continue;
             if (!ExcelPutMarker(book, range, QLatin1Char('^') + numbered, value, canvas))
                 break;
         }
