@@ -1,7 +1,8 @@
 -- Stored documents of the demo operations: every kind in "Север", the waybills and the tax
 -- invoice in "Восток". The goods waybill 3 has sixty lines and prints on several pages; the act
 -- of work done 1 belongs to no operation; the tax invoice 1 has no number of its own; the
--- banks of "Восток" have codes that start with 0.
+-- banks of "Восток" have codes that start with 0. The operation 9 has none of the three
+-- documents the server makes (DocMakeForOper), so that they can be made for it.
 
 INSERT INTO doc_cur (id_doc_cur, id_business, id_cur, doc_cur_name, doc_cur_part_name, def) VALUES
   (1, 1, 1, 'руб.', 'коп.', 1),
@@ -98,7 +99,7 @@ INSERT INTO doc_invoice (id_invoice, id_vesk_oper, id_business, id_doc_org, doc_
    'г. Астана, пр. Республики, д. 1', 'АО "Каспи Банк"', '044525974', '40702810000000001111',
    '30101810145250000974', 'Договор', '12', {{DT:2026-03-01 00:00:00}}, 0, 'Директор',
    'Ахметов С. К.', 'Ким Е. В.', 'Кладовщик', 'Жумабаев Н. Т.'),
-  (3, 9, 1, 1, '16', {{DT:2026-12-03 12:10:00}}, {{DT:2026-12-03 12:10:00}}, 1, 0, 1, 'руб.',
+  (3, 7, 1, 1, '16', {{DT:2026-12-03 12:10:00}}, {{DT:2026-12-03 12:10:00}}, 1, 0, 1, 'руб.',
    'коп.', {{M:20}}, 'ООО "Север"', '163000, г. Архангельск, пр. Ломоносова, д. 12',
    'ПАО "Сбербанк"', '041117601', '40702810004000012345', '30101810100000000601', 'Склад',
    '12345678', NULL, NULL, NULL, NULL, 'ИП Кузнецов А. В.', 'г. Северодвинск, ул. Ленина, д. 3',

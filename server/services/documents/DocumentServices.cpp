@@ -457,8 +457,11 @@ ProviderDef docByOper()
 
 } // namespace
 
+void registerDocMake(ServiceRegistry &registry);
+
 void registerDocumentServices(ServiceRegistry &registry)
 {
+    registerDocMake(registry);
     registry.addProvider(docCurList());
     registry.addProvider(docByOper());
     for (const Kind &kind : kinds()) {

@@ -536,6 +536,9 @@ QList<Row> table()
         {nobody, open("dsDoc_WHOrd", {{"@id_WHOrd", 1}}), R, "no right"},
         {ppp, open("dsDoc_WHOrdWare", {{"@id_WHOrd", 1}}), A, "own business"},
         {QStringLiteral(""), open("dsDoc_WHOrdWare", {{"@id_WHOrd", 1}}), R, "without login"},
+        {ppp, method("DocMakeForOper", {9}), A, "operation of own business"},
+        {ppp, method("DocMakeForOper", {17}), R, "operation of other business"},
+        {nobody, method("DocMakeForOper", {9}), R, "no right"},
     };
 }
 

@@ -8,6 +8,8 @@
 #include "VeskError.h"
 
 #include <QStringList>
+#include <latch>
+#include <thread>
 #include <memory>
 
 using namespace vesk;
@@ -122,7 +124,7 @@ private Q_SLOTS:
         QTest::newRow("one kind") << "manager" << 5 << qint64(0) << none << nov1 << dec31
                                   << "5:1,5:3,5:2";
         QTest::newRow("one operation") << "manager" << 0 << qint64(0) << QVariant(7) << none
-                                       << none << "5:1,8:1,3:1";
+                                       << none << "5:1,8:1,3:1,5:3";
         QTest::newRow("no dates: no bounds") << "manager" << 2 << qint64(0) << none << none << none
                                              << "2:1";
         // Whole days: the last day counts to its end, whatever hour the bound carries.
@@ -288,7 +290,117 @@ private Q_SLOTS:
                  QString());
     }
 
+    // The waybill, the goods waybill and the tax invoice of an outgoing operation to a
+    // representative, made once; the journal lists them under the operation.
+    void docMake()
+    {
+        copyOperation(900);
+        InProcessSession session = m_server->logIn(QStringLiteral("manager"));
+        QVariantList args{900};
+        QCOMPARE(session.connection->call(QStringLiteral("DocMakeForOper"), args).toInt(), 3);
+        const DataPacket list = journal(session, 0, 0, QVariant(900), QVariant(), QVariant());
+        QCOMPARE(list.rows.size(), 3);
+        QStringList kinds;
+        for (int r = 0; r < list.rows.size(); ++r)
+            kinds << valueOf(list, r, "Type").toString();
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList{"3", "5", "8"}));
+        for (int r = 0; r < list.rows.size(); ++r) {
+            if (valueOf(list, r, "Type").toInt() != 8)
+                continue;
+            const qint64 id = valueOf(list, r, "ID").toLongLong();
+            const DataPacket head = openDoc(session, "dsDoc_WBill", "@id_WBill", id);
+            QCOMPARE(valueOf(head, 0, "RC_Name").toString().isEmpty(), false);
+            QCOMPARE(valueOf(head, 0, "OrgName").toString(), QStringLiteral("ООО \"Север\""));
+            const DataPacket lines = openDoc(session, "dsDoc_WBillWare", "@id_WBill", id);
+            QCOMPARE(lines.rows.size(), operationLines(7));
+        }
+        QVariantList again{900};
+        QCOMPARE(failure([&] { session.connection->call(QStringLiteral("DocMakeForOper"), again); }),
+                 QStringLiteral("У операции 900 уже есть документы"));
+    }
+
+    void docMakeRefusals_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("financial operation")
+            << "manager" << 19
+            << "Документы делаются только для расхода со склада представителю; операция 19 не "
+               "такая";
+        QTest::newRow("unknown operation") << "manager" << 999 << "Операция 999 не найдена";
+        QTest::newRow("other business") << "ppp" << 17 << NoDocumentsRight;
+        QTest::newRow("no documents right") << "archivist" << 7 << NoDocumentsRight;
+    }
+    void docMakeRefusals()
+    {
+        QFETCH(QString, login);
+        QFETCH(int, operation);
+        QFETCH(QString, message);
+        InProcessSession session = m_server->logIn(login);
+        QVariantList args{operation};
+        QCOMPARE(failure([&] { session.connection->call(QStringLiteral("DocMakeForOper"), args); }),
+                 message);
+    }
+
+    // Two sessions asking at once: the documents are made once, the other session is told so.
+    void docMakeAtOnce()
+    {
+        copyOperation(901);
+        std::latch start(2);
+        QStringList outcomes(2);
+        const auto ask = [&](int index) {
+            InProcessSession session = m_server->logIn(QStringLiteral("manager"));
+            start.arrive_and_wait();
+            QVariantList args{901};
+            try {
+                outcomes[index] = session.connection->call(QStringLiteral("DocMakeForOper"), args)
+                                      .toString();
+            } catch (const VeskError &error) {
+                outcomes[index] = error.message();
+            }
+        };
+        std::thread first(ask, 0);
+        std::thread second(ask, 1);
+        first.join();
+        second.join();
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{"3", "У операции 901 уже есть документы"}));
+        InProcessSession session = m_server->logIn(QStringLiteral("manager"));
+        QCOMPARE(journal(session, 0, 0, QVariant(901), QVariant(), QVariant()).rows.size(), 3);
+    }
+
 private:
+    // A copy of the demo operation 7 (outgoing, to a representative, with goods) under a new
+    // id, without documents.
+    void copyOperation(int id)
+    {
+        server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
+        db.exec(QStringLiteral(
+                    "INSERT INTO vesk_oper (id_vesk_oper, oper_vid, id_business, date_local, "
+                    "id_user_creator, correct, oper_type_in, id_cur_oper, rate_oper, price_oper, "
+                    "summ_oper, id_warehouse, id_repr, koeff, id_formal_distrib, "
+                    "id_func_distrib, deleted) SELECT ?, oper_vid, id_business, date_local, "
+                    "id_user_creator, correct, oper_type_in, id_cur_oper, rate_oper, price_oper, "
+                    "summ_oper, id_warehouse, id_repr, koeff, id_formal_distrib, "
+                    "id_func_distrib, deleted FROM vesk_oper WHERE id_vesk_oper = 7"),
+                {id});
+        db.exec(QStringLiteral(
+                    "INSERT INTO vesk_oper_ware (id_vesk_oper, id_goods, id_measure, amount_oper, "
+                    "real_koef, amount_base, price_oper, summ_oper, summ_sys) SELECT ?, id_goods, "
+                    "id_measure, amount_oper, real_koef, amount_base, price_oper, summ_oper, "
+                    "summ_sys FROM vesk_oper_ware WHERE id_vesk_oper = 7"),
+                {id});
+    }
+    int operationLines(int id)
+    {
+        server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM vesk_oper_ware WHERE id_vesk_oper = ?"),
+                         {id})
+            .toInt();
+    }
+
     TestDatabase::Backend m_backend;
     std::unique_ptr<InProcessServer> m_server;
 };
