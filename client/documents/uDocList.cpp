@@ -83,11 +83,13 @@ TDocList::TDocList(QWidget *parent) : QWidget(parent)
     dtFrom = new QDateEdit(QDate::currentDate(), m_datePanel);
     dtFrom->setObjectName(QStringLiteral("dtFrom"));
     dtFrom->setCalendarPopup(true);
+    dtFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     top->addWidget(dtFrom);
     top->addWidget(new QLabel(QStringLiteral("по"), m_datePanel));
     dtTo = new QDateEdit(QDate::currentDate(), m_datePanel);
     dtTo->setObjectName(QStringLiteral("dtTo"));
     dtTo->setCalendarPopup(true);
+    dtTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     top->addWidget(dtTo);
     top->addSpacing(12);
     bsnSelector = new TfBsnSelector(m_datePanel);

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace vesk;
@@ -267,6 +269,34 @@ private Q_SLOTS:
         if (!templates.isEmpty())
             QVERIFY2(got.contains(QStringLiteral("AF.xltx")), qPrintable(got));
         QVERIFY(desk.published().isEmpty());
+    }
+
+    // A gross mass a hair under three tonnes prints as three tonnes, not "Два 1000"; a VAT rate
+    // outside 0..99.99 is refused in Russian instead of dividing by zero; nothing is published.
+    void guardedFigures()
+    {
+        const QString url = m_session.server().database().url();
+        QVERIFY(url.startsWith(QStringLiteral("sqlite:")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "mends");
+            db.setDatabaseName(url.mid(7));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            // Money and quantities are kept in ten-thousandths.
+            QVERIFY(query.exec("UPDATE doc_wbill_ware SET brutto = 29996 WHERE id_wbill = 2"));
+            QVERIFY(query.exec("UPDATE doc_af SET vat = -1000000 WHERE id_af = 2"));
+        }
+        QSqlDatabase::removeDatabase("mends");
+        testkit::SpreadsheetDesk desk;
+        TDocOpenParams params;
+        params.DocId = 2;
+        sheet::TemplateWorkbook book;
+        book.open(OpenDocument(8, nullptr, params));
+        const QStringList texts = cellTexts(book);
+        QVERIFY2(texts.contains(QStringLiteral("Три 00")), qPrintable(texts.join('\n')));
+        QCOMPARE(failure([&] { OpenDocument(3, nullptr, params); }),
+                 QStringLiteral("Ставка НДС документа -100 % вне пределов от 0 до 99,99 %"));
+        QCOMPARE(desk.published().size(), 1);
     }
 
 private:
