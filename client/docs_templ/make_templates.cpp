@@ -87,6 +87,8 @@ public:
         else
             worksheet_set_portrait(m_sheet);
         worksheet_set_margins(m_sheet, 0.4, 0.4, 0.5, 0.5);
+        // One page wide, as many pages tall as the lines need.
+        worksheet_fit_to_pages(m_sheet, 1, 0);
         for (size_t c = 0; c < widths.size(); ++c)
             worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
         m_columns = int(widths.size());
@@ -102,8 +104,6 @@ public:
                                   lxw_row_t(row - 1), lxw_col_t(c2 - 1), text, f);
     }
     void put(int row, int column, const char *text, lxw_format *f) { put(row, column, column, text, f); }
-    // The printout's scale in percent, for the forms that are tall on one sheet.
-    void scale(int percent) { worksheet_set_print_scale(m_sheet, uint16_t(percent)); }
     void height(int row, double points)
     {
         worksheet_set_row(m_sheet, lxw_row_t(row - 1), points, nullptr);
@@ -294,7 +294,6 @@ void taxInvoice(const std::string &dir)
 void goodsWaybill(const std::string &dir)
 {
     Form f(dir + "/Inv.xltx", true, {5, 30, 8, 7, 7, 9, 8, 7, 9, 9, 10, 12, 7, 10, 12});
-    f.scale(85);
     auto &s = f.s;
     f.put(1, 10, 15, "Унифицированная форма № ТОРГ-12\nУтверждена постановлением Госкомстата России от 25.12.98 № 132", s.right);
     f.height(1, 20);
