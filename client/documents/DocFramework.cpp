@@ -2,10 +2,11 @@
 
 #include <QCursor> // before WaitCursor.h, which needs it
 
-#include "CheckExcel.h"
+#include "Dialogs.h"
 #include "ExcelMarkers.h"
 #include "FormatTools.h"
 #include "ServerConnection.h"
+#include "SpreadsheetService.h"
 #include "TemplateFill.h"
 #include "VeskError.h"
 #include "WaitCursor.h"
@@ -156,14 +157,24 @@ QString TDocBase::minorName() const
 
 QString TDocBase::FillTemplate()
 {
-    CheckExcelInstalled();
+    // The workbook is written by the program itself: without a spreadsheet program it is still
+    // made, and the user is told where it lies.
+    const bool noProgram = sheet::SpreadsheetService::openingEnabled() &&
+                           !sheet::SpreadsheetService::spreadsheetProgramAvailable();
     const QString path = TemplateFill::templatePath(m_kind.templateFile);
     if (!QFileInfo::exists(path))
         throw VeskError(QStringLiteral("Не найден шаблон документа \"%1\": %2")
                             .arg(m_kind.caption, QDir::toNativeSeparators(path)));
     WaitCursor wait;
     const QString name = QStringLiteral("%1 № %2").arg(m_kind.caption, text(QStringLiteral("Doc_Num")));
-    return TemplateFill::run(path, name, [this](sheet::TemplateWorkbook &book) { fill(book); });
+    const QString stored =
+        TemplateFill::run(path, name, [this](sheet::TemplateWorkbook &book) { fill(book); });
+    if (noProgram)
+        Dialogs::information(m_parent, m_kind.caption,
+                             QStringLiteral("Программа для просмотра книг не найдена. Документ "
+                                            "сохранён в файле\n%1")
+                                 .arg(QDir::toNativeSeparators(stored)));
+    return stored;
 }
 
 void TDocBase::fill(sheet::TemplateWorkbook &book)
@@ -275,12 +286,12 @@ void TDocBase::computeVatFamily(ClientDataSet &lines, int position, const QStrin
 
 QString OpenDocument(int type, QWidget *parent, const TDocOpenParams &params)
 {
-    Q_UNUSED(parent);
     const DocKind *kind = docKind(type);
     if (!kind)
         throw VeskError(QStringLiteral("Неизвестный вид документа: %1").arg(type));
     DM->RequireRight(DocumentsRight, QVariant());
     std::unique_ptr<TDocBase> document = createDocument(*kind, params, DM->connection());
+    document->setParentWindow(parent);
     try {
         document->LoadDocument();
         return document->FillTemplate();

@@ -60,6 +60,9 @@ public:
     // The filling alone, on an opened template (for tests and benchmarks).
     void fill(sheet::TemplateWorkbook &book);
 
+    // The window messages of the filling are shown over.
+    void setParentWindow(QWidget *parent) { m_parent = parent; }
+
     const ClientDataSet &header() const { return m_header; }
     const ClientDataSet &lines() const { return m_lines; }
 
@@ -98,6 +101,7 @@ protected:
 
     const DocKind &m_kind;
     TDocOpenParams m_params;
+    QWidget *m_parent = nullptr;
     ServerConnection &m_connection;
     ClientDataSet m_header;
     ClientDataSet m_lines;
