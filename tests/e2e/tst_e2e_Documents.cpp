@@ -284,6 +284,9 @@ private Q_SLOTS:
             QSqlQuery query(db);
             // Money and quantities are kept in ten-thousandths.
             QVERIFY(query.exec("UPDATE doc_wbill_ware SET brutto = 29996 WHERE id_wbill = 2"));
+            // The server refuses such a rate now; a database from before that check may
+            // still hold one.
+            QVERIFY(query.exec("DROP TRIGGER doc_af_vat_upd"));
             QVERIFY(query.exec("UPDATE doc_af SET vat = -1000000 WHERE id_af = 2"));
         }
         QSqlDatabase::removeDatabase("mends");

@@ -3,11 +3,13 @@
 // the user does not work in, an unknown or disabled document.
 #include "BackendTestMain.h"
 #include "Database.h"
+#include "Decimal.h"
 #include "DatabaseUrl.h"
 #include "InProcessServer.h"
 #include "VeskError.h"
 
 #include <QStringList>
+#include <functional>
 #include <latch>
 #include <thread>
 #include <memory>
@@ -274,6 +276,56 @@ private Q_SLOTS:
         InProcessSession session = m_server->logIn(login);
         QCOMPARE(failure([&] { openDoc(session, provider, QStringLiteral("@id_AF"), id); }),
                  message);
+    }
+
+    // The database keeps every document's VAT rate within 0..99.99 percent, on insert and
+    // on update, whatever path writes it; the bounds themselves are kept.
+    void vatRange_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("kept");
+        const QStringList tables{"doc_account", "doc_af",      "doc_final_act", "doc_invoice",
+                                 "doc_pay_in",  "doc_warrant", "doc_wbill"};
+        for (const QString &table : tables) {
+            for (const auto &[rate, kept] : {std::pair{"0", true}, std::pair{"99.99", true},
+                                             std::pair{"18", true}, std::pair{"-100", false},
+                                             std::pair{"-0.01", false}, std::pair{"100", false}}) {
+                QTest::addRow("%s %s", qPrintable(table), rate)
+                    << table << QString::fromLatin1(rate) << kept;
+            }
+        }
+    }
+    void vatRange()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, rate);
+        QFETCH(bool, kept);
+        server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
+        const QVariant value = QVariant::fromValue(*Decimal::fromString(rate));
+        const auto refused = [&](const std::function<void()> &write) {
+            try {
+                write();
+            } catch (const std::exception &) {
+                return true;
+            }
+            return false;
+        };
+        db.begin();
+        QCOMPARE(refused([&] {
+                     db.run(QStringLiteral("INSERT INTO %1 (id_business, doc_date_create, "
+                                           "disabled, vat) VALUES (1, ?, 1, ?)")
+                                .arg(table),
+                            {QDateTime::currentDateTime(), value});
+                 }),
+                 !kept);
+        db.rollback();
+        db.begin();
+        QCOMPARE(refused([&] {
+                     db.run(QStringLiteral("UPDATE %1 SET vat = ?").arg(table), {value});
+                 }),
+                 !kept);
+        db.rollback();
     }
 
     // A disabled document is gone for the journal and for its providers.
