@@ -19,6 +19,7 @@
 #include "VeskGridEh.h"
 #include "WaitCursor.h"
 #include "fBsnSelector.h"
+#include "uDocList.h"
 #include "uDM.h"
 
 #include <QActionGroup>
@@ -308,6 +309,8 @@ void TfArcVesk::createActions()
     aCopySel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(aCopySel);
     make(aGetRep, "aGetRep", "Загрузить отчет", [this] { loadReport(); });
+    make(aOperDocs, "aOperDocs", "Документы операции",
+         [this] { ShowOperationDocuments(currentId(), this); });
     // The exchange of operations through files has windows of its own, not part of the archive.
     make(aExportAll, "aExportAll", "Экспортировать все", [] {});
     make(aExportSelected, "aExportSelected", "Экспортировать выделенное", [] {});
@@ -470,7 +473,7 @@ void TfArcVesk::setupGrid()
     };
     RxDBGrid1->addActions({aNewWH, aNewFin, aNewZac, aNewEmpty, aNewRez, separator(), aMakeRez,
                            aOperByRez, separator(), aNewCor, separator(), aSetViza, aUnSetViza,
-                           separator(), aNewCopyOper, separator(), aDelete, aProperty,
+                           separator(), aNewCopyOper, separator(), aDelete, aProperty, aOperDocs,
                            separator(), aCopySel});
 
     connect(RxDBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -662,6 +665,7 @@ void TfArcVesk::updateActions()
     aMakeRez->setEnabled(any && (kind == 1 || kind == 101));
     aOperByRez->setEnabled(any && kind == 201);
     aCopySel->setEnabled(any);
+    aOperDocs->setEnabled(any);
 }
 
 void TfArcVesk::updateStatus()

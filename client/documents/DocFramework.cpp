@@ -168,7 +168,8 @@ QString TDocBase::FillTemplate()
     WaitCursor wait;
     const QString name = QStringLiteral("%1 № %2").arg(m_kind.caption, text(QStringLiteral("Doc_Num")));
     const QString stored =
-        TemplateFill::run(path, name, [this](sheet::TemplateWorkbook &book) { fill(book); });
+        TemplateFill::run(path, name, [this](sheet::TemplateWorkbook &book) { fill(book); },
+                          !noProgram);
     if (noProgram)
         Dialogs::information(m_parent, m_kind.caption,
                              QStringLiteral("Программа для просмотра книг не найдена. Документ "

@@ -2,22 +2,27 @@
 
 #include "ClientDataSet.h"
 #include "DocFramework.h"
+#include "Dialogs.h"
 #include "FormatTools.h"
+#include "FrameLayoutKeeper.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 #include "VeskApplication.h"
 #include "VeskGrid.h"
 #include "WaitCursor.h"
+#include "WindowSizing.h"
 #include "fBsnSelector.h"
 #include "uDM.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -33,6 +38,12 @@ constexpr int DocumentsRight = 26;
 QString layoutKey()
 {
     return RegistryKey::root() + QStringLiteral("DocList");
+}
+
+// The journal's window placement is kept under its class name.
+QString placementKey()
+{
+    return RegistryKey::root() + QStringLiteral("TDocList");
 }
 
 // The journal's parameters of the kinds, in kind order 1 to 9.
@@ -180,6 +191,10 @@ TDocList::TDocList(QWidget *parent) : QWidget(parent)
             [this] { runGuarded([this] { Refresh(); }); });
     connect(edFilter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     connect(bsnSelector, &TfBsnSelector::businessChanged, this, [this] {
+        // Setting the selector while opening is no choice of the user's: the opening reads
+        // the list itself (and says once why when it cannot).
+        if (m_opening)
+            return;
         const QVariant chosen = bsnSelector->businessId();
         if (chosen != m_businessId) {
             m_businessId = chosen.toLongLong() < 0 ? QVariant(0) : chosen;
@@ -187,6 +202,33 @@ TDocList::TDocList(QWidget *parent) : QWidget(parent)
         }
     });
     updateStatus();
+
+    // The placement is that of the main window's sub-window the journal sits in; a journal
+    // shown inside another window keeps none.
+    m_placement = std::make_unique<FrameLayoutKeeper>(
+        this,
+        [this] {
+            m_frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+            return m_frame ? placementKey() : QString();
+        },
+        // After the opening has maximised and shown the window: the kept placement wins.
+        [this](const QString &key) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, key] {
+                    try {
+                        // A maximised sub-window would take back its own normal size.
+                        if (RegistryKey::keyExists(key))
+                            m_frame->showNormal();
+                        RestoreFormPlacement(m_frame, key);
+                    } catch (...) {
+                        // A settings store that cannot be read leaves the window as opened.
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        // The sub-window may be going already: its placement is saved as a plain widget's.
+        [this](const QString &key) { SaveFormPlacement(m_frame, key); });
 }
 
 TDocList::~TDocList()
@@ -203,8 +245,11 @@ void TDocList::Initialize(const QVariant &operId, const QVariant &businessId)
     m_businessId = businessId;
     const bool withDates = !businessId.isNull() && businessId.toLongLong() >= 0;
     m_datePanel->setVisible(withDates);
-    if (withDates)
+    if (withDates) {
+        m_opening = true;
         bsnSelector->setBusinessId(businessId.toLongLong() > 0 ? businessId : QVariant());
+        m_opening = false;
+    }
     lbKinds->setCurrentRow(lbKinds->count() - 1);
     Refresh();
 }
@@ -218,7 +263,8 @@ void TDocList::Refresh()
     for (int i = 0; i < kindParams().size(); ++i)
         cdsDocByOper->setParamValue(kindParams()[i], kind == 0 || kind == i + 1);
     cdsDocByOper->setParamValue(QStringLiteral("@id_Oper"), m_operId);
-    cdsDocByOper->setParamValue(QStringLiteral("@id_business"), m_businessId);
+    cdsDocByOper->setParamValue(QStringLiteral("@id_business"),
+                                m_businessId.toLongLong() < 0 ? QVariant(0) : m_businessId);
     QVariant from, to;
     if (!m_datePanel->isHidden()) {
         from = DayBoundary(false, dtFrom->date().startOfDay());
@@ -280,6 +326,23 @@ void TDocList::updateStatus()
     const int count = cdsDocByOper->isActive() ? cdsDocByOper->recordCount() : 0;
     stCount->setText(QStringLiteral("Всего документов: %1").arg(count));
     aEdit->setEnabled(count > 0);
+}
+
+void ShowOperationDocuments(int operId, QWidget *parent)
+{
+    DM->RequireRight(DocumentsRight, QVariant());
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("OperDocuments"));
+    dialog.setWindowTitle(QStringLiteral("Документы операции"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *list = new TDocList(&dialog);
+    list->setWindowTitle(dialog.windowTitle());
+    layout->addWidget(list);
+    list->Initialize(operId, -1);
+    SetFirstRunSize(&dialog, QSize(820, 420));
+    CentreOnOwner(&dialog);
+    Dialogs::exec(dialog);
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QDateEdit;
@@ -14,6 +15,7 @@ class QWidget;
 namespace vesk {
 
 class ClientDataSet;
+class FrameLayoutKeeper;
 class TfBsnSelector;
 class VeskGrid;
 
@@ -28,7 +30,9 @@ public:
     ~TDocList() override;
 
     // Keeps the operation (Null: none) and the business (0: every business of the user) and
-    // lists their documents of today. Raises the server's error when the list cannot be read.
+    // lists their documents of today; a negative business hides the dates and lists the
+    // documents of every day and every business of the user. Raises the server's error when
+    // the list cannot be read.
     void Initialize(const QVariant &operId, const QVariant &businessId);
     // Reads the list again for the chosen kind, business and dates.
     void Refresh();
@@ -57,6 +61,15 @@ private:
     QVariant m_operId;
     QVariant m_businessId;
     QString m_filter; // trimmed, upper-cased
+    bool m_opening = false;
+    QWidget *m_frame = nullptr; // the sub-window whose placement is kept
+    // Last, so that the placement is saved while the window's parts still exist.
+    std::unique_ptr<FrameLayoutKeeper> m_placement;
 };
+
+// "Документы операции": the documents of one operation, of every day and every business of
+// the user, in a modal window of the journal; "Просмотр" opens the chosen one. Raises the
+// rights error or the server's error before anything is shown.
+void ShowOperationDocuments(int operId, QWidget *parent);
 
 } // namespace vesk
