@@ -1,9 +1,12 @@
 // Fills a document template with a 1,000-line table in one run and compares the time with
 // libxlsxwriter writing the same 1,000 rows plainly. Prints both figures and their ratio.
 #include "ClientDataSet.h"
+#include "Field.h"
 #include "ExcelMarkers.h"
 #include "TemplateWorkbook.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -141,6 +144,84 @@ int main(int argc, char **argv)
     std::printf("  (last run: open %.1f, fill %.1f, save %.1f ms)\n", last.open, last.fill,
                 last.save);
     std::printf("libxlsxwriter plain, same rows:     %.1f ms\n", p);
-    std::printf("ratio: %.2f (target: within 5)\n", f / p);
+    std::printf("ratio: %.2f (target: within 1.5)\n", f / p);
+
+    // The real transport waybill template with 1,000 goods lines, against libxlsxwriter
+    // writing the same 1,000 rows of 13 cells plainly.
+    const QString wayBill =
+        QDir(qEnvironmentVariable("VESK_TEMPLATES_DIR",
+                                  QDir(QCoreApplication::applicationDirPath())
+                                      .filePath(QStringLiteral("docs_templ"))))
+            .filePath(QStringLiteral("WayBill.xltx"));
+    QFile templateFile(wayBill);
+    if (!templateFile.open(QIODevice::ReadOnly)) {
+        std::printf("waybill: no template at %s\n", qPrintable(wayBill));
+        return 0;
+    }
+    const QByteArray wayBillData = templateFile.readAll();
+    ClientDataSet billHeader;
+    for (const char *name : {"Doc_Num", "OrgName", "RC_Name", "Payer_Name", "OKPO", "Buh"})
+        billHeader.addField({QString::fromLatin1(name), FieldType::String, 255});
+    billHeader.createDataSet();
+    billHeader.append();
+    for (int c = 0; c < billHeader.fieldCount(); ++c)
+        billHeader.field(c)->setValue(QStringLiteral("Значение %1").arg(c));
+    billHeader.post();
+    const QStringList billFields = {"Code",  "PRCNum",  "Articul",  "Amount",   "Price",
+                                    "WareName", "MesName", "PackType", "PalaceCount", "Brutto",
+                                    "SummWare", "VatVal",  "CardNum"};
+    ClientDataSet billLines;
+    for (const QString &name : billFields) {
+        const bool number = name == u"Amount" || name == u"Price" || name == u"PalaceCount" ||
+                            name == u"Brutto" || name == u"SummWare" || name == u"VatVal";
+        billLines.addField({name, number ? FieldType::Float : FieldType::String, 100});
+    }
+    billLines.createDataSet();
+    for (int r = 0; r < kLines; ++r) {
+        billLines.append();
+        for (int c = 0; c < billFields.size(); ++c) {
+            Field *field = billLines.field(c);
+            if (field->dataType() == FieldType::Float)
+                field->setValue(r * 1.25 + c);
+            else
+                field->setValue(QStringLiteral("%1 %2").arg(billFields[c]).arg(r));
+        }
+        billLines.post();
+    }
+    std::vector<double> bills;
+    std::vector<double> billsPlain;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        sheet::TemplateWorkbook book;
+        book.openData(wayBillData, QStringLiteral("WayBill.xltx"));
+        ExcelFillDocument(billHeader, &billLines, book, QStringLiteral("^Code"));
+        ContinuationSheets(book);
+        if (book.saveData().isEmpty())
+            std::abort();
+        bills.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        lxw_workbook *plainBook = workbook_new(
+            QFile::encodeName(dir.filePath(QStringLiteral("bill%1.xlsx").arg(run))).constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(plainBook, nullptr);
+        for (int r = 0; r < kLines; ++r) {
+            for (int c = 0; c < billFields.size(); ++c) {
+                if (billLines.fieldCount() && billFields[c] == u"Amount")
+                    worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), r * 1.25, nullptr);
+                else
+                    worksheet_write_string(
+                        sheet, lxw_row_t(r), lxw_col_t(c),
+                        QStringLiteral("%1 %2").arg(billFields[c]).arg(r).toUtf8().constData(),
+                        nullptr);
+            }
+        }
+        workbook_close(plainBook);
+        billsPlain.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double b = median(bills);
+    const double bp = median(billsPlain);
+    std::printf("waybill template, %d lines: %.1f ms; plain: %.1f ms; ratio %.2f (target: "
+                "within 2)\n",
+                kLines, b, bp, b / bp);
     return 0;
 }

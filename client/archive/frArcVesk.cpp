@@ -21,6 +21,7 @@
 #include "VeskGridEh.h"
 #include "WaitCursor.h"
 #include "fBsnSelector.h"
+#include "uDocList.h"
 #include "uDM.h"
 
 #include <QActionGroup>
@@ -310,6 +311,8 @@ void TfArcVesk::createActions()
     aCopySel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(aCopySel);
     make(aGetRep, "aGetRep", "Загрузить отчет", [this] { loadReport(); });
+    make(aOperDocs, "aOperDocs", "Документы операции",
+         [this] { ShowOperationDocuments(currentId(), this); });
     // The exchange of operations through files has windows of its own, not part of the archive.
     make(aExportAll, "aExportAll", "Экспортировать все",
          [this] { ExportOperations(RxDBGrid1, false); });
@@ -472,7 +475,7 @@ void TfArcVesk::setupGrid()
     };
     RxDBGrid1->addActions({aNewWH, aNewFin, aNewZac, aNewEmpty, aNewRez, separator(), aMakeRez,
                            aOperByRez, separator(), aNewCor, separator(), aSetViza, aUnSetViza,
-                           separator(), aNewCopyOper, separator(), aDelete, aProperty,
+                           separator(), aNewCopyOper, separator(), aDelete, aProperty, aOperDocs,
                            separator(), aCopySel});
 
     connect(RxDBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -669,6 +672,7 @@ void TfArcVesk::updateActions()
     aCopySel->setEnabled(any);
     aExportAll->setEnabled(any);
     aExportSelected->setEnabled(any && !RxDBGrid1->selectedRowNumbers().isEmpty());
+    aOperDocs->setEnabled(any);
 }
 
 void TfArcVesk::updateStatus()

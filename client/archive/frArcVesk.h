@@ -61,6 +61,7 @@ public:
     QAction *aRefreshe = nullptr, *aGreedToExcel = nullptr, *aSettings = nullptr;
     QAction *aCopySel = nullptr, *aExportAll = nullptr, *aExportSelected = nullptr;
     QAction *aImport = nullptr, *aGetRep = nullptr;
+    QAction *aOperDocs = nullptr; // the documents of the focused operation
     // The kind and visa menu items, by their stored names ("miWH" ... "miAll").
     QList<QAction *> filterItems;
 

@@ -6,6 +6,10 @@
 #include "NumTools.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace vesk {
 
@@ -57,8 +61,16 @@ QVariant ExcelFieldValue(const Field &field)
         return field.asDecimal().toDouble();
     case FieldType::String:
     case FieldType::FixedString:
-    case FieldType::Memo:
-        return apostrophe(field.asString());
+    case FieldType::Memo: {
+        QString text = field.asString();
+        // Bank codes kept as digit strings print with their leading zeros, padded to nine
+        // digits when stored shorter.
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,8}$"));
+        if (field.fieldName().toUpper().endsWith(QLatin1String("BIK")) &&
+            digits.match(text).hasMatch())
+            text = text.rightJustified(kBikLength, QLatin1Char('0'));
+        return apostrophe(text);
+    }
     case FieldType::DateTime:
         return field.isNull() ? QVariant(QString()) : QVariant(field.asDateTime());
     default:
@@ -89,11 +101,77 @@ void ExcelFillRecord(const ClientDataSet &dataSet, sheet::TemplateWorkbook &book
         const QString marker = QLatin1Char('^') + field->fieldName();
         if (!ExcelPutMarker(book, range, marker, value, canvas))
             continue;
-        for (int n = 2; ExcelPutMarker(book, range, marker + QString::number(n), value, canvas);
-             ++n) {
+        // A numbered slot that is the marker of a field of its own ("^OKPO2" beside the field
+        // OKPO2) belongs to that field: it is skipped and the count goes on.
+        for (int n = 2;; ++n) {
+            const QString numbered = field->fieldName() + QString::number(n);
+            if (dataSet.findField(numbered))
+                continue;
+            if (!ExcelPutMarker(book, range, QLatin1Char('^') + numbered, value, canvas))
+                break;
         }
     }
 }
+
+namespace {
+
+// One cell of the table row that a field fills, with what measuring its text needs; the same
+// in every copy of the row.
+struct TableSlot
+{
+    int field = 0;
+    int column = 0;
+    double width = 0; // points, all columns of a merged cell
+    sheet::CellFont font;
+};
+
+// Where ExcelFillRecord would put each field in the row: "^Name", then "^Name2", ... while
+// found, a slot that is the marker of a field of its own skipped. Worked out once on the
+// template row, so that every line only writes its values.
+QList<TableSlot> tableSlots(const ClientDataSet &dataSet, const sheet::TemplateWorkbook &book,
+                            const sheet::CellRange &row)
+{
+    QList<TableSlot> slots;
+    const auto add = [&](int field, sheet::CellPos pos) {
+        TableSlot slot{field, pos.column, 0, book.cellFont(pos)};
+        if (const auto area = book.mergeArea(pos)) {
+            for (int column = area->left; column <= area->right; ++column)
+                slot.width += book.columnWidth(column);
+        } else {
+            slot.width = book.columnWidth(pos.column);
+        }
+        slots.append(slot);
+    };
+    QSet<int> taken;
+    const auto find = [&](const QString &marker) -> std::optional<sheet::CellPos> {
+        auto pos = book.findCell(marker, row);
+        // A cell already given to a field holds its value, not its marker, once filled.
+        if (pos && taken.contains(pos->column))
+            return std::nullopt;
+        return pos;
+    };
+    for (int f = 0; f < dataSet.fieldCount(); ++f) {
+        const QString name = dataSet.field(f)->fieldName();
+        const auto pos = find(QLatin1Char('^') + name);
+        if (!pos)
+            continue;
+        taken.insert(pos->column);
+        add(f, *pos);
+        for (int n = 2;; ++n) {
+            const QString numbered = name + QString::number(n);
+            if (dataSet.findField(numbered))
+                continue;
+            const auto next = find(QLatin1Char('^') + numbered);
+            if (!next)
+                break;
+            taken.insert(next->column);
+            add(f, *next);
+        }
+    }
+    return slots;
+}
+
+} // namespace
 
 void ExcelFillTable(ClientDataSet &dataSet, sheet::TemplateWorkbook &book, const QString &anchor)
 {
@@ -116,13 +194,35 @@ void ExcelFillTable(ClientDataSet &dataSet, sheet::TemplateWorkbook &book, const
         ExcelFillRecord(dataSet, book, rowRange(row), &canvas);
         return;
     }
+    const QList<TableSlot> slots = tableSlots(dataSet, book, rowRange(row));
     const int count = dataSet.recordCount();
+    // Each field's cell value, worked out once per line however many cells it fills.
+    QList<QVariant> values(dataSet.fieldCount());
+    std::vector<bool> known(size_t(dataSet.fieldCount()));
     dataSet.first();
     for (int index = 0; index < count && !dataSet.eof(); ++index) {
         if (index + 1 < count)
             book.insertRowCopy(row);
         book.setRowHeight(row, kTableRowHeight);
-        ExcelFillRecord(dataSet, book, rowRange(row), &canvas);
+        std::fill(known.begin(), known.end(), false);
+        double wanted = 0;
+        for (const TableSlot &slot : slots) {
+            QVariant &value = values[slot.field];
+            if (!known[size_t(slot.field)]) {
+                value = ExcelFieldValue(*dataSet.field(slot.field));
+                if (value.typeId() == QMetaType::Bool)
+                    value = value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+                known[size_t(slot.field)] = true;
+            }
+            const sheet::CellPos pos{row, slot.column};
+            book.setValue(pos, value);
+            if (canvas.isValid())
+                wanted = std::max(wanted, canvas.wantedHeight(slot.font, slot.width,
+                                                              valueText(value)));
+        }
+        // Rows only grow.
+        if (wanted > 0 && book.rowHeight(row) < wanted)
+            book.setRowHeight(row, wanted);
         dataSet.next();
         ++row;
     }

@@ -144,4 +144,20 @@ QString AmountInWords(double amount, const QString &currencyName, const QString 
            QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0')) + QLatin1Char(' ') + minorName;
 }
 
+QString AmountInDigits(double amount, const QString &currencyName, const QString &minorName,
+                       bool widened)
+{
+    const qint64 cents = std::llround(amount * 100.0);
+    const qint64 whole = cents / 100;
+    const qint64 minor = std::abs(cents % 100);
+    QString sign;
+    if (cents < 0 && whole == 0)
+        sign = QStringLiteral("-");
+    // A currency name that ends with its own point gets no second one.
+    const QString point = currencyName.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
+    return sign + QString::number(whole) + QLatin1Char(' ') + currencyName + point +
+           QLatin1Char(' ') + (widened ? QStringLiteral(" ") : QString()) +
+           QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0')) + QLatin1Char(' ') + minorName;
+}
+
 } // namespace vesk

@@ -17,4 +17,10 @@ QString PluralForm(const QString &number, const QString &one, const QString &few
 // Whole units in words, the currency name, the minor units as two digits and their name.
 QString AmountInWords(double amount, const QString &currencyName, const QString &minorName);
 
+// The amount in digits as the cash receipt order and the offset act print it: whole units, the
+// currency name with its point, the minor units as two digits and their name ("1500 руб. 25
+// коп."). Rounded to minor units first; `widened` puts one more blank before the minor units.
+QString AmountInDigits(double amount, const QString &currencyName, const QString &minorName,
+                       bool widened = false);
+
 } // namespace vesk

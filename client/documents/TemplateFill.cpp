@@ -19,7 +19,7 @@ QString TemplateFill::templatePath(const QString &fileName)
 }
 
 QString TemplateFill::run(const QString &templateFile, const QString &documentName,
-                          const Filler &fill)
+                          const Filler &fill, bool open)
 {
     QString stored;
     try {
@@ -40,7 +40,8 @@ QString TemplateFill::run(const QString &templateFile, const QString &documentNa
             QFile::remove(stored);
         throw VeskError(QString::fromUtf8(error.what()));
     }
-    sheet::SpreadsheetService::open(stored);
+    if (open)
+        sheet::SpreadsheetService::open(stored);
     return stored;
 }
 

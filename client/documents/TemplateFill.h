@@ -20,9 +20,10 @@ public:
     static QString templatePath(const QString &fileName);
 
     // Fills the template and returns the path of the stored workbook, named after
-    // `documentName`. Any failure is raised as VeskError with the failure's own text.
+    // `documentName`, opened on the desktop when `open` is set. Any failure is raised as
+    // VeskError with the failure's own text.
     static QString run(const QString &templateFile, const QString &documentName,
-                       const Filler &fill);
+                       const Filler &fill, bool open = true);
 };
 
 } // namespace vesk

@@ -13,6 +13,7 @@
 #include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
+#include "uDocList.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -102,11 +103,23 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
             true);
     });
     aDocuments = makeAction("aDocuments", QStringLiteral("Документы"), false);
+    setCommand(aDocuments, [this] {
+        DM->RequireRight(26, QVariant());
+        showUniqueChild(
+            QStringLiteral("DocList"),
+            [] {
+                // A journal that cannot read its list is not shown; the error says why.
+                auto window = std::make_unique<TDocList>();
+                window->Initialize(QVariant(), 0);
+                return window.release();
+            },
+            true);
+    });
     aOrdersList = makeAction("aOrdersList", QStringLiteral("Список заказов"), false);
     aWHState = makeAction("aWHState", QStringLiteral("Состояние склада"), false);
     aImport = makeAction("aImport", QStringLiteral("Импорт операций"), false);
     // These subsystems are not part of this version: their commands say so.
-    for (QAction *later : {aDocuments, aOrdersList, aWHState, aImport}) {
+    for (QAction *later : {aOrdersList, aWHState, aImport}) {
         const QString note =
             later->text() + QStringLiteral(": раздел ещё не входит в эту версию программы");
         later->setToolTip(note);

@@ -4,6 +4,7 @@
 #include "CatalogueServices.h"
 #include "ContractorServices.h"
 #include "ExchangeServices.h"
+#include "DocumentServices.h"
 #include "GoodsServices.h"
 #include "OperationServices.h"
 #include "ShellServices.h"
@@ -19,6 +20,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerOperationServices(registry);
     registerArchiveServices(registry);
     registerExchangeServices(registry);
+    registerDocumentServices(registry);
 }
 
 } // namespace vesk::server

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(!form.aOrdersList->isEnabled());
         QVERIFY(form.aExit->isEnabled());
         // Those of subsystems not in this version say so; a command given a handler does not.
-        for (QAction *later : {form.aDocuments, form.aOrdersList, form.aWHState}) {
+        for (QAction *later : {form.aOrdersList, form.aWHState}) {
             QVERIFY(!later->isEnabled());
             QCOMPARE(later->toolTip(),
                      later->text() + ": раздел ещё не входит в эту версию программы");

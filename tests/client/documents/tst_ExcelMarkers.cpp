@@ -107,6 +107,9 @@ void TestExcelMarkers::numberedMarkerForms_data()
     QTest::newRow("inside a longer text")
         << QStringList{"ФИО: ^Name", "^Name"} << QStringList{"ФИО: ^Name", "Иванов"};
     QTest::newRow("unknown field") << QStringList{"^Other"} << QStringList{"^Other"};
+    // A numbered slot that names a field of its own is that field's.
+    QTest::newRow("slot of a field of its own")
+        << QStringList{"^Name", "^Name2", "^Name3"} << QStringList{"Иванов", "Петров", "Иванов"};
 }
 
 void TestExcelMarkers::numberedMarkerForms()
@@ -118,8 +121,13 @@ void TestExcelMarkers::numberedMarkerForms()
     for (int i = 0; i < markers.size(); ++i)
         layout.cells << TemplateCell{i + 1, 2, markers[i]};
     TemplateWorkbook book = opened(layout);
+    const bool own = QByteArray(QTest::currentDataTag()) == "slot of a field of its own";
     const auto header =
-        dataSet({{QStringLiteral("Name"), FieldType::String, 50}}, {{QStringLiteral("Иванов")}});
+        own ? dataSet({{QStringLiteral("Name"), FieldType::String, 50},
+                       {QStringLiteral("Name2"), FieldType::String, 50}},
+                      {{QStringLiteral("Иванов"), QStringLiteral("Петров")}})
+            : dataSet({{QStringLiteral("Name"), FieldType::String, 50}},
+                      {{QStringLiteral("Иванов")}});
     ExcelFillRecord(*header, book, std::nullopt);
     QStringList cells;
     for (int i = 0; i < markers.size(); ++i)
@@ -163,6 +171,8 @@ void TestExcelMarkers::fieldValues_data()
                                  << QVariant("Да");
     QTest::newRow("boolean no") << "Disabled" << int(FieldType::Boolean) << QVariant(false)
                                 << QVariant("Нет");
+    QTest::newRow("bank code stored as digits keeps its zeros")
+        << "RC_BIK" << int(FieldType::String) << QVariant("44525974") << QVariant("044525974");
     QTest::newRow("code shown with zeros") << "OKPO" << int(FieldType::Decimal)
                                            << decimal("123456") << QVariant("123456");
 }

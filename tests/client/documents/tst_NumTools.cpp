@@ -15,6 +15,8 @@ private Q_SLOTS:
     void pluralForm();
     void amountInWords_data();
     void amountInWords();
+    void amountInDigits_data();
+    void amountInDigits();
 };
 
 void TestNumTools::numToWords_data()
@@ -146,6 +148,34 @@ void TestNumTools::amountInWords()
     QFETCH(double, amount);
     QFETCH(QString, phrase);
     QCOMPARE(AmountInWords(amount, QStringLiteral("рубль"), QStringLiteral("коп.")), phrase);
+}
+
+void TestNumTools::amountInDigits_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<bool>("widened");
+    QTest::addColumn<QString>("digits");
+
+    QTest::newRow("offset act") << 1500.25 << "руб" << false << "1500 руб. 25 коп.";
+    QTest::newRow("currency with its own point") << 1500.25 << "руб." << false
+                                                 << "1500 руб. 25 коп.";
+    QTest::newRow("second form") << 1180.0 << "руб" << true << "1180 руб.  00 коп.";
+    QTest::newRow("x.995 rounds up to the next unit") << 2.995 << "руб" << false
+                                                      << "3 руб. 00 коп.";
+    QTest::newRow("VAT of 1180 at 18 %") << 1180.0 / 118.0 * 18.0 << "руб" << false
+                                         << "180 руб. 00 коп.";
+    QTest::newRow("a percent sign in a name is plain text") << 5.5 << "%1" << false
+                                                            << "5 %1. 50 коп.";
+}
+
+void TestNumTools::amountInDigits()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, currency);
+    QFETCH(bool, widened);
+    QFETCH(QString, digits);
+    QCOMPARE(AmountInDigits(amount, currency, QStringLiteral("коп."), widened), digits);
 }
 
 QTEST_GUILESS_MAIN(TestNumTools)

@@ -1,0 +1,17 @@
+-- Document VAT rates stay within 0..99.99 percent: a rate of -100 would divide by zero when
+-- the lines are worked out, and no tax is 100 percent or more. SQLite cannot add a check to
+-- an existing table, so triggers refuse such a rate on insert and update.
+CREATE TRIGGER doc_account_vat_ins BEFORE INSERT ON doc_account FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_account_vat_upd BEFORE UPDATE OF vat ON doc_account FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_af_vat_ins BEFORE INSERT ON doc_af FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_af_vat_upd BEFORE UPDATE OF vat ON doc_af FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_final_act_vat_ins BEFORE INSERT ON doc_final_act FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_final_act_vat_upd BEFORE UPDATE OF vat ON doc_final_act FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_invoice_vat_ins BEFORE INSERT ON doc_invoice FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_invoice_vat_upd BEFORE UPDATE OF vat ON doc_invoice FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_pay_in_vat_ins BEFORE INSERT ON doc_pay_in FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_pay_in_vat_upd BEFORE UPDATE OF vat ON doc_pay_in FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_warrant_vat_ins BEFORE INSERT ON doc_warrant FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_warrant_vat_upd BEFORE UPDATE OF vat ON doc_warrant FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_wbill_vat_ins BEFORE INSERT ON doc_wbill FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
+CREATE TRIGGER doc_wbill_vat_upd BEFORE UPDATE OF vat ON doc_wbill FOR EACH ROW WHEN NEW.vat IS NOT NULL AND (NEW.vat < 0 OR NEW.vat > {{M:99.99}}) BEGIN SELECT RAISE(ABORT, 'Ставка НДС документа должна быть от 0 до 99,99'); END;
