@@ -68,7 +68,8 @@ void ServerEngine::answer(const wire::Request &request, AnswerChannel &channel,
 {
     const auto sendResponse = [&](const wire::Response &response) {
         if (!response.ok)
-            qInfo().noquote() << "error answer to" << m_session.peer() << ":" << response.error;
+            m_session.logRequestTrouble(QStringLiteral("error answer to %1 : %2")
+                                            .arg(m_session.peer(), response.error));
         QByteArray frame;
         if (auto failure = guarded(request, [&] {
                 frame = wire::encodeFrame(wire::encodeResponse(response));
@@ -103,6 +104,14 @@ void ServerEngine::answer(const wire::Request &request, AnswerChannel &channel,
                                         .arg(request.name));
             }
             prepared->rows.writeRow(out);
+            if (!request.stream &&
+                out.frameBytes() > m_session.config().limits.maxWholeAnswerBytes) {
+                throw VeskError(
+                    QStringLiteral("Ответ набора данных %1 больше %2 байт; запросите его "
+                                   "по частям (stream)")
+                        .arg(request.name)
+                        .arg(m_session.config().limits.maxWholeAnswerBytes));
+            }
         }
         channel.send(out.takeFrame(false));
     });

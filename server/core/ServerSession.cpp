@@ -90,6 +90,15 @@ void ServerSession::requireRight(int code, const QVariant &business)
     Rights::require(db(), userId(), code, business);
 }
 
+void ServerSession::logRequestTrouble(const QString &line)
+{
+    if (!m_logBudget.take())
+        return;
+    if (const qint64 skipped = m_logBudget.takeSkipped())
+        qInfo().noquote() << "(" << skipped << "similar lines from" << m_peer << "left out)";
+    qInfo().noquote() << line;
+}
+
 qint64 ServerSession::requireOwnUser(qint64 claimedUserId) const
 {
     if (claimedUserId != userId())

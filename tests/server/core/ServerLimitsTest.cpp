@@ -1,7 +1,8 @@
 // A hostile client against the real vesk-server with short limits: connections in total and
-// per address, the small and idle connection before login, an idle transaction that would stop
-// every other writer, password guessing per name and per address, malformed request ids, and
-// what the client and the log are told.
+// per address, the small and short-lived connection before login, floods of requests, requests
+// and answers too large to hold, an idle transaction that would stop every other writer,
+// password guessing per name and per address, malformed request ids, and what the client and
+// the log are told.
 #include "BackendTestMain.h"
 #include "RawClient.h"
 #include "RemoteConnection.h"
@@ -9,11 +10,13 @@
 #include "VeskError.h"
 
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -57,6 +60,20 @@ wire::Request ping(quint64 id)
     return request;
 }
 
+// The resident memory of a process in KiB, or -1 where the system does not tell.
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class ServerLimitsTest : public QObject
@@ -71,10 +88,18 @@ private Q_SLOTS:
     void cleanupTestCase();
     void connectionLimits();
     void idleBeforeLoginIsClosed();
+    void requestsDoNotExtendTheTimeToLogIn();
+    void floodBeforeLoginStaysBounded_data();
+    void floodBeforeLoginStaysBounded();
+    void requestOfTooManyValuesRefused();
+    void wholeAnswerSizeLimited_data();
+    void wholeAnswerSizeLimited();
     void requestSizeBeforeAndAfterLogin_data();
     void requestSizeBeforeAndAfterLogin();
     void readingTransactionLeavesWritersFree();
     void idleTransactionIsRolledBack();
+    void requestsWithoutStatementsDoNotKeepATransaction_data();
+    void requestsWithoutStatementsDoNotKeepATransaction();
     void failuresCountPerName();
     void lockRunsOutAndAdministratorUnlocks();
     void parallelGuessesFromOneAddress();
@@ -103,7 +128,8 @@ void ServerLimitsTest::initTestCase()
                      QStringLiteral("--transaction-timeout"), QString::number(TransactionTimeoutMs),
                      QStringLiteral("--login-lock-failures"), QStringLiteral("3"),
                      QStringLiteral("--login-lock-time"), QStringLiteral("2"),
-                     QStringLiteral("--max-login-checks"), QStringLiteral("1")});
+                     QStringLiteral("--max-login-checks"), QStringLiteral("1"),
+                     QStringLiteral("--max-whole-answer"), QStringLiteral("1024")});
     m_crowded = std::make_unique<ServerProcess>(m_backend);
     m_crowded->start({QStringLiteral("--max-connections"), QStringLiteral("3"),
                       QStringLiteral("--max-connections-per-address"), QStringLiteral("2")});
@@ -195,6 +221,143 @@ void ServerLimitsTest::idleBeforeLoginIsClosed()
     QCOMPARE(answerText(loggedIn.answer()), QString()); // a session stays as long as it likes
 }
 
+void ServerLimitsTest::requestsDoNotExtendTheTimeToLogIn()
+{
+    // The login time (one second here) runs from connecting, however busy the peer keeps it.
+    RawClient busy(m_server->host(), m_server->port());
+    const QDeadlineTimer deadline(8000);
+    QString last;
+    for (quint64 id = 1; !deadline.hasExpired(); ++id) {
+        busy.sendRequest(ping(id));
+        last = answerText(busy.answer(2000));
+        if (!last.isEmpty())
+            break;
+        QThread::msleep(200);
+    }
+    QCOMPARE(last, QStringLiteral("Время ожидания входа в систему истекло; соединение закрыто"));
+    QVERIFY(busy.closedByServer());
+}
+
+void ServerLimitsTest::floodBeforeLoginStaysBounded_data()
+{
+    QTest::addColumn<bool>("readsAnswers");
+    QTest::newRow("answers left unread") << false;
+    QTest::newRow("answers read") << true;
+}
+
+void ServerLimitsTest::floodBeforeLoginStaysBounded()
+{
+    QFETCH(bool, readsAnswers);
+    const qint64 pid = m_crowded->processId();
+    const qint64 before = residentKb(pid);
+    if (before < 0)
+        QSKIP("the process's memory is read from /proc");
+    // Small refused requests back to back, as fast as the server takes them.
+    const QByteArray frame = wire::encodeFrame(
+        wire::encodeRequest(RawClient::call(1, QStringLiteral("FIO"), {})));
+    QByteArray burst;
+    while (burst.size() < 64 * 1024)
+        burst += frame;
+    const QString from = readsAnswers ? QStringLiteral("127.0.0.61") : QStringLiteral("127.0.0.60");
+    QTcpSocket flood;
+    if (!readsAnswers)
+        flood.setReadBufferSize(1); // the answers stay in the server's way
+    flood.bind(QHostAddress(from));
+    flood.connectToHost(m_crowded->host(), m_crowded->port());
+    QVERIFY(flood.waitForConnected(10000));
+    qint64 peak = before;
+    const QDeadlineTimer deadline(4000);
+    while (!deadline.hasExpired()) {
+        if (flood.bytesToWrite() < burst.size())
+            flood.write(burst);
+        flood.waitForBytesWritten(50);
+        if (readsAnswers)
+            flood.readAll();
+        peak = std::max(peak, residentKb(pid));
+    }
+    // The server still serves others while the flood goes on.
+    RawClient other(m_crowded->host(), m_crowded->port(), QStringLiteral("127.0.0.62"));
+    other.sendRequest(ping(9));
+    QCOMPARE(answerText(other.answer()), QString());
+    flood.abort();
+    QVERIFY2(peak - before < 100 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
+    const QStringList lines = m_crowded->log().split(QLatin1Char('\n'));
+    const auto fromFlood = std::count_if(lines.begin(), lines.end(), [&](const QString &line) {
+        return line.contains(from + QLatin1Char(':'));
+    });
+    QVERIFY2(fromFlood < 60, qPrintable(QString::number(fromFlood)));
+}
+
+void ServerLimitsTest::requestOfTooManyValuesRefused()
+{
+    RawClient raw(m_server->host(), m_server->port());
+    raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {"clerk", m_server->password()}));
+    QCOMPARE(answerText(raw.answer()), QStringLiteral("1"));
+    // Two million small numbers: 2 MB on the wire, many times that once decoded.
+    QByteArray cbor;
+    {
+        QCborStreamWriter writer(&cbor);
+        writer.startMap(4);
+        writer.append(QLatin1String("id"));
+        writer.append(2);
+        writer.append(QLatin1String("op"));
+        writer.append(QLatin1String("call"));
+        writer.append(QLatin1String("name"));
+        writer.append(QLatin1String("FIO"));
+        writer.append(QLatin1String("args"));
+        writer.startArray(2'000'000);
+        for (int i = 0; i < 2'000'000; ++i)
+            writer.append(i % 20);
+        writer.endArray();
+        writer.endMap();
+    }
+    raw.send(wire::encodeFrame(cbor));
+    const auto answer = raw.answer();
+    QVERIFY(answer.has_value());
+    QCOMPARE(answer->id, quint64(2));
+    QCOMPARE(answer->error, QStringLiteral("Запрос содержит более 2000000 значений; разделите "
+                                           "его на несколько"));
+    raw.sendRequest(ping(3));
+    QCOMPARE(answerText(raw.answer()), QString());
+}
+
+void ServerLimitsTest::wholeAnswerSizeLimited_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("asked whole") << false
+                                 << "Ответ набора данных dsMeasureGetList больше 1024 байт; "
+                                    "запросите его по частям (stream)";
+    QTest::newRow("asked in parts") << true << "";
+}
+
+void ServerLimitsTest::wholeAnswerSizeLimited()
+{
+    QFETCH(bool, stream);
+    QFETCH(QString, expected);
+    auto connection = connectAs(QStringLiteral("manager"));
+    if (measureNames(*connection).size() < 30) {
+        QList<DeltaRow> rows;
+        for (int i = 0; i < 30; ++i)
+            rows.append(insertMeasure(QStringLiteral("Единица для длинного ответа %1").arg(i)));
+        QCOMPARE(connection->applyUpdates(QStringLiteral("dsMeasureGetList"), {}, rows).errorCount,
+                 0);
+    }
+    RawClient raw(m_server->host(), m_server->port());
+    raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {"manager", m_server->password()}));
+    QCOMPARE(answerText(raw.answer()), QStringLiteral("1"));
+    wire::Request open;
+    open.id = 2;
+    open.op = wire::Op::Open;
+    open.name = QStringLiteral("dsMeasureGetList");
+    open.stream = stream;
+    raw.sendRequest(open);
+    const auto answer = raw.answer();
+    QVERIFY(answer.has_value());
+    QCOMPARE(answer->ok ? QString() : answer->error, expected);
+}
+
 void ServerLimitsTest::requestSizeBeforeAndAfterLogin_data()
 {
     QTest::addColumn<bool>("loggedIn");
@@ -277,6 +440,53 @@ void ServerLimitsTest::idleTransactionIsRolledBack()
     QVERIFY(names.contains(QStringLiteral("Другая")));
     QVERIFY(!names.contains(QStringLiteral("Забытая")));
     QVERIFY_THROWS_EXCEPTION(VeskError, idle->commitTrans());
+}
+
+void ServerLimitsTest::requestsWithoutStatementsDoNotKeepATransaction_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("pings") << "ping";
+    QTest::newRow("refused calls") << "call";
+}
+
+void ServerLimitsTest::requestsWithoutStatementsDoNotKeepATransaction()
+{
+    QFETCH(QString, meanwhile);
+    auto holder = connectAs(QStringLiteral("manager"));
+    auto other = connectAs(QStringLiteral("manager"));
+    holder->beginTrans();
+    QCOMPARE(holder->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                  {insertMeasure(QStringLiteral("Удержанная ") + meanwhile)})
+                 .errorCount,
+             0);
+    // Requests that run no statement, more often than the timeout, for longer than it.
+    QStringList refusals;
+    const auto refusedCall = [&] {
+        QVariantList none;
+        try {
+            holder->call(QStringLiteral("NoSuchMethod"), none);
+        } catch (const VeskError &error) {
+            refusals.append(error.message());
+        }
+    };
+    const QDeadlineTimer deadline(TransactionTimeoutMs * 2);
+    while (!deadline.hasExpired()) {
+        if (meanwhile == u"ping")
+            holder->ping();
+        else
+            refusedCall();
+        QThread::msleep(TransactionTimeoutMs / 5);
+    }
+    refusedCall();
+    QVERIFY2(refusals.contains(QStringLiteral("Транзакция отменена: она оставалась без действий "
+                                              "дольше допустимого, изменения не сохранены")),
+             qPrintable(refusals.join(u'|')));
+    QCOMPARE(other
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Не задержанная ") + meanwhile)})
+                 .errorCount,
+             0);
+    QVERIFY(!measureNames(*other).contains(QStringLiteral("Удержанная ") + meanwhile));
 }
 
 void ServerLimitsTest::failuresCountPerName()
