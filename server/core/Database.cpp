@@ -48,7 +48,6 @@ QString refusalText(const QSqlError &error)
     return QStringLiteral("Ошибка базы данных: операция не выполнена");
 }
 
-
 // Statements that leave the data as it is; any other one starts a deferred transaction.
 bool onlyReads(const QString &sql)
 {
@@ -245,9 +244,8 @@ SqlRows Database::rows(const QString &sql, const QVariantList &values,
         return SqlRows(m_sqlite->start(sql, bound), types, m_dialect, stored);
     }
     SqlRows rows(exec(sql, values), types, m_dialect, stored);
-    rows.onFinished([this, sql, values](QSqlQuery &&query) {
-        keepPrepared(sql, values, std::move(query));
-    });
+    rows.onFinished(
+        [this, sql, values](QSqlQuery &&query) { keepPrepared(sql, values, std::move(query)); });
     return rows;
 }
 

@@ -30,6 +30,8 @@ struct ServerLimits
     // After this many failed logins in a row a login name is refused for lockDuration.
     int loginFailuresBeforeLock = 10;
     std::chrono::seconds loginLockDuration{15 * 60};
+    // Login names whose failures are kept at most (unknown names count too).
+    qint64 maxLoginFailureNames = 10000;
     // An open answer the client did not ask to receive in parts is refused above this size:
     // it would be held whole in memory until a slow reader took it.
     qsizetype maxWholeAnswerBytes = 8 * 1024 * 1024;

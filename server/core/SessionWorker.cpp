@@ -4,8 +4,8 @@
 #include "ServerEngine.h"
 
 #include <QCborStreamReader>
-#include <QDebug>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QSslSocket>
 #include <QTimer>
 #include <QtEndian>

@@ -75,19 +75,19 @@ private:
     void disconnectSoon();
 
     qintptr m_descriptor;
-    const ServiceRegistry &m_registry; // not owned
-    const ServerConfig &m_config;      // not owned
-    LoginThrottle &m_throttle;         // not owned
-    QTcpSocket *m_socket = nullptr;    // child
-    QTimer *m_idleTimer = nullptr;     // child
+    const ServiceRegistry &m_registry;            // not owned
+    const ServerConfig &m_config;                 // not owned
+    LoginThrottle &m_throttle;                    // not owned
+    QTcpSocket *m_socket = nullptr;               // child
+    QTimer *m_idleTimer = nullptr;                // child
     std::unique_ptr<QDeadlineTimer> m_loginClock; // runs until the session logs in
     std::unique_ptr<ServerEngine> m_engine;
     wire::FrameReader m_reader;
     qint64 m_skip = 0; // bytes of a refused oversized request still to drop
     QString m_peer;
     bool m_finished = false;
-    bool m_answering = false;      // inside the engine: reading and closing wait until it ends
-    bool m_disconnected = false;   // the peer went away meanwhile
+    bool m_answering = false;    // inside the engine: reading and closing wait until it ends
+    bool m_disconnected = false; // the peer went away meanwhile
     bool m_readScheduled = false;
     std::optional<quint64> m_cancelId; // a cancel request taken up during the answer
 };

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace vesk;
 using vesk::test::RawClient;
@@ -103,6 +104,9 @@ private Q_SLOTS:
     void failuresCountPerName();
     void lockRunsOutAndAdministratorUnlocks();
     void parallelGuessesFromOneAddress();
+    void burstOfGuessesForOneName();
+    void addressFailuresLeaveOtherNamesFree();
+    void loginWhileAnotherSessionWrites();
     void parallelLoginsWaitForACheck();
     void malformedRequestIds_data();
     void malformedRequestIds();
@@ -253,8 +257,8 @@ void ServerLimitsTest::floodBeforeLoginStaysBounded()
     if (before < 0)
         QSKIP("the process's memory is read from /proc");
     // Small refused requests back to back, as fast as the server takes them.
-    const QByteArray frame = wire::encodeFrame(
-        wire::encodeRequest(RawClient::call(1, QStringLiteral("FIO"), {})));
+    const QByteArray frame =
+        wire::encodeFrame(wire::encodeRequest(RawClient::call(1, QStringLiteral("FIO"), {})));
     QByteArray burst;
     while (burst.size() < 64 * 1024)
         burst += frame;
@@ -345,7 +349,8 @@ void ServerLimitsTest::wholeAnswerSizeLimited()
                  0);
     }
     RawClient raw(m_server->host(), m_server->port());
-    raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {"manager", m_server->password()}));
+    raw.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"), {"manager", m_server->password()}));
     QCOMPARE(answerText(raw.answer()), QStringLiteral("1"));
     wire::Request open;
     open.id = 2;
@@ -455,8 +460,9 @@ void ServerLimitsTest::requestsWithoutStatementsDoNotKeepATransaction()
     auto holder = connectAs(QStringLiteral("manager"));
     auto other = connectAs(QStringLiteral("manager"));
     holder->beginTrans();
-    QCOMPARE(holder->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
-                                  {insertMeasure(QStringLiteral("Удержанная ") + meanwhile)})
+    QCOMPARE(holder
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Удержанная ") + meanwhile)})
                  .errorCount,
              0);
     // Requests that run no statement, more often than the timeout, for longer than it.
@@ -553,9 +559,14 @@ void ServerLimitsTest::lockRunsOutAndAdministratorUnlocks()
 void ServerLimitsTest::parallelGuessesFromOneAddress()
 {
     const QString from = QStringLiteral("127.0.0.30");
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(logIn(QStringLiteral("127.0.0.%1").arg(31 + i), QStringLiteral("guess%1").arg(i),
+                       false),
+                 Refused);
+    }
     QCOMPARE(logIn(from, QStringLiteral("someone"), false), Refused);
-    // Once an address has failed, its guesses are taken one at a time, however many
-    // connections it opens.
+    // Once an address has failed, its guesses at names that failed are taken one at a time,
+    // however many connections it opens.
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 4; ++i) {
         clients.push_back(std::make_unique<RawClient>(m_server->host(), m_server->port(), from));
@@ -567,6 +578,78 @@ void ServerLimitsTest::parallelGuessesFromOneAddress()
         answers.append(answerText(client->answer()));
     answers.sort();
     QCOMPARE(answers, (QStringList{Refused, TooFast, TooFast, TooFast}));
+}
+
+void ServerLimitsTest::burstOfGuessesForOneName()
+{
+    // Twelve guesses at once on ready connections from a new address, the right password among
+    // them: no more passwords are checked than the lock allows (three here).
+    const QString from = QStringLiteral("127.0.0.70");
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 12; ++i)
+        clients.push_back(std::make_unique<RawClient>(m_server->host(), m_server->port(), from));
+    for (int i = 0; i < 12; ++i) {
+        clients[i]->sendRequest(RawClient::call(
+            1, QStringLiteral("DoLogin"),
+            {QStringLiteral("manager"), i == 11 ? m_server->password() : WrongPassword}));
+    }
+    QStringList answers;
+    for (auto &client : clients)
+        answers.append(answerText(client->answer()));
+    QVERIFY2(answers.count(Refused) <= 3, qPrintable(answers.join(u'|')));
+    for (const QString &answer : std::as_const(answers)) {
+        QVERIFY2(answer == Refused || answer == TooFast || answer == Locked ||
+                     answer == QStringLiteral("1"),
+                 qPrintable(answer));
+    }
+    QCOMPARE(m_server
+                 ->runCommand(
+                     {QStringLiteral("user"), QStringLiteral("unlock"), QStringLiteral("manager")})
+                 .exitCode,
+             0);
+}
+
+void ServerLimitsTest::addressFailuresLeaveOtherNamesFree()
+{
+    // Someone guesses from the address an office shares: the names he tries are slowed, the
+    // others log in as usual, even while one of his guesses is in progress.
+    const QString from = QStringLiteral("127.0.0.80");
+    QCOMPARE(logIn(from, QStringLiteral("intruder"), false), Refused);
+    RawClient guess(m_server->host(), m_server->port(), from);
+    guess.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"),
+                                      {QStringLiteral("intruder2"), WrongPassword}));
+    QThread::msleep(20);
+    RawClient honest(m_server->host(), m_server->port(), from);
+    honest.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"), {"clerk", m_server->password()}));
+    RawClient again(m_server->host(), m_server->port(), from);
+    again.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"), {QStringLiteral("intruder"), WrongPassword}));
+    QCOMPARE(answerText(again.answer()), TooFast);
+    QCOMPARE(answerText(honest.answer()), QStringLiteral("1"));
+    QCOMPARE(answerText(guess.answer()), Refused);
+}
+
+void ServerLimitsTest::loginWhileAnotherSessionWrites()
+{
+    auto writer = connectAs(QStringLiteral("manager"));
+    writer->beginTrans();
+    QCOMPARE(writer
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Пока входят"))})
+                 .errorCount,
+             0);
+    RawClient raw(m_server->host(), m_server->port(), QStringLiteral("127.0.0.90"));
+    raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {"clerk", m_server->password()}));
+    // The writer stays busy (its transaction does not run out) while the login is answered.
+    std::optional<wire::Response> answer;
+    const QDeadlineTimer deadline(5000);
+    while (!answer && !deadline.hasExpired()) {
+        answer = raw.answer(200);
+        measureNames(*writer);
+    }
+    QCOMPARE(answerText(answer), QStringLiteral("1"));
+    writer->rollbackTrans();
 }
 
 void ServerLimitsTest::parallelLoginsWaitForACheck()
@@ -648,9 +731,12 @@ void ServerLimitsTest::databaseFileIsPrivate()
     if (m_backend != TestDatabase::Backend::Sqlite)
         QSKIP("a file of its own only on SQLite");
     QTemporaryDir temp;
-    const QString folder = temp.filePath(QStringLiteral("data"));
+    const QString top = temp.filePath(QStringLiteral("data"));
+    const QString folder = QDir(top).filePath(QStringLiteral("server/vesk"));
     const QString file = QDir(folder).filePath(QStringLiteral("vesk.sqlite"));
     QProcess process;
+    // Whatever the administrator's umask, the folders made for the database are private.
+    process.setChildProcessModifier([] { ::umask(0); });
     process.start(ServerProcess::binary(),
                   {QStringLiteral("--db"), QStringLiteral("sqlite:") + file,
                    QStringLiteral("--init"), QStringLiteral("list")});
@@ -658,7 +744,8 @@ void ServerLimitsTest::databaseFileIsPrivate()
     QCOMPARE(process.exitCode(), 0);
     const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                         QFile::WriteOther | QFile::ExeOther;
-    for (const QString &path : {file, folder, file + QStringLiteral("-wal")}) {
+    for (const QString &path : {file, folder, QDir(top).filePath(QStringLiteral("server")), top,
+                                file + QStringLiteral("-wal")}) {
         if (!QFileInfo::exists(path))
             continue;
         QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
