@@ -10,11 +10,8 @@
 
 namespace vesk::server::operations {
 
-const RowKind OperationRow{
-    QStringLiteral("SELECT id_business, NULL FROM vesk_oper WHERE id_vesk_oper = ?")};
-const RowKind WareLineRow{QStringLiteral(
-    "SELECT o.id_business, NULL FROM vesk_oper_ware w JOIN vesk_oper o ON "
-    "o.id_vesk_oper = w.id_vesk_oper WHERE w.id_vesk_oper_ware = ?")};
+const RowKind &OperationRow = rows::Operation;
+const RowKind &WareLineRow = rows::OperationLine;
 
 QList<Target> saveTargets(int first)
 {
