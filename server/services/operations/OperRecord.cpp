@@ -454,7 +454,7 @@ OperHeader headerFromArgs(const MethodArgs &args, int first, ExtraValues &extra)
     h.accInvPayAssignment = text(19, "Пл. поручение/Счет фактура");
     h.contract = text(20, "Договор");
     h.comment = text(21, "Комментарий");
-    h.koeff = arg(22).isNull() ? 0 : arg(22).toInt();
+    h.koeff = int(args.toOptionalInt(first + 21).value_or(0)); // text is refused, not read as 0
     for (int slot = 0; slot < ExtraSlots; ++slot) {
         const QString number = QString::number(slot + 1);
         extra.slots[slot] =

@@ -16,6 +16,7 @@
 #include "VeskError.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <memory>
 
@@ -542,6 +543,8 @@ private Q_SLOTS:
     void everyServiceHasRows();
     void calls_data();
     void calls();
+    void archiveListShowsOnlyWhatTheUserMay_data();
+    void archiveListShowsOnlyWhatTheUserMay();
 
 private:
     wire::RemoteConnection &connectionOf(const QString &user);
@@ -664,6 +667,56 @@ QString RightsTableTest::run(wire::RemoteConnection &connection, Call call)
         return error.message();
     }
     return {};
+}
+
+void RightsTableTest::archiveListShowsOnlyWhatTheUserMay_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("hiddenListed");
+    QTest::addColumn<bool>("extraValues");
+    // Operations 1 and 2 name representatives of contractor group 1, 19 the account of
+    // account group 1: hidden from ppp. nobody gets the archive right only, not that of the
+    // extra values.
+    QTest::newRow("every group, extra values") << "clerk" << true << true;
+    QTest::newRow("restricted") << "ppp" << false << true;
+    QTest::newRow("archive right only") << "nobody" << true << false;
+}
+
+void RightsTableTest::archiveListShowsOnlyWhatTheUserMay()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, hiddenListed);
+    QFETCH(bool, extraValues);
+    const QStringList grant{QStringLiteral("grant"), QStringLiteral("nobody"),
+                            QStringLiteral("7"), QStringLiteral("--business"),
+                            QStringLiteral("1")};
+    QCOMPARE(m_server->runCommand(grant).exitCode, 0);
+    auto connection = connect(user);
+    const DataPacket list = connection->openProvider(
+        QStringLiteral("dsVeskList"),
+        params({{QStringLiteral("@id_business"), 1},
+                {QStringLiteral("@DateFrom"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
+                {QStringLiteral("@DateTo"), QDateTime(QDate(2026, 12, 31), QTime(23, 59))}}));
+    QList<int> extraColumns;
+    for (int i = 0; i < list.fields.size(); ++i) {
+        const QString name = list.fields.at(i).name;
+        if (QRegularExpression(QStringLiteral("^(Dig|Str)\\d+$")).match(name).hasMatch())
+            extraColumns.append(i);
+    }
+    QSet<qint64> operations;
+    bool anyExtra = false;
+    for (const QVariantList &row : list.rows) {
+        operations.insert(row.value(0).toLongLong());
+        for (int column : std::as_const(extraColumns))
+            anyExtra = anyExtra || !row.value(column).isNull();
+    }
+    QVERIFY(operations.contains(7) && operations.contains(9));
+    for (qint64 hidden : {1, 2, 19})
+        QCOMPARE(operations.contains(hidden), hiddenListed);
+    QCOMPARE(anyExtra, extraValues);
+    QStringList revoke = grant;
+    revoke[0] = QStringLiteral("revoke");
+    QCOMPARE(m_server->runCommand(revoke).exitCode, 0);
 }
 
 VESK_BACKEND_TEST_MAIN(RightsTableTest)
