@@ -40,6 +40,8 @@ public:
     // Closes the current frame and returns it; a frame with more = true is followed by more.
     QByteArray takeFrame(bool more);
     qint64 rowCount() const { return m_rows; }
+    // Bytes of the frame being written.
+    qsizetype frameBytes() const { return m_buffer.size(); }
     int columnCount() const { return int(m_fields.size()); }
 
 private:

@@ -17,10 +17,19 @@ enum class GroupScope { None, AccountGroups, ContractorGroups };
 // one of its rows. placeSql selects the business and the group of the row with the id bound
 // to its one parameter: NULL is "in no group", a negative group "outside the limited scope".
 // The names in it are fixed in the code, never taken from a request.
+//
+// A row that lies in several groups at once (an operation: its accounts on either side and
+// its representative's contractor) also has groupsSql: rows of (scope, group), scope 1 for
+// account groups and 2 for contractor groups, for the row with the id bound to its one
+// parameter; a restricted user sees the row only when he sees every one of them. A row whose
+// right to change depends on the row itself (an operation's kind) has rightSql: the right's
+// code for the row with the bound id.
 struct RowKind
 {
     QString placeSql;
     GroupScope scope = GroupScope::None;
+    QString groupsSql = {};
+    QString rightSql = {};
 };
 
 // The row kinds of the catalogues, shared by every service that names such rows.
@@ -42,6 +51,10 @@ extern const RowKind Manufact;
 extern const RowKind ManufactGroup;
 extern const RowKind GoodsCategory;
 extern const RowKind Goods;
+// An operation, and a goods line named by its own id: the business, groups and right of the
+// operation.
+extern const RowKind Operation;
+extern const RowKind OperationLine;
 } // namespace rows
 
 // Where a declaration finds an id in a request: a parameter of a provider ("@id_business"),
@@ -83,6 +96,9 @@ struct Target
     QHash<qint64, const RowKind *> kinds;
     // The refusal when a restricted user names a group outside his own (the default is general).
     QString outsideGroups;
+    // A change of the row needs the row's own right (RowKind::rightSql) in its business, on
+    // top of the right the declaration names.
+    bool rowRight = false;
 };
 
 // The business named by a parameter or argument.
@@ -92,6 +108,8 @@ Target row(const RowKind &kind, Source id);
 // A row whose kind is chosen by another argument (generic methods over several tables).
 // A value not in the table is not checked: the handler refuses unknown kinds itself.
 Target rowOfKind(Source kindSource, QHash<qint64, const RowKind *> kinds, Source id);
+// A row of the given kind whose own right (RowKind::rightSql) a change needs as well.
+Target rowWithItsRight(const RowKind &kind, Source id);
 // The group a new or moved row goes into. An empty group is a place too: a restricted user
 // may not put a row of a limited scope outside the groups open to him.
 Target destination(const RowKind &groupKind, Source id, QString outsideGroups = {});

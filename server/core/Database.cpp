@@ -49,7 +49,6 @@ QString refusalText(const QSqlError &error)
     return QStringLiteral("Ошибка базы данных: операция не выполнена");
 }
 
-
 // Statements that leave the data as it is; any other one starts a deferred transaction.
 bool onlyReads(const QString &sql)
 {
@@ -66,9 +65,20 @@ void createPrivateFile(const QString &path)
 {
     if (path.isEmpty() || path == u":memory:" || QFileInfo::exists(path))
         return;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Every folder made on the way is created private, whatever the umask: a folder that is
+    // open for a moment is open to whoever is quick.
+    QStringList missing;
+    for (QString folder = QFileInfo(path).absolutePath(); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            break;
+    }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         file.close();
@@ -93,6 +103,7 @@ void failStatement(const QString &sql, const QSqlError &error)
 Database::Database(const DatabaseUrl &url)
     : m_url(url), m_dialect(dialectOf(url)), m_connectionName(nextConnectionName())
 {
+    m_sinceStatement.start();
     if (url.kind == DatabaseUrl::Kind::Sqlite) {
         createPrivateFile(url.path);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -149,6 +160,7 @@ Database::~Database()
 
 void Database::startDeferredWrite(const QString &sql)
 {
+    m_sinceStatement.restart();
     if (m_deferred && !onlyReads(sql)) {
         m_deferred = false;
         begin();
@@ -249,9 +261,8 @@ SqlRows Database::rows(const QString &sql, const QVariantList &values,
         return SqlRows(m_sqlite->start(sql, bound), types, m_dialect, stored);
     }
     SqlRows rows(exec(sql, values), types, m_dialect, stored);
-    rows.onFinished([this, sql, values](QSqlQuery &&query) {
-        keepPrepared(sql, values, std::move(query));
-    });
+    rows.onFinished(
+        [this, sql, values](QSqlQuery &&query) { keepPrepared(sql, values, std::move(query)); });
     return rows;
 }
 
@@ -282,6 +293,7 @@ void Database::begin()
 void Database::beginDeferred()
 {
     m_deferred = true;
+    m_sinceStatement.restart();
 }
 
 void Database::commit()

@@ -5,6 +5,7 @@
 #include "SqlDialect.h"
 
 #include <QCache>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -58,6 +59,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction || m_deferred; }
+    // Time since the last statement ran (or since the transaction was asked for): how long an
+    // open transaction has been left idle, whatever else its client sends meanwhile.
+    qint64 msSinceLastStatement() const { return m_sinceStatement.elapsed(); }
 
     // Statements sent by every connection of this process so far (benchmarks count what a
     // save costs with it).
@@ -79,6 +83,7 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     bool m_deferred = false; // asked for, not started: nothing written yet
+    QElapsedTimer m_sinceStatement;
     // Idle prepared statements by their SQL text, the least recently used dropped first.
     QCache<QString, QSqlQuery> m_prepared{128};
     // SQLite: queries whose rows are read (rows) run on SQLite's own interface.

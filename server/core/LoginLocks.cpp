@@ -26,14 +26,14 @@ qint64 nowMs()
 
 } // namespace
 
-void LoginLocks::requireOpen(const QString &login)
+bool LoginLocks::requireOpen(const QString &login)
 {
     const QList<QVariantList> rows =
         m_db.rows(QStringLiteral("SELECT failures, last_failure, locked_until FROM login_failure "
                                  "WHERE login = ?"),
                   {keyOf(login)}, {FieldType::Integer, FieldType::Integer, FieldType::Integer});
     if (rows.isEmpty())
-        return;
+        return false;
     const qint64 now = nowMs();
     const QVariantList &row = rows.constFirst();
     if (!row[2].isNull() && row[2].toLongLong() > now)
@@ -44,6 +44,7 @@ void LoginLocks::requireOpen(const QString &login)
     if (row[1].toLongLong() + wait > now)
         throw VeskError(QStringLiteral("Слишком частые попытки входа; повторите через "
                                        "несколько секунд"));
+    return true;
 }
 
 std::chrono::milliseconds LoginLocks::failed(const QString &login)
@@ -58,6 +59,23 @@ std::chrono::milliseconds LoginLocks::failed(const QString &login)
                              "failures = login_failure.failures + 1, "
                              "last_failure = excluded.last_failure"),
               {keyOf(login), now});
+    // Beyond the bound the oldest names go, those not locked first.
+    const qint64 names =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM login_failure")).toLongLong();
+    if (names > m_limits.maxLoginFailureNames) {
+        const qint64 excess = names - m_limits.maxLoginFailureNames;
+        const int cleared =
+            m_db.run(QStringLiteral("DELETE FROM login_failure WHERE login IN (SELECT login FROM "
+                                    "login_failure WHERE login <> ? AND (locked_until IS NULL OR "
+                                    "locked_until < ?) ORDER BY last_failure LIMIT ?)"),
+                     {keyOf(login), now, excess});
+        if (cleared < excess) {
+            m_db.run(QStringLiteral("DELETE FROM login_failure WHERE login IN (SELECT login FROM "
+                                    "login_failure WHERE login <> ? ORDER BY last_failure "
+                                    "LIMIT ?)"),
+                     {keyOf(login), excess - cleared});
+        }
+    }
     const int failures = m_db.scalar(QStringLiteral("SELECT failures FROM login_failure "
                                                     "WHERE login = ?"),
                                      {keyOf(login)})
@@ -73,9 +91,10 @@ std::chrono::milliseconds LoginLocks::failed(const QString &login)
     return LoginThrottle::delayAfter(failures);
 }
 
-void LoginLocks::succeeded(const QString &login)
+void LoginLocks::succeeded(const QString &login, bool hadFailures)
 {
-    unlock(login);
+    if (hadFailures)
+        unlock(login);
 }
 
 bool LoginLocks::unlock(const QString &login)

@@ -2,6 +2,7 @@
 
 #include "VeskError.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace vesk::server {
@@ -11,6 +12,7 @@ namespace {
 constexpr qint64 ForgetAfterSeconds = 15 * 60;
 constexpr qsizetype MaxEntries = 10000;
 constexpr int CheckWaitMs = 30000;
+constexpr qsizetype MaxNameKeyLength = 64; // as the failures per name count it
 
 } // namespace
 
@@ -26,13 +28,14 @@ std::chrono::milliseconds LoginThrottle::delayAfter(int failures)
     return failures <= 0 ? std::chrono::milliseconds(0) : std::min(delay, MaxDelay);
 }
 
-void LoginThrottle::begin(const QString &address)
+void LoginThrottle::begin(const QString &address, bool nameHasFailures)
 {
     QMutexLocker locker(&m_mutex);
     const auto it = m_entries.find(address);
     if (it == m_entries.end())
         return;
-    if (it->failures > 0 && (it->notBefore > QDateTime::currentDateTimeUtc() || it->running > 0))
+    if (nameHasFailures && it->failures > 0 &&
+        (it->notBefore > QDateTime::currentDateTimeUtc() || it->running > 0))
         throw VeskError(QStringLiteral("Слишком частые попытки входа; повторите через "
                                        "несколько секунд"));
     it->running += 1;
@@ -46,10 +49,11 @@ void LoginThrottle::end(const QString &address)
         it->running -= 1;
 }
 
-LoginThrottle::Attempt::Attempt(LoginThrottle &throttle, const QString &address)
+LoginThrottle::Attempt::Attempt(LoginThrottle &throttle, const QString &address,
+                                bool nameHasFailures)
     : m_throttle(throttle), m_address(address)
 {
-    m_throttle.begin(m_address);
+    m_throttle.begin(m_address, nameHasFailures);
 }
 
 LoginThrottle::Attempt::~Attempt()
@@ -92,6 +96,35 @@ void LoginThrottle::forgetStale(const QDateTime &now)
     // Under a flood of fresh addresses keep the map bounded all the same.
     if (m_entries.size() >= MaxEntries)
         m_entries.clear();
+}
+
+LoginThrottle::NameTurn::NameTurn(LoginThrottle &throttle, const QString &login)
+    : m_throttle(throttle), m_key(login.left(MaxNameKeyLength))
+{
+    QMutexLocker locker(&m_throttle.m_mutex);
+    QDeadlineTimer deadline(CheckWaitMs);
+    while (m_throttle.m_namesInCheck.contains(m_key)) {
+        if (!m_throttle.m_nameReleased.wait(&m_throttle.m_mutex, deadline))
+            throw VeskError(QStringLiteral("Сервер занят проверкой других входов; повторите "
+                                           "вход"));
+    }
+    m_throttle.m_namesInCheck.insert(m_key);
+    m_held = true;
+}
+
+LoginThrottle::NameTurn::~NameTurn()
+{
+    release();
+}
+
+void LoginThrottle::NameTurn::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    QMutexLocker locker(&m_throttle.m_mutex);
+    m_throttle.m_namesInCheck.remove(m_key);
+    m_throttle.m_nameReleased.wakeAll();
 }
 
 LoginThrottle::CheckSlot::CheckSlot(LoginThrottle &throttle) : m_checks(throttle.m_checks)

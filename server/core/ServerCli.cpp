@@ -128,6 +128,7 @@ ServerLimits limitsFrom(const QCommandLineParser &parser)
     set("transaction-timeout", limits.transactionIdleTimeout, 1, Day * 1000);
     set("login-lock-failures", limits.loginFailuresBeforeLock, 1, 1000);
     set("login-lock-time", limits.loginLockDuration, 1, Day);
+    set("max-whole-answer", limits.maxWholeAnswerBytes, 1024, 64 * 1024 * 1024);
     return limits;
 }
 
@@ -460,12 +461,12 @@ int ServerCli::run(const QStringList &arguments)
                         "(default 4)."),
          QStringLiteral("n")},
         {QStringLiteral("login-timeout"),
-         QStringLiteral("Milliseconds a connection may stay silent before logging in "
+         QStringLiteral("Milliseconds a connection has to log in, counted from connecting "
                         "(default 60000)."),
          QStringLiteral("ms")},
         {QStringLiteral("transaction-timeout"),
-         QStringLiteral("Milliseconds an open transaction may stay idle before it is rolled "
-                        "back (default 30000)."),
+         QStringLiteral("Milliseconds an open transaction may go without a statement before "
+                        "it is rolled back (default 30000)."),
          QStringLiteral("ms")},
         {QStringLiteral("login-lock-failures"),
          QStringLiteral("Failed logins in a row that lock a login name (default 10)."),
@@ -473,6 +474,10 @@ int ServerCli::run(const QStringList &arguments)
         {QStringLiteral("login-lock-time"),
          QStringLiteral("Seconds a locked login name stays locked (default 900)."),
          QStringLiteral("s")},
+        {QStringLiteral("max-whole-answer"),
+         QStringLiteral("Bytes of an open answer sent in one piece; a larger one must be asked "
+                        "for in parts (default 8388608)."),
+         QStringLiteral("bytes")},
     };
     parser.addOptions(options);
     QStringList merged;

@@ -19,16 +19,22 @@ struct ServerLimits
     int maxConnectionsPerAddress = 50;
     // Password checks take 64 MiB each (argon2id); more logins wait for a free check.
     int maxConcurrentLoginChecks = 4;
-    // A connection that sends nothing for this long before logging in is closed.
+    // A connection that has not logged in this long after connecting is closed, whatever it
+    // sent meanwhile.
     std::chrono::milliseconds loginIdleTimeout{60'000};
     // Requests before login are small (DoLogin, Vesk_SetBaseName); larger ones are refused.
     qsizetype maxRequestSizeBeforeLogin = 64 * 1024;
-    // An open transaction with no request for this long is rolled back, so that it cannot
-    // keep other sessions from writing.
+    // An open transaction with no statement for this long is rolled back, so that it cannot
+    // keep other sessions from writing (pings and refused requests do not count).
     std::chrono::milliseconds transactionIdleTimeout{30'000};
     // After this many failed logins in a row a login name is refused for lockDuration.
     int loginFailuresBeforeLock = 10;
     std::chrono::seconds loginLockDuration{15 * 60};
+    // Login names whose failures are kept at most (unknown names count too).
+    qint64 maxLoginFailureNames = 10000;
+    // An open answer the client did not ask to receive in parts is refused above this size:
+    // it would be held whole in memory until a slow reader took it.
+    qsizetype maxWholeAnswerBytes = 8 * 1024 * 1024;
 };
 
 // The databases a server offers, by the names Vesk_SetBaseName selects; the first one is

@@ -68,11 +68,11 @@ void ServerEngine::answer(const wire::Request &request, AnswerChannel &channel,
 {
     const auto sendResponse = [&](const wire::Response &response) {
         if (!response.ok)
-            qInfo().noquote() << "error answer to" << m_session.peer() << ":" << response.error;
+            m_session.logRequestTrouble(
+                QStringLiteral("error answer to %1 : %2").arg(m_session.peer(), response.error));
         QByteArray frame;
-        if (auto failure = guarded(request, [&] {
-                frame = wire::encodeFrame(wire::encodeResponse(response));
-            })) {
+        if (auto failure = guarded(
+                request, [&] { frame = wire::encodeFrame(wire::encodeResponse(response)); })) {
             qWarning().noquote() << "answer could not be encoded:" << failure->error;
             frame = wire::encodeFrame(wire::encodeResponse(*failure));
         }
@@ -93,16 +93,24 @@ void ServerEngine::answer(const wire::Request &request, AnswerChannel &channel,
     // Rows go out as they are read. A failure after the first frame ends the answer with a
     // failure frame; the peer drops what it received.
     auto failure = guarded(request, [&] {
-        wire::OpenAnswerWriter out(request.id, prepared->fields, prepared->params,
-                                   request.stream, chunkBytes);
+        wire::OpenAnswerWriter out(request.id, prepared->fields, prepared->params, request.stream,
+                                   chunkBytes);
         while (!prepared->rows.atEnd()) {
             if (out.chunkFull()) {
                 channel.send(out.takeFrame(true));
                 if (channel.stopRequested())
-                    throw VeskError(QStringLiteral("Открытие набора данных %1 прервано")
-                                        .arg(request.name));
+                    throw VeskError(
+                        QStringLiteral("Открытие набора данных %1 прервано").arg(request.name));
             }
             prepared->rows.writeRow(out);
+            if (!request.stream &&
+                out.frameBytes() > m_session.config().limits.maxWholeAnswerBytes) {
+                throw VeskError(
+                    QStringLiteral("Ответ набора данных %1 больше %2 байт; запросите его "
+                                   "по частям (stream)")
+                        .arg(request.name)
+                        .arg(m_session.config().limits.maxWholeAnswerBytes));
+            }
         }
         channel.send(out.takeFrame(false));
     });

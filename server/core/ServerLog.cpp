@@ -1,5 +1,7 @@
 #include "ServerLog.h"
 
+#include <utility>
+
 namespace vesk::server {
 
 namespace {
@@ -37,6 +39,32 @@ QString loggable(const QString &message, qsizetype maxLength)
     if (i < message.size())
         out += QStringLiteral("... (%1 more characters)").arg(message.size() - i);
     return out;
+}
+
+LogBudget::LogBudget()
+{
+    m_clock.start();
+}
+
+bool LogBudget::take()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 earned = (now - m_refilledMs) / 1000;
+    if (earned > 0) {
+        m_left = int(std::min<qint64>(Burst, m_left + earned));
+        m_refilledMs += earned * 1000;
+    }
+    if (m_left == 0) {
+        ++m_skipped;
+        return false;
+    }
+    --m_left;
+    return true;
+}
+
+qint64 LogBudget::takeSkipped()
+{
+    return std::exchange(m_skipped, 0);
 }
 
 void installServerLog()

@@ -62,9 +62,11 @@ void ServerSession::logIn(const QString &login, const QString &password)
     if (m_db && m_db->inTransaction())
         throw VeskError(QStringLiteral("Нельзя войти заново внутри открытой транзакции"));
     LoginLocks locks(db(), m_config.limits);
-    // Refused before any password is checked: a guess made now would not count.
-    LoginThrottle::Attempt attempt(m_throttle, m_peer);
-    locks.requireOpen(login);
+    // Refused before any password is checked: a guess made now would not count. Attempts of
+    // one name are judged one after the other, each after the failure before it was counted.
+    LoginThrottle::NameTurn turn(m_throttle, login);
+    const bool hadFailures = locks.requireOpen(login);
+    LoginThrottle::Attempt attempt(m_throttle, m_peer, hadFailures);
     bool valid = false;
     std::optional<UserStore::User> user;
     {
@@ -75,11 +77,13 @@ void ServerSession::logIn(const QString &login, const QString &password)
     }
     if (!valid) {
         const auto delay = std::max(attempt.failed(), locks.failed(login));
+        turn.release(); // counted: the next attempt of the name meets its delay
         qInfo().noquote() << "login failed:" << login << "from" << m_peer;
         QThread::msleep(static_cast<unsigned long>(delay.count()));
         throw VeskError(QStringLiteral("Неверное имя или пароль"));
     }
-    locks.succeeded(login);
+    locks.succeeded(login, hadFailures);
+    turn.release();
     m_userId = user->id;
     m_login = user->login;
     qInfo().noquote() << "login:" << login << "from" << m_peer;
@@ -88,6 +92,15 @@ void ServerSession::logIn(const QString &login, const QString &password)
 void ServerSession::requireRight(int code, const QVariant &business)
 {
     Rights::require(db(), userId(), code, business);
+}
+
+void ServerSession::logRequestTrouble(const QString &line)
+{
+    if (!m_logBudget.take())
+        return;
+    if (const qint64 skipped = m_logBudget.takeSkipped())
+        qInfo().noquote() << "(" << skipped << "similar lines from" << m_peer << "left out)";
+    qInfo().noquote() << line;
 }
 
 qint64 ServerSession::requireOwnUser(qint64 claimedUserId) const

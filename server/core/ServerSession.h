@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ServerConfig.h"
+#include "ServerLog.h"
 
 #include <QString>
 #include <memory>
@@ -21,6 +22,7 @@ public:
 
     Database &db();
     const QString &peer() const { return m_peer; }
+    const ServerConfig &config() const { return m_config; }
     bool isLoggedIn() const { return m_userId.has_value(); }
     // Throws VeskError when nobody is logged in.
     qint64 userId() const;
@@ -35,6 +37,8 @@ public:
     // A user id sent by the client must be the logged-in user's own: nobody reads another
     // user's rights or businesses. Answers the id; throws VeskError otherwise.
     qint64 requireOwnUser(qint64 claimedUserId) const;
+    // Writes a line about what this connection sent, unless it has used up its share of the log.
+    void logRequestTrouble(const QString &line);
 
 private:
     const ServerConfig &m_config; // not owned
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::optional<qint64> m_userId;
     QString m_login;
+    LogBudget m_logBudget;
 };
 
 } // namespace vesk::server

@@ -3,6 +3,8 @@
 #include "Message.h"
 #include "ServerEngine.h"
 
+#include <QCborStreamReader>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QSslSocket>
 #include <QTimer>
@@ -13,6 +15,33 @@ namespace vesk::server {
 namespace {
 
 constexpr qsizetype HeaderSize = 4;
+// A peer that is being closed gets this long to take its last answer.
+constexpr int CloseGraceMs = 2000;
+
+// Whether the CBOR document holds at most limit values (containers and their items alike),
+// counted without building them. A document that does not read is left to the decoder.
+bool withinValueCount(const QByteArray &cbor, qint64 limit)
+{
+    QCborStreamReader reader(cbor);
+    qint64 count = 0;
+    while (reader.lastError() == QCborError::NoError) {
+        if (reader.containerDepth() > 0 && !reader.hasNext()) {
+            reader.leaveContainer();
+            continue;
+        }
+        if (reader.containerDepth() == 0 && count > 0)
+            break;
+        if (reader.type() == QCborStreamReader::Invalid)
+            break;
+        if (++count > limit)
+            return false;
+        if (reader.isContainer())
+            reader.enterContainer();
+        else
+            reader.next();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -38,7 +67,10 @@ void SessionWorker::start()
     qInfo().noquote() << "connection from" << m_peer;
     m_engine = std::make_unique<ServerEngine>(m_registry, m_config, m_throttle,
                                               m_socket->peerAddress().toString());
+    // Bytes the peer sends ahead wait in the system's buffers, not in ours.
+    m_socket->setReadBufferSize(ReadAheadBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &SessionWorker::readAvailable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &SessionWorker::scheduleRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &SessionWorker::finish);
     if (m_config.tls) {
         // Requests arrive once the handshake is done; a peer that fails it is dropped.
@@ -79,10 +111,27 @@ bool SessionWorker::readHeader()
     return true;
 }
 
+void SessionWorker::scheduleRead()
+{
+    if (m_readScheduled || m_finished)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readScheduled = false;
+            readAvailable();
+        },
+        Qt::QueuedConnection);
+}
+
 void SessionWorker::readAvailable()
 {
-    if (m_answering)
+    if (m_answering || m_finished)
         return; // taken up when the answer in progress has ended
+    // A peer that leaves its answers unread is not read from (bytesWritten resumes).
+    if (m_socket->bytesToWrite() > MaxUnsentBytes)
+        return;
     while (!m_finished && m_socket->bytesAvailable() > 0) {
         if (m_skip > 0) {
             m_skip -= m_socket->skip(m_skip);
@@ -92,7 +141,7 @@ void SessionWorker::readAvailable()
             if (m_socket->bytesAvailable() < HeaderSize)
                 return;
             if (!readHeader()) {
-                m_socket->disconnectFromHost();
+                disconnectSoon();
                 return;
             }
             if (m_skip > 0)
@@ -101,11 +150,15 @@ void SessionWorker::readAvailable()
         try {
             // Never more than the current frame still needs: the buffer stays bounded.
             m_reader.append(m_socket->read(m_reader.bytesNeeded()));
-            while (const auto frame = m_reader.takeFrame())
+            if (const auto frame = m_reader.takeFrame()) {
                 handleFrame(*frame);
+                // The next request once this answer is on its way and other events had a turn.
+                scheduleRead();
+                return;
+            }
         } catch (const wire::WireError &error) {
             sendFailure(0, error.message());
-            m_socket->disconnectFromHost();
+            disconnectSoon();
             return;
         }
     }
@@ -115,9 +168,15 @@ void SessionWorker::handleFrame(const QByteArray &frame)
 {
     wire::Request request;
     try {
+        if (!withinValueCount(frame, MaxRequestValues)) {
+            throw VeskError(QStringLiteral("Запрос содержит более %1 значений; разделите его "
+                                           "на несколько")
+                                .arg(MaxRequestValues));
+        }
         request = wire::decodeRequest(frame);
     } catch (const VeskError &error) {
-        qInfo().noquote() << "malformed request from" << m_peer << ":" << error.message();
+        m_engine->session().logRequestTrouble(
+            QStringLiteral("malformed request from %1 : %2").arg(m_peer, error.message()));
         sendFailure(wire::peekRequestId(frame), error.message());
         return;
     }
@@ -136,8 +195,6 @@ void SessionWorker::handleFrame(const QByteArray &frame)
         return;
     }
     armIdleTimer();
-    // Requests that arrived meanwhile, once the rest of this read is handled.
-    QMetaObject::invokeMethod(this, &SessionWorker::readAvailable, Qt::QueuedConnection);
 }
 
 qsizetype SessionWorker::requestLimit() const
@@ -149,25 +206,65 @@ qsizetype SessionWorker::requestLimit() const
 
 void SessionWorker::armIdleTimer()
 {
-    if (!m_engine->session().isLoggedIn())
-        m_idleTimer->start(m_config.limits.loginIdleTimeout);
-    else if (m_engine->session().db().inTransaction())
-        m_idleTimer->start(m_config.limits.transactionIdleTimeout);
-    else
+    ServerSession &session = m_engine->session();
+    if (!session.isLoggedIn()) {
+        // The time to log in runs from the connection's start: requests do not extend it.
+        if (!m_loginClock)
+            m_loginClock = std::make_unique<QDeadlineTimer>(m_config.limits.loginIdleTimeout);
+        m_idleTimer->start(std::chrono::milliseconds(m_loginClock->remainingTime()));
+        return;
+    }
+    m_loginClock.reset();
+    if (session.db().inTransaction()) {
+        // Counted from the transaction's last statement, not from the last request.
+        const qint64 left =
+            m_config.limits.transactionIdleTimeout.count() - session.db().msSinceLastStatement();
+        m_idleTimer->start(std::chrono::milliseconds(std::max<qint64>(0, left)));
+    } else {
         m_idleTimer->stop();
+    }
 }
 
 void SessionWorker::idleTimeout()
 {
     if (m_finished)
         return;
-    if (m_engine->session().isLoggedIn()) {
+    ServerSession &session = m_engine->session();
+    if (session.isLoggedIn()) {
+        if (session.db().inTransaction() &&
+            session.db().msSinceLastStatement() < m_config.limits.transactionIdleTimeout.count()) {
+            armIdleTimer();
+            return;
+        }
         m_engine->expireTransaction();
         return;
     }
     qInfo().noquote() << "closing idle connection" << m_peer;
-    sendFailure(0, QStringLiteral("Время ожидания входа в систему истекло; соединение закрыто"));
+    closeWith(QStringLiteral("Время ожидания входа в систему истекло; соединение закрыто"));
+}
+
+void SessionWorker::closeWith(const QString &message)
+{
+    auto *tls = qobject_cast<QSslSocket *>(m_socket);
+    if (m_config.tls && tls && !tls->isEncrypted()) {
+        // Nothing can be said to a peer that never finished the handshake.
+        m_socket->abort();
+        finish();
+        return;
+    }
+    sendFailure(0, message);
+    disconnectSoon();
+}
+
+void SessionWorker::disconnectSoon()
+{
     m_socket->disconnectFromHost();
+    QTimer::singleShot(CloseGraceMs, this, [this] {
+        if (m_finished)
+            return;
+        m_socket->abort();
+        finish();
+    });
 }
 
 void SessionWorker::send(const QByteArray &frame)

@@ -68,6 +68,44 @@ const RowKind GoodsCategory{
     QStringLiteral("SELECT id_business, NULL FROM ctg_goods WHERE id_ctg_goods = ?")};
 const RowKind Goods{QStringLiteral("SELECT id_business, NULL FROM goods WHERE id_goods = ?")};
 
+// What an operation touches, for the operation selected by op.
+static QString operationGroups(const QString &op)
+{
+    return QStringLiteral("WITH op AS (%1) "
+                          "SELECT 1, a.id_acc_group FROM op JOIN account a "
+                          "ON a.id_acc IN (op.id_acc, op.id_acc_ext) "
+                          "UNION ALL SELECT 2, c.id_ca_group FROM op JOIN repr r "
+                          "ON r.id_repr = op.id_repr JOIN contragent c "
+                          "ON c.id_contragent = r.id_contragent")
+        .arg(op);
+}
+
+// The right of an operation's kind: warehouse and reservation 1, financial 2, offset 4,
+// empty 7.
+static QString operationRight(const QString &op)
+{
+    return QStringLiteral("WITH op AS (%1) SELECT CASE op.oper_vid WHEN 1 THEN 1 WHEN 201 THEN 1 "
+                          "WHEN 2 THEN 2 WHEN 4 THEN 4 ELSE 7 END FROM op")
+        .arg(op);
+}
+
+const RowKind Operation{
+    QStringLiteral("SELECT id_business, NULL FROM vesk_oper WHERE id_vesk_oper = ?"),
+    GroupScope::None,
+    operationGroups(QStringLiteral("SELECT id_acc, id_acc_ext, id_repr FROM vesk_oper "
+                                   "WHERE id_vesk_oper = ?")),
+    operationRight(QStringLiteral("SELECT oper_vid FROM vesk_oper WHERE id_vesk_oper = ?"))};
+const RowKind OperationLine{
+    QStringLiteral("SELECT o.id_business, NULL FROM vesk_oper_ware w JOIN vesk_oper o ON "
+                   "o.id_vesk_oper = w.id_vesk_oper WHERE w.id_vesk_oper_ware = ?"),
+    GroupScope::None,
+    operationGroups(QStringLiteral("SELECT o.id_acc, o.id_acc_ext, o.id_repr FROM "
+                                   "vesk_oper_ware w JOIN vesk_oper o ON o.id_vesk_oper = "
+                                   "w.id_vesk_oper WHERE w.id_vesk_oper_ware = ?")),
+    operationRight(QStringLiteral("SELECT o.oper_vid FROM vesk_oper_ware w JOIN vesk_oper o "
+                                  "ON o.id_vesk_oper = w.id_vesk_oper "
+                                  "WHERE w.id_vesk_oper_ware = ?"))};
+
 } // namespace rows
 
 Target business(Source id)
@@ -92,6 +130,13 @@ Target rowOfKind(Source kindSource, QHash<qint64, const RowKind *> kinds, Source
     target.id = std::move(id);
     target.kindSource = std::move(kindSource);
     target.kinds = std::move(kinds);
+    return target;
+}
+
+Target rowWithItsRight(const RowKind &kind, Source id)
+{
+    Target target = row(kind, std::move(id));
+    target.rowRight = true;
     return target;
 }
 
@@ -187,6 +232,16 @@ std::optional<RowPlace> Visibility::place(const RowKind &kind, qint64 id)
         found[0][0].isNull() ? std::nullopt : std::optional<qint64>(found[0][0].toLongLong());
     if (!found[0][1].isNull())
         place.group = found[0][1].toLongLong();
+    if (!kind.groupsSql.isEmpty()) {
+        const QList<QVariantList> groups =
+            m_session.db().rows(kind.groupsSql, {id}, {FieldType::Integer, FieldType::Integer});
+        for (const QVariantList &group : groups) {
+            place.otherGroups.append(
+                {group[0].toInt() == 1 ? GroupScope::AccountGroups : GroupScope::ContractorGroups,
+                 group[1].isNull() ? std::nullopt
+                                   : std::optional<qint64>(group[1].toLongLong())});
+        }
+    }
     return place;
 }
 
@@ -196,6 +251,20 @@ void Visibility::requireSee(const RowPlace &place, const QString &outsideGroups)
         throw hiddenBusiness();
     if (!seesGroup(place.scope, place.group))
         throw hiddenGroup(outsideGroups);
+    requireOtherGroups(place);
+}
+
+void Visibility::requireOtherGroups(const RowPlace &place)
+{
+    for (const auto &[scope, group] : place.otherGroups) {
+        if (seesGroup(scope, group))
+            continue;
+        throw VeskError(scope == GroupScope::AccountGroups
+                            ? QStringLiteral("У вас нет доступа к операции: она относится к "
+                                             "счету из группы, закрытой для вас")
+                            : QStringLiteral("У вас нет доступа к операции: она относится к "
+                                             "контрагенту из группы, закрытой для вас"));
+    }
 }
 
 // A right in the business includes seeing it.
@@ -205,6 +274,7 @@ void Visibility::requireChange(int right, const RowPlace &place, const QString &
                     place.business ? QVariant(*place.business) : QVariant());
     if (!seesGroup(place.scope, place.group))
         throw hiddenGroup(outsideGroups);
+    requireOtherGroups(place);
 }
 
 SqlCondition Visibility::visibleBusinesses(const QString &column)
@@ -226,6 +296,22 @@ SqlCondition Visibility::visibleGroups(GroupScope scope, const QString &column)
                                                "vg.id_ca_group");
     return {QStringLiteral("EXISTS (SELECT 1 FROM %1 = %2)").arg(table, column),
             {m_session.userId()}};
+}
+
+SqlCondition Visibility::visibleOperations(const QString &alias)
+{
+    if (!isRestricted())
+        return {QStringLiteral("1 = 1"), {}};
+    // A row in no group is hidden from a restricted user, as in the catalogues.
+    return {QStringLiteral("NOT EXISTS (SELECT 1 FROM account va WHERE va.id_acc IN "
+                           "(%1.id_acc, %1.id_acc_ext) AND NOT EXISTS (SELECT 1 FROM "
+                           "ppp_acc_group vg WHERE vg.id_user = ? AND vg.id_acc_group = "
+                           "va.id_acc_group)) AND NOT EXISTS (SELECT 1 FROM repr vp JOIN "
+                           "contragent vc ON vc.id_contragent = vp.id_contragent WHERE "
+                           "vp.id_repr = %1.id_repr AND NOT EXISTS (SELECT 1 FROM ppp_ca_group "
+                           "vg WHERE vg.id_user = ? AND vg.id_ca_group = vc.id_ca_group))")
+                .arg(alias),
+            {m_session.userId(), m_session.userId()}};
 }
 
 void Visibility::check(const Access &access, const ParamList &params)
@@ -302,6 +388,13 @@ void Visibility::check(const Access &access, const Values &values)
             if (!found)
                 continue;
             placed = true;
+            if (target.rowRight) {
+                const RowKind &kind = *target.rowKind;
+                const QVariant right =
+                    m_session.db().scalar(kind.rightSql, {positiveId(value).value_or(0)});
+                if (right.isValid())
+                    requireChange(right.toInt(), *found, target.outsideGroups);
+            }
             if (access.kind == Access::Kind::See)
                 requireSee(*found, target.outsideGroups);
             else

@@ -21,6 +21,8 @@ struct RowPlace
     std::optional<qint64> business;
     GroupScope scope = GroupScope::None;
     std::optional<qint64> group;
+    // The further groups of a row that lies in several (RowKind::groupsSql).
+    QList<QPair<GroupScope, std::optional<qint64>>> otherGroups;
 };
 
 // A condition for the WHERE part of a list query with its bound values.
@@ -59,6 +61,9 @@ public:
     // Conditions keeping the rows whose business (or group) column the user may see.
     SqlCondition visibleBusinesses(const QString &column);
     SqlCondition visibleGroups(GroupScope scope, const QString &column);
+    // Keeps the operations (alias of vesk_oper) whose accounts and representative's contractor
+    // lie in groups the user sees.
+    SqlCondition visibleOperations(const QString &alias);
 
     // The check of a declaration against the request, before the handler runs.
     void check(const Access &access, const ParamList &params);
@@ -69,6 +74,8 @@ private:
     // Every value a source stands for in one request (a changed row may name two owners).
     using Values = std::function<QVariantList(const Source &)>;
     void check(const Access &access, const Values &values);
+    // Throws when one of the further groups of the place is hidden from the user.
+    void requireOtherGroups(const RowPlace &place);
     std::optional<RowPlace> targetPlace(const Target &target, const QVariant &id,
                                         const Values &values);
 

@@ -6,8 +6,10 @@
 #include "GoodsServices_p.h"
 #include "Operations_p.h"
 #include "ServerSession.h"
+#include "Rights.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
+#include "Visibility.h"
 
 namespace vesk::server {
 
@@ -92,13 +94,13 @@ QList<FieldDef> veskListFields()
 
 // The columns of veskListFields(), in order. Goods columns are Null for operations without
 // goods lines (financial, offset, empty), which give one row each.
-QString veskListSelect()
+QString veskListSelect(bool extraValues, const QString &filter)
 {
     QString extra;
     for (int i = 1; i <= ExtraSlots; ++i)
-        extra += QStringLiteral("x.dig%1, ").arg(i);
+        extra += extraValues ? QStringLiteral("x.dig%1, ").arg(i) : QStringLiteral("NULL, ");
     for (int i = 1; i <= ExtraSlots; ++i)
-        extra += QStringLiteral("x.str%1, ").arg(i);
+        extra += extraValues ? QStringLiteral("x.str%1, ").arg(i) : QStringLiteral("NULL, ");
     return QStringLiteral(
                "SELECT o.id_vesk_oper, o.oper_vid, o.id_user_creator, u.fio, o.id_business, "
                "b.name, b.num, o.date_local, o.correct, o.oper_type_in, o.id_cur_oper, co.name, "
@@ -142,8 +144,9 @@ QString veskListSelect()
                "LEFT JOIN func_distrib fn ON fn.id_func_distrib = o.id_func_distrib "
                "LEFT JOIN oper_ext_data x ON x.id_vesk_oper = o.id_vesk_oper "
                "WHERE o.id_business = ? AND o.deleted = 0 AND o.date_local >= ? "
-               "AND o.date_local <= ? "
-               "ORDER BY o.date_local, o.id_vesk_oper, w.id_vesk_oper_ware");
+               "AND o.date_local <= ? ")
+        + (filter.isEmpty() ? QString() : QStringLiteral("AND ") + filter + QLatin1Char(' '))
+        + QStringLiteral("ORDER BY o.date_local, o.id_vesk_oper, w.id_vesk_oper_ware");
 }
 
 namespace {
@@ -170,8 +173,13 @@ ProviderDef veskList()
         session.requireRight(ArchiveRight, business);
         const QDateTime from = requiredDate(params, u"@DateFrom");
         const QDateTime to = requiredDate(params, u"@DateTo");
-        static const QString sql = veskListSelect();
-        return session.db().rows(sql, {business, from, to}, fields);
+        // Extra values only for holders of their right, as the operation record shows them;
+        // a restricted user's list leaves out operations touching groups hidden from him.
+        const bool extraValues =
+            Rights::has(session.db(), session.userId(), operations::ExtraValuesRight, business);
+        const SqlCondition shown = Visibility(session).visibleOperations(QStringLiteral("o"));
+        return session.db().rows(veskListSelect(extraValues, shown.sql),
+                                 QVariantList{business, from, to} + shown.values, fields);
     };
     return provider;
 }

@@ -12,7 +12,9 @@ class ServiceRegistry;
 void registerArchiveServices(ServiceRegistry &registry);
 
 // The SELECT behind dsVeskList with its three '?' (business, first and last moment of the
-// period), for measuring the provider against other readers of the same database.
-QString veskListSelect();
+// period), for measuring the provider against other readers of the same database. Without
+// extraValues the extra value columns are Null; a filter is one more condition on the
+// operation o, its values bound after the three.
+QString veskListSelect(bool extraValues = true, const QString &filter = QString());
 
 } // namespace vesk::server

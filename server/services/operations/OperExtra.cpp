@@ -205,8 +205,9 @@ ProviderDef extraValuesProvider()
     provider.access = Access::see({row(OperationRow, param(QStringLiteral("@id_Vesk_Oper"))),
                                    business(param(QStringLiteral("@id_business")))});
     provider.applyRow = applyExtraValue;
-    provider.applyAccess = Access::change(
-        ExtraValuesRight, {row(OperationRow, field(QStringLiteral("id_Vesk_Oper")))});
+    provider.applyAccess =
+        Access::change(ExtraValuesRight,
+                       {rowWithItsRight(OperationRow, field(QStringLiteral("id_Vesk_Oper")))});
     return provider;
 }
 

@@ -10,11 +10,8 @@
 
 namespace vesk::server::operations {
 
-const RowKind OperationRow{
-    QStringLiteral("SELECT id_business, NULL FROM vesk_oper WHERE id_vesk_oper = ?")};
-const RowKind WareLineRow{QStringLiteral(
-    "SELECT o.id_business, NULL FROM vesk_oper_ware w JOIN vesk_oper o ON "
-    "o.id_vesk_oper = w.id_vesk_oper WHERE w.id_vesk_oper_ware = ?")};
+const RowKind &OperationRow = rows::Operation;
+const RowKind &WareLineRow = rows::OperationLine;
 
 QList<Target> saveTargets(int first)
 {
@@ -470,7 +467,7 @@ OperHeader headerFromArgs(const MethodArgs &args, int first, ExtraValues &extra)
     h.accInvPayAssignment = text(19, "Пл. поручение/Счет фактура");
     h.contract = text(20, "Договор");
     h.comment = text(21, "Комментарий");
-    h.koeff = arg(22).isNull() ? 0 : arg(22).toInt();
+    h.koeff = int(args.toOptionalInt(first + 21).value_or(0)); // text is refused, not read as 0
     for (int slot = 0; slot < ExtraSlots; ++slot) {
         const QString number = QString::number(slot + 1);
         extra.slots[slot] =

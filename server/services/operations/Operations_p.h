@@ -35,8 +35,8 @@ constexpr int ExtraTextLength = 100;
 constexpr int ExtraSlots = 15;
 
 // Operations and their goods lines live in the business of the operation.
-extern const RowKind OperationRow;
-extern const RowKind WareLineRow;
+extern const RowKind &OperationRow;
+extern const RowKind &WareLineRow;
 // What the 70 save arguments (from index first on) name: the business, the objects and the
 // operation shipped; every one must be visible to the user.
 QList<Target> saveTargets(int first);

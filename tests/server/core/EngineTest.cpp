@@ -285,11 +285,19 @@ void EngineTest::loginDelayGrowsPerAddress()
         delays.append(LoginThrottle::delayAfter(failures).count());
     QCOMPARE(delays, (QList<qint64>{250, 500, 1000, 2000, 4000, 8000, 8000}));
     LoginThrottle throttle;
-    QCOMPARE(LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1")).failed().count(), 250);
-    // The address that just failed waits; another address does not.
+    QCOMPARE(
+        LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1"), false).failed().count(),
+        250);
+    // The address that just failed waits for names that failed; another address does not,
+    // nor does a name without failures.
     QVERIFY_THROWS_EXCEPTION(VeskError,
-                             LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1")));
-    QCOMPARE(LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.2")).failed().count(), 250);
+                             LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1"), true));
+    QCOMPARE(
+        LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.1"), false).failed().count(),
+        500);
+    QCOMPARE(
+        LoginThrottle::Attempt(throttle, QStringLiteral("10.0.0.2"), true).failed().count(),
+        250);
 }
 
 // Two users read the same measure; the other one changes or deletes it (or not) before this

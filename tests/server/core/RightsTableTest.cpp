@@ -16,6 +16,7 @@
 #include "VeskError.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <memory>
 
@@ -435,12 +436,22 @@ QList<Row> table()
          "delete of other business"},
 
         // Operations: the business of the operation (or of what a save names) decides.
-        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 1}, {"@is_Mirr", false}}), A, "own business"},
-        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 19}, {"@is_Mirr", false}}), A,
-         "financial, read through the archive right"},
+        // A restricted user: also every account and the representative's contractor of the
+        // operation must lie in groups open to him.
+        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 9}, {"@is_Mirr", false}}), A, "own business"},
+        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 1}, {"@is_Mirr", false}}), R,
+         "representative of a hidden contractor"},
+        {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 19}, {"@is_Mirr", false}}), R,
+         "financial on an account of a hidden group"},
+        {clerk, open("dsVeskProp", {{"@id_Vesk_Oper", 19}, {"@is_Mirr", false}}), A,
+         "financial, every group"},
         {ppp, open("dsVeskProp", {{"@id_Vesk_Oper", 12}, {"@is_Mirr", false}}), R, "other business"},
         {nobody, open("dsVeskProp", {{"@id_Vesk_Oper", 1}, {"@is_Mirr", false}}), R, "no right"},
-        {ppp, open("dsVeskWare", {{"@id_Vesk_Oper", 2}}), A, "own business"},
+        {ppp, open("dsVeskWare", {{"@id_Vesk_Oper", 9}}), A, "own business"},
+        {ppp, open("dsVeskWare", {{"@id_Vesk_Oper", 2}}), R, "operation of a hidden contractor"},
+        {ppp, apply("dsVeskWare", updated({{"id_Vesk_OperWare", 1}}, {{"AmountOper", 2.0}}),
+                    {{"@id_Vesk_Oper", 1}}),
+         R, "line of an operation of a hidden contractor"},
         {ppp, open("dsVeskWare", {{"@id_Vesk_Oper", 12}}), R, "other business"},
         {ppp, apply("dsVeskWare", inserted({{"id_Vesk_Oper", 7}, {"id_Goods", 3}, {"id_Measure", 2},
                                             {"AmountOper", 1.0}, {"PriceOper", 10.0}}),
@@ -468,6 +479,17 @@ QList<Row> table()
         {ppp, apply("dsExtData", updated({{"Type", 1}, {"NumPrm", 1}, {"id_Vesk_Oper", 12}},
                                          {{"DigVal", 5.0}})),
          R, "value of other business"},
+        {ppp, open("dsExtData", {{"@id_Vesk_Oper", 1}, {"@id_business", n}}), R,
+         "operation of a hidden contractor"},
+        {ppp, apply("dsExtData", updated({{"Type", 1}, {"NumPrm", 1}, {"id_Vesk_Oper", 47}},
+                                         {{"DigVal", 5.0}})),
+         R, "financial operation: no right 2, hidden account"},
+        {clerk, apply("dsExtData", updated({{"Type", 1}, {"NumPrm", 1}, {"id_Vesk_Oper", 7}},
+                                           {{"DigVal", 5.0}})),
+         A, "value of a warehouse operation"},
+        {clerk, apply("dsExtData", updated({{"Type", 2}, {"NumPrm", 1}, {"id_Vesk_Oper", 20}},
+                                           {{"StrVal", "текст"}})),
+         R, "value of an offset without the offset right"},
         {ppp, open("dsFormal", {{"@id_Bsn", 1}}), A, "own business"},
         {ppp, open("dsFormal", {{"@id_Bsn", 2}}), R, "other business"},
         {ppp, open("dsFunc", {{"@id_Bsn", 1}}), A, "own business"},
@@ -481,12 +503,17 @@ QList<Row> table()
          "own operation"},
         {ppp, method("Vesk_OP_OperEdit_v2", QVariantList{13} + operation(1, 1, 2, 3, 0)), R,
          "operation of other business"},
+        {ppp, method("Vesk_OP_OperEdit_v2", QVariantList{23} + operation(1, 1, 2, 3, 0)), R,
+         "operation of a hidden contractor"},
+        {ppp, method("Vesk_OP_OperSetCheckDate", {23}), R, "operation of a hidden contractor"},
         {ppp, method("Vesk_OP_OperSetCheckDate", {7}), A, "own operation"},
         {ppp, method("Vesk_OP_OperSetCheckDate", {14}), R, "other business"},
-        {ppp, method("Vesk_OP_OperDelCheckDate", {1}), A, "own operation"},
+        {ppp, method("Vesk_OP_OperDelCheckDate", {31}), A, "own operation"},
+        {ppp, method("Vesk_OP_OperDelCheckDate", {1}), R, "operation of a hidden contractor"},
         {ppp, method("Vesk_OP_OperDelCheckDate", {13}), R, "other business"},
         {ppp, method("Vesk_OP_DEL", {7}), A, "own operation"},
         {ppp, method("Vesk_OP_DEL", {14}), R, "other business"},
+        {ppp, method("Vesk_OP_DEL", {23}), R, "operation of a hidden contractor"},
         {ppp, method("Vesk_OP_EmptyAdd", {3, true, n, n, "Описание", 1, n, n}), A, "own business"},
         {ppp, method("Vesk_OP_EmptyAdd", {3, true, n, n, "Описание", 2, n, n}), R, "other business"},
         {manager, method("Vesk_OP_EmptyEdit", {21, 1, n, n, "Описание", 2, n, n}), A, "every"},
@@ -502,7 +529,8 @@ QList<Row> table()
                                      {"@DateTo", yearEnd}}), R, "no right"},
         {ppp, open("dsExtDataDict", {{"@id_business", 1}}), A, "own business"},
         {ppp, open("dsExtDataDict", {{"@id_business", 2}}), R, "other business"},
-        {ppp, method("ExpSetID", {5001, 3}), A, "operation of own business"},
+        {ppp, method("ExpSetID", {5001, 7}), A, "operation of own business"},
+        {ppp, method("ExpSetID", {5001, 3}), R, "operation of a hidden contractor"},
         {ppp, method("ExpSetID", {5001, 12}), R, "operation of other business"},
         {QStringLiteral(""), method("ExpSetID", {5001, 3}), R, "without login"},
         {ppp, open("dsRelink"), A, "own businesses only"},
@@ -586,6 +614,8 @@ private Q_SLOTS:
     void everyServiceHasRows();
     void calls_data();
     void calls();
+    void archiveListShowsOnlyWhatTheUserMay_data();
+    void archiveListShowsOnlyWhatTheUserMay();
 
 private:
     wire::RemoteConnection &connectionOf(const QString &user);
@@ -708,6 +738,56 @@ QString RightsTableTest::run(wire::RemoteConnection &connection, Call call)
         return error.message();
     }
     return {};
+}
+
+void RightsTableTest::archiveListShowsOnlyWhatTheUserMay_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("hiddenListed");
+    QTest::addColumn<bool>("extraValues");
+    // Operations 1 and 2 name representatives of contractor group 1, 19 the account of
+    // account group 1: hidden from ppp. nobody gets the archive right only, not that of the
+    // extra values.
+    QTest::newRow("every group, extra values") << "clerk" << true << true;
+    QTest::newRow("restricted") << "ppp" << false << true;
+    QTest::newRow("archive right only") << "nobody" << true << false;
+}
+
+void RightsTableTest::archiveListShowsOnlyWhatTheUserMay()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, hiddenListed);
+    QFETCH(bool, extraValues);
+    const QStringList grant{QStringLiteral("grant"), QStringLiteral("nobody"),
+                            QStringLiteral("7"), QStringLiteral("--business"),
+                            QStringLiteral("1")};
+    QCOMPARE(m_server->runCommand(grant).exitCode, 0);
+    auto connection = connect(user);
+    const DataPacket list = connection->openProvider(
+        QStringLiteral("dsVeskList"),
+        params({{QStringLiteral("@id_business"), 1},
+                {QStringLiteral("@DateFrom"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
+                {QStringLiteral("@DateTo"), QDateTime(QDate(2026, 12, 31), QTime(23, 59))}}));
+    QList<int> extraColumns;
+    for (int i = 0; i < list.fields.size(); ++i) {
+        const QString name = list.fields.at(i).name;
+        if (QRegularExpression(QStringLiteral("^(Dig|Str)\\d+$")).match(name).hasMatch())
+            extraColumns.append(i);
+    }
+    QSet<qint64> operations;
+    bool anyExtra = false;
+    for (const QVariantList &row : list.rows) {
+        operations.insert(row.value(0).toLongLong());
+        for (int column : std::as_const(extraColumns))
+            anyExtra = anyExtra || !row.value(column).isNull();
+    }
+    QVERIFY(operations.contains(7) && operations.contains(9));
+    for (qint64 hidden : {1, 2, 19})
+        QCOMPARE(operations.contains(hidden), hiddenListed);
+    QCOMPARE(anyExtra, extraValues);
+    QStringList revoke = grant;
+    revoke[0] = QStringLiteral("revoke");
+    QCOMPARE(m_server->runCommand(revoke).exitCode, 0);
 }
 
 VESK_BACKEND_TEST_MAIN(RightsTableTest)

@@ -1,7 +1,8 @@
 // A hostile client against the real vesk-server with short limits: connections in total and
-// per address, the small and idle connection before login, an idle transaction that would stop
-// every other writer, password guessing per name and per address, malformed request ids, and
-// what the client and the log are told.
+// per address, the small and short-lived connection before login, floods of requests, requests
+// and answers too large to hold, an idle transaction that would stop every other writer,
+// password guessing per name and per address, malformed request ids, and what the client and
+// the log are told.
 #include "BackendTestMain.h"
 #include "RawClient.h"
 #include "RemoteConnection.h"
@@ -9,14 +10,17 @@
 #include "VeskError.h"
 
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace vesk;
 using vesk::test::RawClient;
@@ -57,6 +61,20 @@ wire::Request ping(quint64 id)
     return request;
 }
 
+// The resident memory of a process in KiB, or -1 where the system does not tell.
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class ServerLimitsTest : public QObject
@@ -71,13 +89,24 @@ private Q_SLOTS:
     void cleanupTestCase();
     void connectionLimits();
     void idleBeforeLoginIsClosed();
+    void requestsDoNotExtendTheTimeToLogIn();
+    void floodBeforeLoginStaysBounded_data();
+    void floodBeforeLoginStaysBounded();
+    void requestOfTooManyValuesRefused();
+    void wholeAnswerSizeLimited_data();
+    void wholeAnswerSizeLimited();
     void requestSizeBeforeAndAfterLogin_data();
     void requestSizeBeforeAndAfterLogin();
     void readingTransactionLeavesWritersFree();
     void idleTransactionIsRolledBack();
+    void requestsWithoutStatementsDoNotKeepATransaction_data();
+    void requestsWithoutStatementsDoNotKeepATransaction();
     void failuresCountPerName();
     void lockRunsOutAndAdministratorUnlocks();
     void parallelGuessesFromOneAddress();
+    void burstOfGuessesForOneName();
+    void addressFailuresLeaveOtherNamesFree();
+    void loginWhileAnotherSessionWrites();
     void parallelLoginsWaitForACheck();
     void malformedRequestIds_data();
     void malformedRequestIds();
@@ -103,7 +132,8 @@ void ServerLimitsTest::initTestCase()
                      QStringLiteral("--transaction-timeout"), QString::number(TransactionTimeoutMs),
                      QStringLiteral("--login-lock-failures"), QStringLiteral("3"),
                      QStringLiteral("--login-lock-time"), QStringLiteral("2"),
-                     QStringLiteral("--max-login-checks"), QStringLiteral("1")});
+                     QStringLiteral("--max-login-checks"), QStringLiteral("1"),
+                     QStringLiteral("--max-whole-answer"), QStringLiteral("1024")});
     m_crowded = std::make_unique<ServerProcess>(m_backend);
     m_crowded->start({QStringLiteral("--max-connections"), QStringLiteral("3"),
                       QStringLiteral("--max-connections-per-address"), QStringLiteral("2")});
@@ -195,6 +225,144 @@ void ServerLimitsTest::idleBeforeLoginIsClosed()
     QCOMPARE(answerText(loggedIn.answer()), QString()); // a session stays as long as it likes
 }
 
+void ServerLimitsTest::requestsDoNotExtendTheTimeToLogIn()
+{
+    // The login time (one second here) runs from connecting, however busy the peer keeps it.
+    RawClient busy(m_server->host(), m_server->port());
+    const QDeadlineTimer deadline(8000);
+    QString last;
+    for (quint64 id = 1; !deadline.hasExpired(); ++id) {
+        busy.sendRequest(ping(id));
+        last = answerText(busy.answer(2000));
+        if (!last.isEmpty())
+            break;
+        QThread::msleep(200);
+    }
+    QCOMPARE(last, QStringLiteral("Время ожидания входа в систему истекло; соединение закрыто"));
+    QVERIFY(busy.closedByServer());
+}
+
+void ServerLimitsTest::floodBeforeLoginStaysBounded_data()
+{
+    QTest::addColumn<bool>("readsAnswers");
+    QTest::newRow("answers left unread") << false;
+    QTest::newRow("answers read") << true;
+}
+
+void ServerLimitsTest::floodBeforeLoginStaysBounded()
+{
+    QFETCH(bool, readsAnswers);
+    const qint64 pid = m_crowded->processId();
+    const qint64 before = residentKb(pid);
+    if (before < 0)
+        QSKIP("the process's memory is read from /proc");
+    // Small refused requests back to back, as fast as the server takes them.
+    const QByteArray frame =
+        wire::encodeFrame(wire::encodeRequest(RawClient::call(1, QStringLiteral("FIO"), {})));
+    QByteArray burst;
+    while (burst.size() < 64 * 1024)
+        burst += frame;
+    const QString from = readsAnswers ? QStringLiteral("127.0.0.61") : QStringLiteral("127.0.0.60");
+    QTcpSocket flood;
+    if (!readsAnswers)
+        flood.setReadBufferSize(1); // the answers stay in the server's way
+    flood.bind(QHostAddress(from));
+    flood.connectToHost(m_crowded->host(), m_crowded->port());
+    QVERIFY(flood.waitForConnected(10000));
+    qint64 peak = before;
+    const QDeadlineTimer deadline(4000);
+    while (!deadline.hasExpired()) {
+        if (flood.bytesToWrite() < burst.size())
+            flood.write(burst);
+        flood.waitForBytesWritten(50);
+        if (readsAnswers)
+            flood.readAll();
+        peak = std::max(peak, residentKb(pid));
+    }
+    // The server still serves others while the flood goes on.
+    RawClient other(m_crowded->host(), m_crowded->port(), QStringLiteral("127.0.0.62"));
+    other.sendRequest(ping(9));
+    QCOMPARE(answerText(other.answer()), QString());
+    flood.abort();
+    QVERIFY2(peak - before < 100 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
+    const QStringList lines = m_crowded->log().split(QLatin1Char('\n'));
+    const auto fromFlood = std::count_if(lines.begin(), lines.end(), [&](const QString &line) {
+        return line.contains(from + QLatin1Char(':'));
+    });
+    QVERIFY2(fromFlood < 60, qPrintable(QString::number(fromFlood)));
+}
+
+void ServerLimitsTest::requestOfTooManyValuesRefused()
+{
+    RawClient raw(m_server->host(), m_server->port());
+    raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {"clerk", m_server->password()}));
+    QCOMPARE(answerText(raw.answer()), QStringLiteral("1"));
+    // Two million small numbers: 2 MB on the wire, many times that once decoded.
+    QByteArray cbor;
+    {
+        QCborStreamWriter writer(&cbor);
+        writer.startMap(4);
+        writer.append(QLatin1String("id"));
+        writer.append(2);
+        writer.append(QLatin1String("op"));
+        writer.append(QLatin1String("call"));
+        writer.append(QLatin1String("name"));
+        writer.append(QLatin1String("FIO"));
+        writer.append(QLatin1String("args"));
+        writer.startArray(2'000'000);
+        for (int i = 0; i < 2'000'000; ++i)
+            writer.append(i % 20);
+        writer.endArray();
+        writer.endMap();
+    }
+    raw.send(wire::encodeFrame(cbor));
+    const auto answer = raw.answer();
+    QVERIFY(answer.has_value());
+    QCOMPARE(answer->id, quint64(2));
+    QCOMPARE(answer->error, QStringLiteral("Запрос содержит более 2000000 значений; разделите "
+                                           "его на несколько"));
+    raw.sendRequest(ping(3));
+    QCOMPARE(answerText(raw.answer()), QString());
+}
+
+void ServerLimitsTest::wholeAnswerSizeLimited_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("asked whole") << false
+                                 << "Ответ набора данных dsMeasureGetList больше 1024 байт; "
+                                    "запросите его по частям (stream)";
+    QTest::newRow("asked in parts") << true << "";
+}
+
+void ServerLimitsTest::wholeAnswerSizeLimited()
+{
+    QFETCH(bool, stream);
+    QFETCH(QString, expected);
+    auto connection = connectAs(QStringLiteral("manager"));
+    if (measureNames(*connection).size() < 30) {
+        QList<DeltaRow> rows;
+        for (int i = 0; i < 30; ++i)
+            rows.append(insertMeasure(QStringLiteral("Единица для длинного ответа %1").arg(i)));
+        QCOMPARE(connection->applyUpdates(QStringLiteral("dsMeasureGetList"), {}, rows).errorCount,
+                 0);
+    }
+    RawClient raw(m_server->host(), m_server->port());
+    raw.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"), {"manager", m_server->password()}));
+    QCOMPARE(answerText(raw.answer()), QStringLiteral("1"));
+    wire::Request open;
+    open.id = 2;
+    open.op = wire::Op::Open;
+    open.name = QStringLiteral("dsMeasureGetList");
+    open.stream = stream;
+    raw.sendRequest(open);
+    const auto answer = raw.answer();
+    QVERIFY(answer.has_value());
+    QCOMPARE(answer->ok ? QString() : answer->error, expected);
+}
+
 void ServerLimitsTest::requestSizeBeforeAndAfterLogin_data()
 {
     QTest::addColumn<bool>("loggedIn");
@@ -279,6 +447,54 @@ void ServerLimitsTest::idleTransactionIsRolledBack()
     QVERIFY_THROWS_EXCEPTION(VeskError, idle->commitTrans());
 }
 
+void ServerLimitsTest::requestsWithoutStatementsDoNotKeepATransaction_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("pings") << "ping";
+    QTest::newRow("refused calls") << "call";
+}
+
+void ServerLimitsTest::requestsWithoutStatementsDoNotKeepATransaction()
+{
+    QFETCH(QString, meanwhile);
+    auto holder = connectAs(QStringLiteral("manager"));
+    auto other = connectAs(QStringLiteral("manager"));
+    holder->beginTrans();
+    QCOMPARE(holder
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Удержанная ") + meanwhile)})
+                 .errorCount,
+             0);
+    // Requests that run no statement, more often than the timeout, for longer than it.
+    QStringList refusals;
+    const auto refusedCall = [&] {
+        QVariantList none;
+        try {
+            holder->call(QStringLiteral("NoSuchMethod"), none);
+        } catch (const VeskError &error) {
+            refusals.append(error.message());
+        }
+    };
+    const QDeadlineTimer deadline(TransactionTimeoutMs * 2);
+    while (!deadline.hasExpired()) {
+        if (meanwhile == u"ping")
+            holder->ping();
+        else
+            refusedCall();
+        QThread::msleep(TransactionTimeoutMs / 5);
+    }
+    refusedCall();
+    QVERIFY2(refusals.contains(QStringLiteral("Транзакция отменена: она оставалась без действий "
+                                              "дольше допустимого, изменения не сохранены")),
+             qPrintable(refusals.join(u'|')));
+    QCOMPARE(other
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Не задержанная ") + meanwhile)})
+                 .errorCount,
+             0);
+    QVERIFY(!measureNames(*other).contains(QStringLiteral("Удержанная ") + meanwhile));
+}
+
 void ServerLimitsTest::failuresCountPerName()
 {
     struct Step
@@ -343,9 +559,14 @@ void ServerLimitsTest::lockRunsOutAndAdministratorUnlocks()
 void ServerLimitsTest::parallelGuessesFromOneAddress()
 {
     const QString from = QStringLiteral("127.0.0.30");
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(logIn(QStringLiteral("127.0.0.%1").arg(31 + i), QStringLiteral("guess%1").arg(i),
+                       false),
+                 Refused);
+    }
     QCOMPARE(logIn(from, QStringLiteral("someone"), false), Refused);
-    // Once an address has failed, its guesses are taken one at a time, however many
-    // connections it opens.
+    // Once an address has failed, its guesses at names that failed are taken one at a time,
+    // however many connections it opens.
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 4; ++i) {
         clients.push_back(std::make_unique<RawClient>(m_server->host(), m_server->port(), from));
@@ -357,6 +578,78 @@ void ServerLimitsTest::parallelGuessesFromOneAddress()
         answers.append(answerText(client->answer()));
     answers.sort();
     QCOMPARE(answers, (QStringList{Refused, TooFast, TooFast, TooFast}));
+}
+
+void ServerLimitsTest::burstOfGuessesForOneName()
+{
+    // Twelve guesses at once on ready connections from a new address, the right password among
+    // them: no more passwords are checked than the lock allows (three here).
+    const QString from = QStringLiteral("127.0.0.70");
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 12; ++i)
+        clients.push_back(std::make_unique<RawClient>(m_server->host(), m_server->port(), from));
+    for (int i = 0; i < 12; ++i) {
+        clients[i]->sendRequest(RawClient::call(
+            1, QStringLiteral("DoLogin"),
+            {QStringLiteral("manager"), i == 11 ? m_server->password() : WrongPassword}));
+    }
+    QStringList answers;
+    for (auto &client : clients)
+        answers.append(answerText(client->answer()));
+    QVERIFY2(answers.count(Refused) <= 3, qPrintable(answers.join(u'|')));
+    for (const QString &answer : std::as_const(answers)) {
+        QVERIFY2(answer == Refused || answer == TooFast || answer == Locked ||
+                     answer == QStringLiteral("1"),
+                 qPrintable(answer));
+    }
+    QCOMPARE(m_server
+                 ->runCommand(
+                     {QStringLiteral("user"), QStringLiteral("unlock"), QStringLiteral("manager")})
+                 .exitCode,
+             0);
+}
+
+void ServerLimitsTest::addressFailuresLeaveOtherNamesFree()
+{
+    // Someone guesses from the address an office shares: the names he tries are slowed, the
+    // others log in as usual, even while one of his guesses is in progress.
+    const QString from = QStringLiteral("127.0.0.80");
+    QCOMPARE(logIn(from, QStringLiteral("intruder"), false), Refused);
+    RawClient guess(m_server->host(), m_server->port(), from);
+    guess.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"),
+                                      {QStringLiteral("intruder2"), WrongPassword}));
+    QThread::msleep(20);
+    RawClient honest(m_server->host(), m_server->port(), from);
+    honest.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"), {"clerk", m_server->password()}));
+    RawClient again(m_server->host(), m_server->port(), from);
+    again.sendRequest(
+        RawClient::call(1, QStringLiteral("DoLogin"), {QStringLiteral("intruder"), WrongPassword}));
+    QCOMPARE(answerText(again.answer()), TooFast);
+    QCOMPARE(answerText(honest.answer()), QStringLiteral("1"));
+    QCOMPARE(answerText(guess.answer()), Refused);
+}
+
+void ServerLimitsTest::loginWhileAnotherSessionWrites()
+{
+    auto writer = connectAs(QStringLiteral("manager"));
+    writer->beginTrans();
+    QCOMPARE(writer
+                 ->applyUpdates(QStringLiteral("dsMeasureGetList"), {},
+                                {insertMeasure(QStringLiteral("Пока входят"))})
+                 .errorCount,
+             0);
+    RawClient raw(m_server->host(), m_server->port(), QStringLiteral("127.0.0.90"));
+    raw.sendRequest(RawClient::call(1, QStringLiteral("DoLogin"), {"clerk", m_server->password()}));
+    // The writer stays busy (its transaction does not run out) while the login is answered.
+    std::optional<wire::Response> answer;
+    const QDeadlineTimer deadline(5000);
+    while (!answer && !deadline.hasExpired()) {
+        answer = raw.answer(200);
+        measureNames(*writer);
+    }
+    QCOMPARE(answerText(answer), QStringLiteral("1"));
+    writer->rollbackTrans();
 }
 
 void ServerLimitsTest::parallelLoginsWaitForACheck()
@@ -438,9 +731,12 @@ void ServerLimitsTest::databaseFileIsPrivate()
     if (m_backend != TestDatabase::Backend::Sqlite)
         QSKIP("a file of its own only on SQLite");
     QTemporaryDir temp;
-    const QString folder = temp.filePath(QStringLiteral("data"));
+    const QString top = temp.filePath(QStringLiteral("data"));
+    const QString folder = QDir(top).filePath(QStringLiteral("server/vesk"));
     const QString file = QDir(folder).filePath(QStringLiteral("vesk.sqlite"));
     QProcess process;
+    // Whatever the administrator's umask, the folders made for the database are private.
+    process.setChildProcessModifier([] { ::umask(0); });
     process.start(ServerProcess::binary(),
                   {QStringLiteral("--db"), QStringLiteral("sqlite:") + file,
                    QStringLiteral("--init"), QStringLiteral("list")});
@@ -448,7 +744,8 @@ void ServerLimitsTest::databaseFileIsPrivate()
     QCOMPARE(process.exitCode(), 0);
     const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                         QFile::WriteOther | QFile::ExeOther;
-    for (const QString &path : {file, folder, file + QStringLiteral("-wal")}) {
+    for (const QString &path : {file, folder, QDir(top).filePath(QStringLiteral("server")), top,
+                                file + QStringLiteral("-wal")}) {
         if (!QFileInfo::exists(path))
             continue;
         QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));

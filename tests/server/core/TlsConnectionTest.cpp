@@ -1,10 +1,13 @@
 // A real vesk-server speaking TLS with a certificate made for the test: a workstation that
-// trusts it logs in; one that does not trust it, or that speaks plain TCP, gets nowhere.
+// trusts it logs in; one that does not trust it, or that speaks plain TCP, gets nowhere; a peer
+// that never starts the handshake is closed once the time to log in has run out.
 #include "RemoteConnection.h"
 #include "ServerProcess.h"
 #include "VeskError.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void workstations_data();
     void workstations();
+    void silentPeerIsClosed();
 
 private:
     QTemporaryDir m_files;
@@ -48,7 +52,8 @@ void TlsConnectionTest::initTestCase()
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_server = std::make_unique<ServerProcess>();
     m_server->start(
-        {QStringLiteral("--tls-cert"), m_certificate, QStringLiteral("--tls-key"), key});
+        {QStringLiteral("--tls-cert"), m_certificate, QStringLiteral("--tls-key"), key,
+         QStringLiteral("--login-timeout"), QStringLiteral("1500")});
 }
 
 void TlsConnectionTest::cleanupTestCase()
@@ -89,6 +94,17 @@ void TlsConnectionTest::workstations()
     }
     QVERIFY2(actual.startsWith(expected), qPrintable(actual));
     QVERIFY(!m_server->log().contains(m_server->password()));
+}
+
+void TlsConnectionTest::silentPeerIsClosed()
+{
+    QTcpSocket silent;
+    silent.connectToHost(m_server->host(), m_server->port());
+    QVERIFY(silent.waitForConnected(10000));
+    const QDeadlineTimer deadline(10000);
+    while (silent.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+        silent.waitForReadyRead(200);
+    QCOMPARE(silent.state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_GUILESS_MAIN(TlsConnectionTest)

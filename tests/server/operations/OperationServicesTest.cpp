@@ -170,6 +170,8 @@ void OperationServicesTest::refusedCallsWriteNothing_data()
     add("extra text longer than its column", {"Str1=x101"},
         "Поле «Строка 1» длиннее 100 символов");
     add("essence out of range", {"Koeff=5"}, "Неверная суть операции: 5");
+    add("essence sent as text", {"Koeff=0 OR 1"},
+        "Метод Vesk_OP_OperAdd_v2: аргумент 22 должен быть целым числом");
     add("shipment of an operation that is no reservation",
         {"OperTypeIn=false", "id_Vesk_Oper_Ext=1"},
         "Операция 1 не является действующим резервированием этого бизнеса");
