@@ -203,9 +203,12 @@ TEST_P(SchemaTest, EveryFileOfTheSourceTreeIsEmbeddedAndApplied)
                                                     QDir::Name);
         EXPECT_EQ(embedded, onDisk) << folder << " and its resource file differ";
     }
-    const QStringList migrations = QDir(QStringLiteral(":/schema"))
-                                       .entryList({QStringLiteral("*.sql")}, QDir::Files,
-                                                  QDir::Name);
+    QStringList migrations = QDir(QStringLiteral(":/schema"))
+                                 .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    // A script written for one engine only ("*.sqlite.sql", "*.pg.sql") runs on that engine.
+    const QString otherEngine =
+        db().dialect().isSqlite() ? QStringLiteral(".pg.sql") : QStringLiteral(".sqlite.sql");
+    migrations.removeIf([&](const QString &name) { return name.endsWith(otherEngine); });
     EXPECT_EQ(m_demo->applied(), migrations);
     EXPECT_TRUE(Migrator(db()).migrate().isEmpty()) << "a second run applied something again";
 }
