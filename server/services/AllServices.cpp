@@ -5,6 +5,7 @@
 #include "ContractorServices.h"
 #include "GoodsServices.h"
 #include "OperationServices.h"
+#include "ReportServices.h"
 #include "ShellServices.h"
 
 namespace vesk::server {
@@ -17,6 +18,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerContractorServices(registry);
     registerOperationServices(registry);
     registerArchiveServices(registry);
+    registerReportServices(registry);
 }
 
 } // namespace vesk::server

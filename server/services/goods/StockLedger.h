@@ -17,12 +17,16 @@ struct StockMovement
     Decimal quantity;              // in the measure below; negative takes goods out
     std::optional<qint64> measure; // none: the goods item's base measure
     std::optional<Decimal> value;  // none: the average cost of what the warehouse holds
+    // Takes back an earlier movement (an edited or deleted line): it lowers the turnover that
+    // movement raised instead of adding to the opposite one.
+    bool takesBack = false;
 };
 
 // The stock balances of goods by warehouse (stock_balance), kept up to date by every
 // movement inside the caller's transaction. Quantities are converted to base units through
 // the goods item's measure factors. Nothing here reads operations: the balances are the
-// record, so a remainder costs one indexed row however long the history is.
+// record, so a remainder costs one indexed row however long the history is. Each balance also
+// keeps its turnover: the totals that came in and went out over its whole history.
 class StockLedger
 {
 public:

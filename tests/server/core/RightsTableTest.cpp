@@ -495,6 +495,23 @@ QList<Row> table()
         {QStringLiteral(""), method("ExpSetID", {5001, 3}), R, "without login"},
         {ppp, open("dsRelink"), A, "own businesses only"},
         {QStringLiteral(""), open("dsRelink"), R, "without login"},
+
+        // The warehouse state report: right 2010 in the warehouse's business; the name of a
+        // warehouse only for a business the user sees.
+        {ppp, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), A,
+         "warehouse of own business"},
+        {ppp, open("dsMovGoods", {{"@ID_Warehouse", 4}, {"@ShowNull", true}}), R,
+         "warehouse of other business"},
+        {clerk, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), R,
+         "no stock state right"},
+        {nobody, open("dsMovGoods", {{"@ID_Warehouse", n}, {"@ShowNull", true}}), R,
+         "no right, no warehouse"},
+        {ppp, method("RP_WHStateDates_Get", {}), A, "stock state right"},
+        {clerk, method("RP_WHStateDates_Get", {}), R, "no stock state right"},
+        {guest, method("RP_WHStateDates_Get", {}), R, "before login"},
+        {ppp, method("GetWH", {1, n, n, n}), A, "warehouse of own business"},
+        {ppp, method("GetWH", {4, n, n, n}), R, "warehouse of other business"},
+        {guest, method("GetWH", {1, n, n, n}), R, "before login"},
     };
 }
 
