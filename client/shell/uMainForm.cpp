@@ -9,6 +9,7 @@
 #include "RelinkView.h"
 #include "VeskEnt.h"
 #include "fRelinkView.h"
+#include "uMovWHVesk.h"
 #include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
@@ -112,6 +113,7 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
         later->setStatusTip(note);
         later->setProperty(kNotBuiltNote, true);
     }
+    setCommand(aWHState, [] { OpenMovWH(QVariant(), true); });
     aExit = makeAction("aExit", QStringLiteral("Выход"), true);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
 

@@ -6,7 +6,8 @@
 // Demo data: business 1 "Север" and business 2 "Восток"; ppp holds his rights in business 1
 // only and sees the contractor group 2 and the account groups 2 and 3 there; clerk holds
 // every right but offsets, the stock state and the administration of shared catalogues;
-// "nobody" (added here) holds no right at all. Each row runs inside a transaction that is
+// "nobody" (added here) holds no right at all; "stockman" (added here) only the stock state in
+// business 1. Each row runs inside a transaction that is
 // rolled back, so every row starts from the demo data.
 #include "AllServices.h"
 #include "BackendTestMain.h"
@@ -123,6 +124,7 @@ QList<Row> table()
     const QDateTime yearStart(QDate(2026, 1, 1), QTime(0, 0));
     const QDateTime yearEnd(QDate(2026, 12, 31), QTime(23, 59, 59));
     const QString nobody = QStringLiteral("nobody");
+    const QString stockman = QStringLiteral("stockman");
     const QString guest; // not logged in
     const QVariantList bank{n, n, n, n, n, n, n};
     const auto reprArgs = [&](QVariantList head, QVariantList tail) { return head + tail; };
@@ -498,19 +500,20 @@ QList<Row> table()
 
         // The warehouse state report: right 2010 in the warehouse's business; the name of a
         // warehouse only for a business the user sees.
-        {ppp, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), A,
+        {stockman, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), A,
          "warehouse of own business"},
-        {ppp, open("dsMovGoods", {{"@ID_Warehouse", 4}, {"@ShowNull", true}}), R,
+        {stockman, open("dsMovGoods", {{"@ID_Warehouse", 4}, {"@ShowNull", true}}), R,
          "warehouse of other business"},
         {clerk, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), R,
          "no stock state right"},
         {nobody, open("dsMovGoods", {{"@ID_Warehouse", n}, {"@ShowNull", true}}), R,
          "no right, no warehouse"},
-        {ppp, method("RP_WHStateDates_Get", {}), A, "stock state right"},
+        {stockman, method("RP_WHStateDates_Get", {}), A, "stock state right"},
         {clerk, method("RP_WHStateDates_Get", {}), R, "no stock state right"},
         {guest, method("RP_WHStateDates_Get", {}), R, "before login"},
-        {ppp, method("GetWH", {1, n, n, n}), A, "warehouse of own business"},
-        {ppp, method("GetWH", {4, n, n, n}), R, "warehouse of other business"},
+        {stockman, method("GetWH", {1, n, n, n}), A, "warehouse of own business"},
+        {stockman, method("GetWH", {4, n, n, n}), R, "warehouse of other business"},
+        {ppp, method("GetWH", {4, n, n, n}), R, "restricted user, other business"},
         {guest, method("GetWH", {1, n, n, n}), R, "before login"},
     };
 }
@@ -553,6 +556,16 @@ void RightsTableTest::initTestCase()
                                              QStringLiteral("Никто")},
                                             m_server->password().toUtf8() + '\n');
     QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+    // "stockman" holds only the stock state right, in business 1.
+    const auto stockman = m_server->runCommand({QStringLiteral("user"), QStringLiteral("add"),
+                                                QStringLiteral("stockman"), QStringLiteral("--fio"),
+                                                QStringLiteral("Кладовщик")},
+                                               m_server->password().toUtf8() + '\n');
+    QVERIFY2(stockman.exitCode == 0, qPrintable(stockman.err));
+    const auto granted = m_server->runCommand({QStringLiteral("grant"), QStringLiteral("stockman"),
+                                               QStringLiteral("2010"), QStringLiteral("--business"),
+                                               QStringLiteral("1")});
+    QVERIFY2(granted.exitCode == 0, qPrintable(granted.err));
 }
 
 void RightsTableTest::cleanupTestCase()
