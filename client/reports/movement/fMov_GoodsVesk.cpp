@@ -125,8 +125,8 @@ TfMov_GoodsVesk::TfMov_GoodsVesk(QWidget *parent) : QWidget(parent)
     dxDBTreeList1->addAction(aCollapseAll);
     QHeaderView *header = dxDBTreeList1->header();
     header->resizeSection(colName, 300);
-    header->resizeSection(colCurrency, 60);
-    header->resizeSection(colMeasure, 90);
+    header->resizeSection(colCurrency, 120);
+    header->resizeSection(colMeasure, 110);
     for (int column = colAmount; column < ColumnCount; ++column)
         header->resizeSection(column, 90);
     layout->addWidget(dxDBTreeList1, 1);
