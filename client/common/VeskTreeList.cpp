@@ -213,8 +213,12 @@ void VeskTreeList::setNodeValue(QTreeWidgetItem *node, int column, const QVarian
         node->setText(column, value.isNull() ? QString() : value.toString());
         return;
     }
-    const bool empty = !value.isValid() || value.isNull();
+    const bool empty = !value.isValid() || value.isNull() ||
+                       (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
     node->setData(column, kValueRole, empty ? QVariant() : QVariant(value.toDouble()));
+    // Cleared first: the item takes a text equal in number to what it holds (12.5 and "12.50")
+    // for no change at all.
+    node->setData(column, Qt::DisplayRole, QVariant());
     node->setText(column, empty ? QString() : FormatFloat(*mask, value.toDouble()));
     node->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
 }
