@@ -8,8 +8,13 @@
 #include "ServiceScript.h"
 #include "StockLedger.h"
 
+#include "RemoteConnection.h"
+#include "ServerProcess.h"
+
 #include <QHash>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace vesk;
 using vesk::test::InProcessServer;
@@ -54,7 +59,11 @@ QList<Param> reportParams(qint64 warehouse, bool showZero, const QVariant &from,
 
 Decimal dec(const QVariant &value)
 {
-    return value.isNull() ? Decimal() : value.value<Decimal>();
+    if (!value.isValid() || value.isNull())
+        return Decimal();
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>();
+    return Decimal::fromDouble(value.toDouble());
 }
 
 struct Numbers
@@ -179,6 +188,7 @@ private Q_SLOTS:
     void zeroRows_data();
     void zeroRows();
     void goodsRows();
+    void concurrentSavesKeepTheTurnover();
 
 private:
     QList<QVariantList> report(qint64 warehouse, bool showZero, const QVariant &from = {},
@@ -373,6 +383,71 @@ void WarehouseStateTest::goodsRows()
     // Ordered by name; the key of a goods row is its negated id.
     QCOMPARE(found.join(u'\n'), QStringLiteral("0|2|Бумага в резерве|0|null|1|100|-1\n"
                                                "0|2|Бумага проверочная|2.5|160.00|51|5100|-48.5"));
+}
+
+// Two sessions of a real server save receipts, issues and moves of the same goods at once: the
+// balances and their turnover end as the live operations make them.
+void WarehouseStateTest::concurrentSavesKeepTheTurnover()
+{
+    test::ServerProcess server(m_backend);
+    server.start();
+    constexpr int Saves = 12;
+    QStringList failures;
+    std::mutex guard;
+    const auto work = [&](int session) {
+        wire::RemoteConnection connection;
+        connection.setHost(server.host());
+        connection.setPort(server.port());
+        try {
+            connection.open();
+            QVariantList login{QStringLiteral("manager"), server.password()};
+            connection.call(QStringLiteral("DoLogin"), login);
+            for (int i = 0; i < Saves; ++i) {
+                QStringList pairs;
+                switch ((i + session) % 3) {
+                case 0:
+                    pairs = {"OperTypeIn=true"};
+                    break;
+                case 1:
+                    pairs = {"OperTypeIn=false", "id_Repr=3"};
+                    break;
+                default:
+                    pairs = {"OperTypeIn=false", "id_Warehouse_Ext=3", "id_Repr=null"};
+                    break;
+                }
+                const QString id = test::saveOperation(connection, -1, pairs,
+                                                       {"4:2:7:91.5", "5:2:3:100"});
+                if (id.toLongLong() <= 0) {
+                    std::lock_guard lock(guard);
+                    failures.append(id);
+                }
+            }
+        } catch (const VeskError &error) {
+            std::lock_guard lock(guard);
+            failures.append(error.message());
+        }
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+    QCOMPARE(failures.join(u'\n'), QString());
+
+    server::Database db(server::DatabaseUrl::parse(server.database().url()));
+    QCOMPARE(test::balanceMismatches(db), QString());
+    wire::RemoteConnection connection;
+    connection.setHost(server.host());
+    connection.setPort(server.port());
+    connection.open();
+    QVariantList login{QStringLiteral("manager"), server.password()};
+    connection.call(QStringLiteral("DoLogin"), login);
+    for (const qint64 warehouse : {1, 3}) {
+        const QList<QVariantList> rows =
+            connection.openProvider(QStringLiteral("dsMovGoods"),
+                                    reportParams(warehouse, true, QVariant(), QVariant()))
+                .rows;
+        QCOMPARE(reported(rows), recount(db, warehouse, {}, {}));
+    }
 }
 
 VESK_BACKEND_TEST_MAIN(WarehouseStateTest)
