@@ -129,12 +129,12 @@ void runMovements(Database &db, qint64 count, QRandomGenerator &random)
 double reportMilliseconds(InProcessConnection &connection, const QDateTime &from,
                           const QString &what)
 {
-    const QList<Param> params{
-        {QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
-        {QStringLiteral("@ID_Warehouse"), FieldType::Integer, Warehouse},
-        {QStringLiteral("@ShowNull"), FieldType::Boolean, false},
-        {QStringLiteral("@DateFrom"), FieldType::DateTime, from},
-        {QStringLiteral("@DateTo"), FieldType::DateTime, QDateTime::currentDateTime().addDays(7300)}};
+    const QList<Param> params{{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, QVariant()},
+                              {QStringLiteral("@ID_Warehouse"), FieldType::Integer, Warehouse},
+                              {QStringLiteral("@ShowNull"), FieldType::Boolean, false},
+                              {QStringLiteral("@DateFrom"), FieldType::DateTime, from},
+                              {QStringLiteral("@DateTo"), FieldType::DateTime,
+                               QDateTime::currentDateTime().addDays(7300)}};
     connection.openProvider(QStringLiteral("dsMovGoods"), params); // warm the caches
     double best = 0;
     qsizetype rows = 0;
@@ -145,8 +145,8 @@ double reportMilliseconds(InProcessConnection &connection, const QDateTime &from
         const double ms = timer.nsecsElapsed() / 1e6;
         best = round == 0 ? ms : std::min(best, ms);
     }
-    out() << "  dsMovGoods, " << what << ": " << QString::number(best, 'f', 1) << " ms, "
-          << rows << " rows\n";
+    out() << "  dsMovGoods, " << what << ": " << QString::number(best, 'f', 1) << " ms, " << rows
+          << " rows\n";
     return best;
 }
 

@@ -351,10 +351,11 @@ GridSheet sheetOfTreeList(const VeskTreeList &tree, const QString &title,
     result.totalsRow = tree.footerVisible();
     // Bands over the shown columns only; a band whose columns are all hidden is left out.
     for (int b = 0; b < tree.bands().size(); ++b) {
-        const int shown = int(std::count_if(sections.cbegin(), sections.cend(),
-                                            [&](int logical) { return tree.bandOfColumn(logical) == b; }));
+        const auto inBand = [&tree, b](int logical) { return tree.bandOfColumn(logical) == b; };
+        const int shown = int(std::count_if(sections.cbegin(), sections.cend(), inBand));
+        const TreeBand &band = tree.bands()[b];
         if (shown > 0)
-            result.bands << sheet::GridBand{tree.bands()[b].caption, shown, tree.bands()[b].colour};
+            result.bands << sheet::GridBand{band.caption, shown, band.colour};
     }
     const auto nodes = nodesOf(tree, branch);
     result.rows.reserve(qsizetype(nodes.size()));

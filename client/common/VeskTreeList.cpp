@@ -213,8 +213,9 @@ void VeskTreeList::setNodeValue(QTreeWidgetItem *node, int column, const QVarian
         node->setText(column, value.isNull() ? QString() : value.toString());
         return;
     }
-    const bool empty = !value.isValid() || value.isNull() ||
-                       (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+    const bool empty =
+        !value.isValid() || value.isNull() ||
+        (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
     node->setData(column, kValueRole, empty ? QVariant() : QVariant(value.toDouble()));
     // Cleared first: the item takes a text equal in number to what it holds (12.5 and "12.50")
     // for no change at all.
@@ -253,8 +254,8 @@ std::optional<double> VeskTreeList::footerSum(int column) const
     double sum = 0;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem *node = topLevelItem(i);
-        const QVariant value = isColumnMasked(column) ? node->data(column, kValueRole)
-                                                      : QVariant(node->text(column));
+        const QVariant value =
+            isColumnMasked(column) ? node->data(column, kValueRole) : QVariant(node->text(column));
         if (!node->isHidden() && value.isValid() && !value.isNull())
             sum += value.toDouble();
     }
@@ -366,8 +367,7 @@ int VeskTreeList::print(QPagedPaintDevice &device, const QString &title) const
                 const int band = i < columns.size() ? bandOfColumn(columns[i]) : -2;
                 if (band != b) {
                     if (i > 0 && b >= 0)
-                        cell(bandLeft, y, x - bandLeft, m_bands[b].caption, Qt::AlignHCenter,
-                             bold);
+                        cell(bandLeft, y, x - bandLeft, m_bands[b].caption, Qt::AlignHCenter, bold);
                     b = band;
                     bandLeft = x;
                 }

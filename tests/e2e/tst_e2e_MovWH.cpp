@@ -64,8 +64,7 @@ private:
     QString m_python;
 };
 
-qint64 TestMovWH::goodsHolding(const QString &name, const QVariant &amount,
-                               const QVariant &reserve)
+qint64 TestMovWH::goodsHolding(const QString &name, const QVariant &amount, const QVariant &reserve)
 {
     const qint64 goods =
         m_db->insert(QStringLiteral("INSERT INTO goods (id_business, id_ctg_goods, name, "
@@ -73,8 +72,8 @@ qint64 TestMovWH::goodsHolding(const QString &name, const QVariant &amount,
                      {Business, name});
     if (amount.isValid()) {
         const auto decimal = [](const QVariant &value) {
-            return QVariant::fromValue(
-                value.isValid() ? *Decimal::fromString(value.toString()) : Decimal());
+            return QVariant::fromValue(value.isValid() ? *Decimal::fromString(value.toString())
+                                                       : Decimal());
         };
         m_db->run(QStringLiteral("INSERT INTO stock_balance (id_goods, id_warehouse, "
                                  "total_amount, total_sum, amount_rez, sum_rez) "
@@ -93,14 +92,13 @@ void TestMovWH::goodsRowsShow_data()
     QTest::addColumn<QString>("shown"); // Кол-во|Сред. цена|Разница
     QTest::addColumn<bool>("red");
     QTest::newRow("never held: empty cells") << QVariant() << QVariant() << "||" << false;
-    QTest::newRow("two and a half: one decimal") << QVariant("2.5") << QVariant("0")
-                                                 << "2.5|1.00|2.50" << false;
-    QTest::newRow("three: no decimals") << QVariant("3") << QVariant("0") << "3|1.00|3.00"
-                                        << false;
-    QTest::newRow("difference -50: normal") << QVariant("0") << QVariant("50") << "0||-50.00"
-                                            << false;
-    QTest::newRow("difference -50.5: red") << QVariant("0") << QVariant("50.5") << "0||-50.50"
-                                           << true;
+    QTest::newRow("two and a half: one decimal")
+        << QVariant("2.5") << QVariant("0") << "2.5|1.00|2.50" << false;
+    QTest::newRow("three: no decimals") << QVariant("3") << QVariant("0") << "3|1.00|3.00" << false;
+    QTest::newRow("difference -50: normal")
+        << QVariant("0") << QVariant("50") << "0||-50.00" << false;
+    QTest::newRow("difference -50.5: red")
+        << QVariant("0") << QVariant("50.5") << "0||-50.50" << true;
 }
 
 void TestMovWH::goodsRowsShow()

@@ -99,11 +99,10 @@ TfMov_GoodsVesk::TfMov_GoodsVesk(QWidget *parent) : QWidget(parent)
     dxDBTreeList1 = new VeskTreeList(this);
     dxDBTreeList1->setObjectName(QStringLiteral("dxDBTreeList1"));
     dxDBTreeList1->setColumnCount(ColumnCount);
-    dxDBTreeList1->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Валюта"),
-                                    QStringLiteral("Ед. измерения"), QStringLiteral("Кол-во"),
-                                    QStringLiteral("Сумма"), QStringLiteral("Сред. цена"),
-                                    QStringLiteral("Кол-во рез."), QStringLiteral("Сумма рез."),
-                                    QStringLiteral("Разница")});
+    dxDBTreeList1->setHeaderLabels(
+        {QStringLiteral("Название"), QStringLiteral("Валюта"), QStringLiteral("Ед. измерения"),
+         QStringLiteral("Кол-во"), QStringLiteral("Сумма"), QStringLiteral("Сред. цена"),
+         QStringLiteral("Кол-во рез."), QStringLiteral("Сумма рез."), QStringLiteral("Разница")});
     dxDBTreeList1->setBands(
         {{QStringLiteral("Название"), 3, {}}, {QStringLiteral("Состояние"), 6, {}}});
     for (const int column : {colAmount, colSum})
@@ -132,7 +131,8 @@ TfMov_GoodsVesk::TfMov_GoodsVesk(QWidget *parent) : QWidget(parent)
     layout->addWidget(dxDBTreeList1, 1);
     if (const auto key = RegistryKey::open(layoutKey(), false);
         key && key->valueExists(QStringLiteral("Columns"))) {
-        header->restoreState(QByteArray::fromBase64(key->readString(QStringLiteral("Columns")).toLatin1()));
+        header->restoreState(
+            QByteArray::fromBase64(key->readString(QStringLiteral("Columns")).toLatin1()));
     }
 
     const auto guarded = [this](void (TfMov_GoodsVesk::*method)()) {
@@ -238,12 +238,15 @@ void TfMov_GoodsVesk::fillTree()
     const int key = index("id_Ctg_Goods");
     const int parent = index("id_BaseCtg_Goods");
     const int goods = index("id_Goods");
-    const QList<QPair<int, int>> cells{
-        {colName, index("Name")},           {colCurrency, index("CurrencyName")},
-        {colMeasure, index("MeasureName")}, {colAmount, index("TotalAmount")},
-        {colSum, index("TotalSum")},        {colAvgPrice, index("AvgPrice")},
-        {colAmountRez, index("TotalAmountRez")}, {colSumRez, index("TotalSumRez")},
-        {colDelta, index("AmountDelta")}};
+    const QList<QPair<int, int>> cells{{colName, index("Name")},
+                                       {colCurrency, index("CurrencyName")},
+                                       {colMeasure, index("MeasureName")},
+                                       {colAmount, index("TotalAmount")},
+                                       {colSum, index("TotalSum")},
+                                       {colAvgPrice, index("AvgPrice")},
+                                       {colAmountRez, index("TotalAmountRez")},
+                                       {colSumRez, index("TotalSumRez")},
+                                       {colDelta, index("AmountDelta")}};
     const QIcon categoryIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon goodsIcon = style()->standardIcon(QStyle::SP_FileIcon);
     QHash<qint64, QTreeWidgetItem *> byKey;
@@ -257,9 +260,8 @@ void TfMov_GoodsVesk::fillTree()
         node->setIcon(colName, goodsId.isNull() ? categoryIcon : goodsIcon);
         for (const auto &[column, field] : cells) {
             const QVariant value = cdsMovGoods->valueAt(row, field);
-            dxDBTreeList1->setNodeValue(node, column,
-                                        dxDBTreeList1->isColumnMasked(column) ? number(value)
-                                                                              : value);
+            dxDBTreeList1->setNodeValue(
+                node, column, dxDBTreeList1->isColumnMasked(column) ? number(value) : value);
         }
         if (goodsId.isNull()) {
             QFont bold = node->font(colName);
@@ -303,7 +305,8 @@ bool TfMov_GoodsVesk::FocusRow(qint64 goods, qint64 category)
         return false;
     dxDBTreeList1->collapseAll();
     for (QTreeWidgetItemIterator it(dxDBTreeList1); *it; ++it) {
-        if ((goods == NoId || goodsOf(*it) == goods) && (category == NoId || keyOf(*it) == category)) {
+        if ((goods == NoId || goodsOf(*it) == goods) &&
+            (category == NoId || keyOf(*it) == category)) {
             dxDBTreeList1->setCurrentItem(*it);
             (*it)->setExpanded(true);
             dxDBTreeList1->scrollToItem(*it);

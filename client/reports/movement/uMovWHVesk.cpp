@@ -61,7 +61,8 @@ TMovWH::TMovWH(QWidget *parent) : QWidget(parent, Qt::Window)
     FID_Bsn = ReadRegVariant(key(), QStringLiteral("FID_Bsn2"));
     SetFirstRunSize(this, QSize(900, 600));
 
-    connect(btnWH, &QToolButton::clicked, this, [this] { runGuarded([this] { ChooseWarehouse(); }); });
+    connect(btnWH, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { ChooseWarehouse(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -110,8 +111,7 @@ void TMovWH::Init(const QVariant &warehouse, bool showNull)
             FID_Bsn = args[3];
         }
     }
-    frame->setInfo(edWH->text().isEmpty() ? QString()
-                                          : QStringLiteral("Склад: ") + edWH->text());
+    frame->setInfo(edWH->text().isEmpty() ? QString() : QStringLiteral("Склад: ") + edWH->text());
     frame->Open(ID_Warehouse.isNull() ? QVariant() : ID_Warehouse, FID_Bsn, m_showNull);
 }
 

@@ -38,8 +38,8 @@ ProviderDef warehouseState()
         return WarehouseState::rows(session.db(), request);
     };
     // Reading the report is a right of its own, held in the warehouse's business.
-    provider.access = Access::change(WarehouseStateRight,
-                                     {row(rows::Warehouse, param(QStringLiteral("@ID_Warehouse")))});
+    provider.access = Access::change(
+        WarehouseStateRight, {row(rows::Warehouse, param(QStringLiteral("@ID_Warehouse")))});
     return provider;
 }
 

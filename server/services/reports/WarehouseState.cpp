@@ -147,10 +147,10 @@ QVariantList movementsValues(qint64 warehouse, const QVariantList &dates)
 bool startsWithHistory(Database &db, qint64 warehouse, const QDateTime &from)
 {
     for (const char *column : {"id_warehouse", "id_warehouse_ext"}) {
-        const QVariant first = db.scalar(
-            QStringLiteral("SELECT MIN(date_local) FROM vesk_oper WHERE %1 = ?")
-                .arg(QLatin1String(column)),
-            {warehouse});
+        const QVariant first =
+            db.scalar(QStringLiteral("SELECT MIN(date_local) FROM vesk_oper WHERE %1 = ?")
+                          .arg(QLatin1String(column)),
+                      {warehouse});
         if (first.isValid() && !first.isNull() && first.toDateTime() < from)
             return false;
     }
@@ -178,8 +178,8 @@ std::optional<Warehouse> warehouseOf(Database &db, qint64 id)
 }
 
 // The goods of the report with their numbers, read in one statement.
-QList<GoodsRow> readGoods(Database &db, const WarehouseState::Request &request,
-                          qint64 business, QSet<qint64> &businesses)
+QList<GoodsRow> readGoods(Database &db, const WarehouseState::Request &request, qint64 business,
+                          QSet<qint64> &businesses)
 {
     const qint64 warehouse = request.warehouse;
     // Period turnover: the whole turnover less the movements before and after the period,
@@ -257,8 +257,7 @@ QList<GoodsRow> readGoods(Database &db, const WarehouseState::Request &request,
             } else {
                 row.period = other;
             }
-            row.openingAmount =
-                row.closingAmount - row.period.amountIn + row.period.amountOut;
+            row.openingAmount = row.closingAmount - row.period.amountIn + row.period.amountOut;
             row.openingSum = row.closingSum - row.period.sumIn + row.period.sumOut;
             // The reserve still waiting: what is reserved less what its shipments took.
             const Decimal reserved = decimalOf(r[8]);
@@ -387,13 +386,24 @@ QList<QVariantList> WarehouseState::rows(Database &db, const Request &request)
             held && !row.closingAmount.isZero()
                 ? QVariant((row.closingSum.toDouble() / row.closingAmount.toDouble()))
                 : QVariant();
-        out.append({goodsKey(row.goods), parent, row.goods, row.name,
-                    decimalIf(held, row.openingSum), decimalIf(held, row.period.sumIn),
-                    decimalIf(held, row.period.sumOut), decimalIf(held, row.closingSum),
-                    warehouse->currency, decimalIf(held, row.openingAmount),
-                    decimalIf(held, row.period.amountIn), decimalIf(held, row.period.amountOut),
-                    decimalIf(held, row.closingAmount), row.measure, row.measureName,
-                    warehouse->currencyName, average, decimalIf(held, row.reserve),
+        out.append({goodsKey(row.goods),
+                    parent,
+                    row.goods,
+                    row.name,
+                    decimalIf(held, row.openingSum),
+                    decimalIf(held, row.period.sumIn),
+                    decimalIf(held, row.period.sumOut),
+                    decimalIf(held, row.closingSum),
+                    warehouse->currency,
+                    decimalIf(held, row.openingAmount),
+                    decimalIf(held, row.period.amountIn),
+                    decimalIf(held, row.period.amountOut),
+                    decimalIf(held, row.closingAmount),
+                    row.measure,
+                    row.measureName,
+                    warehouse->currencyName,
+                    average,
+                    decimalIf(held, row.reserve),
                     decimalIf(held, row.reserveSum),
                     decimalIf(held, row.closingAmount - row.reserve)});
     };
@@ -406,12 +416,24 @@ QList<QVariantList> WarehouseState::rows(Database &db, const Request &request)
                     category.parent && categories.contains(*category.parent)
                         ? QVariant(*category.parent)
                         : QVariant(),
-                    QVariant(), category.name, decimalIf(sums.any, sums.opening),
-                    decimalIf(sums.any, sums.in), decimalIf(sums.any, sums.out),
-                    decimalIf(sums.any, sums.closing), warehouse->currency, QVariant(),
-                    QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                    warehouse->currencyName, QVariant(), QVariant(),
-                    decimalIf(sums.any, sums.reserve), QVariant()});
+                    QVariant(),
+                    category.name,
+                    decimalIf(sums.any, sums.opening),
+                    decimalIf(sums.any, sums.in),
+                    decimalIf(sums.any, sums.out),
+                    decimalIf(sums.any, sums.closing),
+                    warehouse->currency,
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    warehouse->currencyName,
+                    QVariant(),
+                    QVariant(),
+                    decimalIf(sums.any, sums.reserve),
+                    QVariant()});
         for (const qint64 child : category.children)
             emitCategory(child);
         for (const int index : category.goods)

@@ -26,7 +26,7 @@ public:
     struct Request
     {
         qint64 warehouse = 0;
-        bool showZero = false;          // also goods without stock or reserve, empty categories
+        bool showZero = false;         // also goods without stock or reserve, empty categories
         std::optional<QDateTime> from; // none: from the beginning
         std::optional<QDateTime> to;   // none: up to now and beyond
     };

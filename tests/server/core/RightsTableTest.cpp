@@ -7,8 +7,8 @@
 // only and sees the contractor group 2 and the account groups 2 and 3 there; clerk holds
 // every right but offsets, the stock state and the administration of shared catalogues;
 // "nobody" (added here) holds no right at all; "stockman" (added here) only the stock state in
-// business 1. Each row runs inside a transaction that is
-// rolled back, so every row starts from the demo data.
+// business 1. Each row runs inside a transaction that is rolled back, so every row starts from
+// the demo data.
 #include "AllServices.h"
 #include "BackendTestMain.h"
 #include "RemoteConnection.h"

@@ -47,8 +47,7 @@ enum Column {
 
 const QList<qint64> Warehouses{1, 2, 3, 4, 5, 6};
 
-QList<Param> reportParams(qint64 warehouse, bool showZero, const QVariant &from,
-                          const QVariant &to)
+QList<Param> reportParams(qint64 warehouse, bool showZero, const QVariant &from, const QVariant &to)
 {
     return {{QStringLiteral("@RETURN_VALUE"), T::Integer, QVariant()},
             {QStringLiteral("@ID_Warehouse"), T::Integer, warehouse},
@@ -74,7 +73,7 @@ struct Numbers
         const Decimal closingAmount = openingAmount + amountIn - amountOut;
         const Decimal closingSum = openingSum + sumIn - sumOut;
         return QStringList{openingAmount.toString(), openingSum.toString(), amountIn.toString(),
-                           sumIn.toString(),         amountOut.toString(), sumOut.toString(),
+                           sumIn.toString(),         amountOut.toString(),  sumOut.toString(),
                            closingAmount.toString(), closingSum.toString()}
             .join(u' ');
     }
@@ -126,10 +125,10 @@ QString reported(const QList<QVariantList> &rows)
     for (const QVariantList &r : rows) {
         if (r[Goods].isNull())
             continue;
-        const Numbers n{dec(r[AmountOld]), dec(r[SumOld]),   dec(r[AmountIn]),
+        const Numbers n{dec(r[AmountOld]), dec(r[SumOld]),    dec(r[AmountIn]),
                         dec(r[SumIn]),     dec(r[AmountOut]), dec(r[SumOut])};
-        if (n.amountIn.isZero() && n.amountOut.isZero() && n.sumIn.isZero() &&
-            n.sumOut.isZero() && n.openingAmount.isZero() && n.openingSum.isZero())
+        if (n.amountIn.isZero() && n.amountOut.isZero() && n.sumIn.isZero() && n.sumOut.isZero() &&
+            n.openingAmount.isZero() && n.openingSum.isZero())
             continue;
         const QString closing = dec(r[Amount]).toString() + u' ' + dec(r[Sum]).toString();
         const QString text = n.text();
@@ -230,7 +229,8 @@ void WarehouseStateTest::periods_data()
     QTest::addColumn<QVariant>("to");
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-    QTest::newRow("whole history, as the window asks") << QVariant(zero) << QVariant(now.addDays(7300));
+    QTest::newRow("whole history, as the window asks")
+        << QVariant(zero) << QVariant(now.addDays(7300));
     QTest::newRow("no dates") << QVariant() << QVariant();
     QTest::newRow("from a month ago") << QVariant(now.addDays(-30)) << QVariant();
     QTest::newRow("up to ten days ago") << QVariant(zero) << QVariant(now.addDays(-10));
@@ -257,14 +257,12 @@ void WarehouseStateTest::periods()
 void WarehouseStateTest::changesKeepTheTurnover()
 {
     ServerConnection &connection = *m_session.connection;
-    const QString receipt = test::saveOperation(connection, -1, {"OperTypeIn=true"},
-                                                {"4:2:100:90", "5:2:10:95.5"});
+    const QString receipt =
+        test::saveOperation(connection, -1, {"OperTypeIn=true"}, {"4:2:100:90", "5:2:10:95.5"});
     QVERIFY2(receipt.toLongLong() > 0, qPrintable(receipt));
-    const QString move =
-        test::saveOperation(connection, -1,
-                            {"OperTypeIn=false", "id_Warehouse=1", "id_Warehouse_Ext=3",
-                             "id_Repr=null"},
-                            {"4:2:30:0"});
+    const QString move = test::saveOperation(
+        connection, -1,
+        {"OperTypeIn=false", "id_Warehouse=1", "id_Warehouse_Ext=3", "id_Repr=null"}, {"4:2:30:0"});
     QVERIFY2(move.toLongLong() > 0, qPrintable(move));
     // The move turned around: goods come back from warehouse 3.
     QVariantList args = test::operationArgs(
@@ -284,8 +282,7 @@ void WarehouseStateTest::changesKeepTheTurnover()
     for (const qint64 warehouse : {1, 3}) {
         QCOMPARE(reported(report(warehouse, true)), recount(db, warehouse, {}, {}));
         const QVariant weekAgo(now.addDays(-7));
-        QCOMPARE(reported(report(warehouse, true, weekAgo)),
-                 recount(db, warehouse, weekAgo, {}));
+        QCOMPARE(reported(report(warehouse, true, weekAgo)), recount(db, warehouse, weekAgo, {}));
     }
 }
 
@@ -319,8 +316,8 @@ void WarehouseStateTest::zeroRows()
             if (r[Goods].isNull())
                 continue;
             goods.insert(r[Goods].toLongLong());
-            const bool zero = dec(r[Amount]).isZero() && dec(r[Sum]).isZero() &&
-                              dec(r[AmountRez]).isZero();
+            const bool zero =
+                dec(r[Amount]).isZero() && dec(r[Sum]).isZero() && dec(r[AmountRez]).isZero();
             if (!showZero)
                 QVERIFY2(!zero, qPrintable(r[Name].toString()));
         }
@@ -362,12 +359,12 @@ void WarehouseStateTest::goodsRows()
     const qint64 reservedOnly = newGoods(QStringLiteral("Бумага в резерве"));
     // 2.5 kg held for 400, 53 kg reserved of which 2 shipped; the other only reserved.
     using server::StockLedger;
-    StockLedger::move(db, {held, 2, *Decimal::fromString(u"2.5"), std::nullopt,
-                           Decimal::fromInt(400)});
+    StockLedger::move(db,
+                      {held, 2, *Decimal::fromString(u"2.5"), std::nullopt, Decimal::fromInt(400)});
     StockLedger::reserve(db, {held, 2, Decimal::fromInt(53), std::nullopt, Decimal::fromInt(5300)});
     StockLedger::ship(db, {held, 2, Decimal::fromInt(2), std::nullopt, std::nullopt});
-    StockLedger::reserve(db, {reservedOnly, 2, Decimal::fromInt(1), std::nullopt,
-                              Decimal::fromInt(100)});
+    StockLedger::reserve(
+        db, {reservedOnly, 2, Decimal::fromInt(1), std::nullopt, Decimal::fromInt(100)});
     QStringList found;
     for (const QVariantList &r : report(2, false)) {
         if (r[Goods] == held || r[Goods] == reservedOnly) {
@@ -415,8 +412,8 @@ void WarehouseStateTest::concurrentSavesKeepTheTurnover()
                     pairs = {"OperTypeIn=false", "id_Warehouse_Ext=3", "id_Repr=null"};
                     break;
                 }
-                const QString id = test::saveOperation(connection, -1, pairs,
-                                                       {"4:2:7:91.5", "5:2:3:100"});
+                const QString id =
+                    test::saveOperation(connection, -1, pairs, {"4:2:7:91.5", "5:2:3:100"});
                 if (id.toLongLong() <= 0) {
                     std::lock_guard lock(guard);
                     failures.append(id);
@@ -443,8 +440,9 @@ void WarehouseStateTest::concurrentSavesKeepTheTurnover()
     connection.call(QStringLiteral("DoLogin"), login);
     for (const qint64 warehouse : {1, 3}) {
         const QList<QVariantList> rows =
-            connection.openProvider(QStringLiteral("dsMovGoods"),
-                                    reportParams(warehouse, true, QVariant(), QVariant()))
+            connection
+                .openProvider(QStringLiteral("dsMovGoods"),
+                              reportParams(warehouse, true, QVariant(), QVariant()))
                 .rows;
         QCOMPARE(reported(rows), recount(db, warehouse, {}, {}));
     }
