@@ -9,10 +9,14 @@
 #include "TemplateMaker.h"
 #include "VeskError.h"
 #include "VeskTreeList.h"
+#include "WareFinder.h"
 #include "fMov_GoodsVesk.h"
 #include "uMovWHVesk.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPointer>
@@ -52,6 +56,7 @@ private Q_SLOTS:
     void goodsRowsShow();
     void withoutWarehouseTheTreeIsEmpty();
     void refreshKeepsTheFocusedGoods();
+    void searchFocusesTheFoundGoods();
     void branchExportReadsBack();
     void previewRendersPages();
 
@@ -174,6 +179,26 @@ void TestMovWH::refreshKeepsTheFocusedGoods()
     frame.dxDBTreeList1->setCurrentItem(category);
     frame.Refresh();
     QCOMPARE(Frame::keyOf(frame.dxDBTreeList1->currentItem()), key);
+}
+
+// "Поиск": the goods finder of the business; the goods chosen there is focused in the tree.
+void TestMovWH::searchFocusesTheFoundGoods()
+{
+    Frame frame;
+    frame.Open(1, Business, true);
+    frame.aFind->trigger();
+    TWareFinder *finder = TWareFinder::instance();
+    QVERIFY(finder);
+    finder->tabs()->setCurrentIndex(0);
+    finder->goodsName()->setEditText(QStringLiteral("Пленка матовая"));
+    ScriptedDialogs dialogs;
+    QTest::keyClick(finder->goodsName(), Qt::Key_Return);
+    QVERIFY(finder->btnChoose->isEnabled());
+    finder->btnChoose->click();
+    QTreeWidgetItem *current = frame.dxDBTreeList1->currentItem();
+    QVERIFY(current);
+    QCOMPARE(current->text(Frame::colName), QStringLiteral("Пленка матовая 25 мкм"));
+    QVERIFY(current->parent()->isExpanded());
 }
 
 void TestMovWH::branchExportReadsBack()
