@@ -147,11 +147,11 @@ QVariantList movementsValues(qint64 warehouse, const QVariantList &dates)
 bool startsWithHistory(Database &db, qint64 warehouse, const QDateTime &from)
 {
     for (const char *column : {"id_warehouse", "id_warehouse_ext"}) {
-        const QVariant first =
-            db.scalar(QStringLiteral("SELECT MIN(date_local) FROM vesk_oper WHERE %1 = ?")
-                          .arg(QLatin1String(column)),
-                      {warehouse});
-        if (first.isValid() && !first.isNull() && first.toDateTime() < from)
+        const QList<QVariantList> first =
+            db.rows(QStringLiteral("SELECT MIN(date_local) FROM vesk_oper WHERE %1 = ?")
+                        .arg(QLatin1String(column)),
+                    {warehouse}, {T::DateTime});
+        if (!first.isEmpty() && !first[0][0].isNull() && first[0][0].toDateTime() < from)
             return false;
     }
     return true;
