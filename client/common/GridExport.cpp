@@ -343,7 +343,19 @@ GridSheet sheetOfTreeList(const VeskTreeList &tree, const QString &title,
         const QBrush fill = header->background(logical);
         if (fill.style() != Qt::NoBrush)
             column.headerColour = fill.color();
+        column.masked = tree.isColumnMasked(logical);
+        if (tree.footerVisible())
+            column.footerSum = tree.footerSum(logical);
         result.columns << column;
+    }
+    result.totalsRow = tree.footerVisible();
+    // Bands over the shown columns only; a band whose columns are all hidden is left out.
+    for (int b = 0; b < tree.bands().size(); ++b) {
+        const auto inBand = [&tree, b](int logical) { return tree.bandOfColumn(logical) == b; };
+        const int shown = int(std::count_if(sections.cbegin(), sections.cend(), inBand));
+        const TreeBand &band = tree.bands()[b];
+        if (shown > 0)
+            result.bands << sheet::GridBand{band.caption, shown, band.colour};
     }
     const auto nodes = nodesOf(tree, branch);
     result.rows.reserve(qsizetype(nodes.size()));
@@ -352,9 +364,12 @@ GridSheet sheetOfTreeList(const VeskTreeList &tree, const QString &title,
         const auto [node, depth] = nodes[i];
         GridRow row;
         row.level = depth;
-        for (const int logical : sections)
-            row.cells << GridCell{node->data(logical, Qt::DisplayRole), node->text(logical),
-                                  node->font(logical).bold()};
+        for (const int logical : sections) {
+            const QVariant value = tree.isColumnMasked(logical)
+                                       ? tree.nodeValue(node, logical)
+                                       : node->data(logical, Qt::DisplayRole);
+            row.cells << GridCell{value, node->text(logical), node->font(logical).bold()};
+        }
         result.rows << row;
     }
     for (int c = 0; c < result.columns.size(); ++c) {

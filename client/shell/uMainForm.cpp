@@ -10,6 +10,7 @@
 #include "RelinkView.h"
 #include "VeskEnt.h"
 #include "fRelinkView.h"
+#include "uMovWHVesk.h"
 #include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
@@ -127,6 +128,7 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
         later->setProperty(kNotBuiltNote, true);
     }
     setCommand(aImport, [] { ImportOperations(); });
+    setCommand(aWHState, [] { OpenMovWH(QVariant(), true); });
     aExit = makeAction("aExit", QStringLiteral("Выход"), true);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
 

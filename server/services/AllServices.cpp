@@ -7,6 +7,7 @@
 #include "DocumentServices.h"
 #include "GoodsServices.h"
 #include "OperationServices.h"
+#include "ReportServices.h"
 #include "ShellServices.h"
 
 namespace vesk::server {
@@ -21,6 +22,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerArchiveServices(registry);
     registerExchangeServices(registry);
     registerDocumentServices(registry);
+    registerReportServices(registry);
 }
 
 } // namespace vesk::server

@@ -2,6 +2,7 @@
 #include "uDM.h"
 #include "uMainForm.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!form.aOrdersList->isEnabled());
         QVERIFY(form.aExit->isEnabled());
         // Those of subsystems not in this version say so; a command given a handler does not.
-        for (QAction *later : {form.aOrdersList, form.aWHState}) {
+        for (QAction *later : {form.aOrdersList}) {
             QVERIFY(!later->isEnabled());
             QCOMPARE(later->toolTip(),
                      later->text() + ": раздел ещё не входит в эту версию программы");
@@ -170,6 +171,41 @@ private Q_SLOTS:
         QCOMPARE(form.mdiArea()->subWindowList().size(), 2);
         QCOMPARE(form.mdiArea()->activeSubWindow()->widget(), first);
         QVERIFY(form.mdiArea()->activeSubWindow()->isMaximized());
+    }
+
+    // "Состояние склада" opens a new window of its own each time, after right 2010; without
+    // the right nothing opens and the error box says why.
+    void warehouseStateOpensANewWindowEachTime_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("manager: two windows") << "manager" << 2;
+        QTest::newRow("clerk without the right: none") << "clerk" << 0;
+    }
+    void warehouseStateOpensANewWindowEachTime()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, windows);
+        TMainForm &form = logIn(user);
+        QVERIFY(form.aWHState->isEnabled());
+        ScriptedDialogs dialogs;
+        form.aWHState->trigger();
+        form.aWHState->trigger();
+        QList<QWidget *> opened;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == u"MovWH" && window->isVisible())
+                opened << window;
+        }
+        QCOMPARE(opened.size(), windows);
+        for (QWidget *window : opened) {
+            QCOMPARE(window->windowTitle().left(16), QStringLiteral("Состояние склада"));
+            QVERIFY(!window->parentWidget()); // its own button on the task bar
+            window->close();
+        }
+        QCOMPARE(dialogs.messages.size(), windows == 0 ? 2 : 0);
+        for (const auto &message : dialogs.messages)
+            QVERIFY(message.text.startsWith("У вас нет прав на операцию \"Состояние склада\""));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void closingQuestion_data()

@@ -38,15 +38,45 @@ Balance lockedBalance(Database &db, qint64 goods, qint64 warehouse)
             row[3].value<Decimal>(), row[4].value<Decimal>()};
 }
 
-void store(Database &db, qint64 goods, qint64 warehouse, const Balance &balance)
+// What a movement adds to the turnover of its balance.
+struct Turnover
+{
+    Decimal amountIn;
+    Decimal sumIn;
+    Decimal amountOut;
+    Decimal sumOut;
+};
+
+void store(Database &db, qint64 goods, qint64 warehouse, const Balance &balance,
+           const Turnover &turnover = {})
 {
     db.run(QStringLiteral("UPDATE stock_balance SET total_amount = ?, total_sum = ?, "
-                          "amount_rez = ?, sum_rez = ?, amount_send = ?, last_updated = ? "
+                          "amount_rez = ?, sum_rez = ?, amount_send = ?, last_updated = ?, "
+                          "amount_in = amount_in + ?, sum_in = sum_in + ?, "
+                          "amount_out = amount_out + ?, sum_out = sum_out + ? "
                           "WHERE id_goods = ? AND id_warehouse = ?"),
            {QVariant::fromValue(balance.amount), QVariant::fromValue(balance.sum),
             QVariant::fromValue(balance.amountRez), QVariant::fromValue(balance.sumRez),
-            QVariant::fromValue(balance.amountSend), QDateTime::currentDateTime(), goods,
+            QVariant::fromValue(balance.amountSend), QDateTime::currentDateTime(),
+            QVariant::fromValue(turnover.amountIn), QVariant::fromValue(turnover.sumIn),
+            QVariant::fromValue(turnover.amountOut), QVariant::fromValue(turnover.sumOut), goods,
             warehouse});
+}
+
+// A movement that brings goods (or, with no quantity, value) in raises what came in; one that
+// takes them out raises what went out. Taking back lowers the total the movement once raised.
+Turnover turnoverOf(Decimal quantity, Decimal value, bool takesBack)
+{
+    const bool positive = quantity.isZero() ? value > Decimal() : quantity > Decimal();
+    Turnover turnover;
+    if (positive != takesBack) {
+        turnover.amountIn = quantity;
+        turnover.sumIn = value;
+    } else {
+        turnover.amountOut = -quantity;
+        turnover.sumOut = -value;
+    }
+    return turnover;
 }
 
 // The value of quantity (base units) at the average cost of what the warehouse holds.
@@ -156,7 +186,8 @@ Decimal StockLedger::move(Database &db, const StockMovement &movement)
                               : movedValue(balance, quantity, movement.value);
     balance.amount += quantity;
     balance.sum += value;
-    store(db, movement.goods, movement.warehouse, balance);
+    store(db, movement.goods, movement.warehouse, balance,
+          turnoverOf(quantity, value, movement.takesBack));
     return value;
 }
 

@@ -23,12 +23,16 @@ struct StockMovement
     // The caller knows the goods item and the warehouse exist (an operation's checked line):
     // a movement in base units then costs two statements, the balance locked and written.
     bool known = false;
+    // Takes back an earlier movement (an edited or deleted line): it lowers the turnover that
+    // movement raised instead of adding to the opposite one.
+    bool takesBack = false;
 };
 
 // The stock balances of goods by warehouse (stock_balance), kept up to date by every
 // movement inside the caller's transaction. Quantities are converted to base units through
 // the goods item's measure factors. Nothing here reads operations: the balances are the
-// record, so a remainder costs one indexed row however long the history is.
+// record, so a remainder costs one indexed row however long the history is. Each balance also
+// keeps its turnover: the totals that came in and went out over its whole history.
 class StockLedger
 {
 public:

@@ -69,6 +69,14 @@ void applyLine(Database &db, const OperHeader &h, Decimal rate, WareLine &line)
         StockLedger::ship(db, movement(line.goods, *h.warehouse, quantity));
 }
 
+// The movement that takes back what an applied line moved.
+StockMovement takeBack(qint64 goods, qint64 warehouse, Decimal quantity, Decimal value)
+{
+    StockMovement back = movement(goods, warehouse, quantity, value);
+    back.takesBack = true;
+    return back;
+}
+
 void undoLine(Database &db, const OperHeader &h, Decimal rate, const WareLine &line)
 {
     const Decimal quantity = line.amountBase;
@@ -83,10 +91,10 @@ void undoLine(Database &db, const OperHeader &h, Decimal rate, const WareLine &l
     if (value < Decimal())
         value = -value;
     const int sign = h.typeIn ? 1 : -1;
-    StockLedger::move(db, movement(line.goods, *h.warehouse, sign < 0 ? quantity : -quantity,
+    StockLedger::move(db, takeBack(line.goods, *h.warehouse, sign < 0 ? quantity : -quantity,
                                    value));
     if (h.warehouseExt) {
-        StockLedger::move(db, movement(line.goods, *h.warehouseExt,
+        StockLedger::move(db, takeBack(line.goods, *h.warehouseExt,
                                        sign < 0 ? -quantity : quantity, value));
     }
     if (h.operExt)

@@ -21,7 +21,8 @@ void recountStock(Database &db)
 {
     using namespace operations;
     db.exec(QStringLiteral("UPDATE stock_balance SET total_amount = 0, total_sum = 0, "
-                           "amount_rez = 0, sum_rez = 0, amount_send = 0"));
+                           "amount_rez = 0, sum_rez = 0, amount_send = 0, amount_in = 0, "
+                           "sum_in = 0, amount_out = 0, sum_out = 0"));
     const QList<QVariantList> ids = db.rows(
         QStringLiteral("SELECT id_vesk_oper FROM vesk_oper WHERE deleted = 0 "
                        "AND oper_vid IN (1, 201) ORDER BY date_local, id_vesk_oper"),

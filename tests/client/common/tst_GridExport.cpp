@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 using namespace vesk;
 using test::ScriptedDialogs;
@@ -269,22 +270,41 @@ void TestGridExport::exportsPlainGridWithDisplayFormats()
 void TestGridExport::exportsTreeList_data()
 {
     QTest::addColumn<bool>("onlyBranch");
+    QTest::addColumn<bool>("banded");
     QTest::addColumn<QString>("rows");
 
     const QString fasteners = QStringLiteral("*Товар|*Кол-во/*#Крепёж|*#12.5/Болт|2.5/*Винт|");
-    QTest::newRow("the given node's branch") << true << fasteners;
-    QTest::newRow("whole tree") << false << fasteners + QStringLiteral("/*#Краска|*#3/Эмаль|1");
+    QTest::newRow("the given node's branch") << true << false << fasteners;
+    QTest::newRow("whole tree") << false << false
+                                << fasteners + QStringLiteral("/*#Краска|*#3/Эмаль|1");
+    // Bands over the titles, the masked column's numbers kept and the footer's sum of the top
+    // nodes under them.
+    QTest::newRow("bands, mask and footer")
+        << false << true
+        << QStringLiteral("Товары|Склад/*Товар|*Кол-во/*#Крепёж|*#12.5/Болт|2.5/*Винт|/"
+                          "*#Краска|*#3/Эмаль|1/*Итого|*15.5");
 }
 
 void TestGridExport::exportsTreeList()
 {
     QFETCH(bool, onlyBranch);
+    QFETCH(bool, banded);
     QFETCH(QString, rows);
     if (m_python.isEmpty())
         QSKIP("python3 with openpyxl is not installed");
 
     VeskTreeList tree;
     fillTree(tree);
+    if (banded) {
+        tree.setBands({{QStringLiteral("Товары"), 1, {}}, {QStringLiteral("Склад"), 1, {}}});
+        tree.setColumnMask(1, QStringLiteral("0.00"));
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+            tree.setNodeValue(*it, 1, (*it)->data(1, Qt::DisplayRole));
+        tree.setColumnFooterSum(1, true);
+        tree.setFooterVisible(true);
+        QCOMPARE(tree.footerText(1), QStringLiteral("15.50"));
+        QCOMPARE(tree.topLevelItem(0)->text(1), QStringLiteral("12.50"));
+    }
     ExportTreeListToExcel(&tree, QString(), tree.topLevelItem(0), onlyBranch);
     const QStringList files = published();
     QCOMPARE(files.size(), 1);

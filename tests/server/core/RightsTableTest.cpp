@@ -6,8 +6,9 @@
 // Demo data: business 1 "Север" and business 2 "Восток"; ppp holds his rights in business 1
 // only and sees the contractor group 2 and the account groups 2 and 3 there; clerk holds
 // every right but offsets, the stock state and the administration of shared catalogues;
-// "nobody" (added here) holds no right at all. Each row runs inside a transaction that is
-// rolled back, so every row starts from the demo data.
+// "nobody" (added here) holds no right at all; "stockman" (added here) only the stock state in
+// business 1. Each row runs inside a transaction that is rolled back, so every row starts from
+// the demo data.
 #include "AllServices.h"
 #include "BackendTestMain.h"
 #include "RemoteConnection.h"
@@ -124,6 +125,7 @@ QList<Row> table()
     const QDateTime yearStart(QDate(2026, 1, 1), QTime(0, 0));
     const QDateTime yearEnd(QDate(2026, 12, 31), QTime(23, 59, 59));
     const QString nobody = QStringLiteral("nobody");
+    const QString stockman = QStringLiteral("stockman");
     const QString guest; // not logged in
     const QVariantList bank{n, n, n, n, n, n, n};
     const auto reprArgs = [&](QVariantList head, QVariantList tail) { return head + tail; };
@@ -594,6 +596,23 @@ QList<Row> table()
         {ppp, method("DocMakeForOper", {9}), A, "operation of own business"},
         {ppp, method("DocMakeForOper", {17}), R, "operation of other business"},
         {nobody, method("DocMakeForOper", {9}), R, "no right"},
+        // The warehouse state report: right 2010 in the warehouse's business; the name of a
+        // warehouse only for a business the user sees.
+        {stockman, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), A,
+         "warehouse of own business"},
+        {stockman, open("dsMovGoods", {{"@ID_Warehouse", 4}, {"@ShowNull", true}}), R,
+         "warehouse of other business"},
+        {clerk, open("dsMovGoods", {{"@ID_Warehouse", 1}, {"@ShowNull", true}}), R,
+         "no stock state right"},
+        {nobody, open("dsMovGoods", {{"@ID_Warehouse", n}, {"@ShowNull", true}}), R,
+         "no right, no warehouse"},
+        {stockman, method("RP_WHStateDates_Get", {}), A, "stock state right"},
+        {clerk, method("RP_WHStateDates_Get", {}), R, "no stock state right"},
+        {guest, method("RP_WHStateDates_Get", {}), R, "before login"},
+        {stockman, method("GetWH", {1, n, n, n}), A, "warehouse of own business"},
+        {stockman, method("GetWH", {4, n, n, n}), R, "warehouse of other business"},
+        {ppp, method("GetWH", {4, n, n, n}), R, "restricted user, other business"},
+        {guest, method("GetWH", {1, n, n, n}), R, "before login"},
     };
 }
 
@@ -637,6 +656,16 @@ void RightsTableTest::initTestCase()
                                              QStringLiteral("Никто")},
                                             m_server->password().toUtf8() + '\n');
     QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+    // "stockman" holds only the stock state right, in business 1.
+    const auto stockman = m_server->runCommand({QStringLiteral("user"), QStringLiteral("add"),
+                                                QStringLiteral("stockman"), QStringLiteral("--fio"),
+                                                QStringLiteral("Кладовщик")},
+                                               m_server->password().toUtf8() + '\n');
+    QVERIFY2(stockman.exitCode == 0, qPrintable(stockman.err));
+    const auto granted = m_server->runCommand({QStringLiteral("grant"), QStringLiteral("stockman"),
+                                               QStringLiteral("2010"), QStringLiteral("--business"),
+                                               QStringLiteral("1")});
+    QVERIFY2(granted.exitCode == 0, qPrintable(granted.err));
 }
 
 void RightsTableTest::cleanupTestCase()
