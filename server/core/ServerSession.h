@@ -3,7 +3,9 @@
 #include "Database.h"
 #include "ServerConfig.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,11 @@ public:
     // user's rights or businesses. Answers the id; throws VeskError otherwise.
     qint64 requireOwnUser(qint64 claimedUserId) const;
 
+    // A value a service keeps for the rest of this session only (the id of the last row it
+    // created for this client); Null when nothing was kept under the key.
+    void remember(const QString &key, const QVariant &value) { m_memo.insert(key, value); }
+    QVariant recalled(const QString &key) const { return m_memo.value(key); }
+
 private:
     const ServerConfig &m_config; // not owned
     LoginThrottle &m_throttle;    // not owned
@@ -44,6 +51,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::optional<qint64> m_userId;
     QString m_login;
+    QHash<QString, QVariant> m_memo;
 };
 
 } // namespace vesk::server

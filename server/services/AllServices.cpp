@@ -2,6 +2,7 @@
 
 #include "ArchiveServices.h"
 #include "CatalogueServices.h"
+#include "CostServices.h"
 #include "ContractorServices.h"
 #include "GoodsServices.h"
 #include "OperationServices.h"
@@ -17,6 +18,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerContractorServices(registry);
     registerOperationServices(registry);
     registerArchiveServices(registry);
+    registerCostServices(registry);
 }
 
 } // namespace vesk::server
