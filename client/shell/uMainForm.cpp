@@ -9,6 +9,7 @@
 #include "RelinkView.h"
 #include "VeskEnt.h"
 #include "fRelinkView.h"
+#include "uInvList.h"
 #include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
@@ -112,6 +113,17 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
         later->setStatusTip(note);
         later->setProperty(kNotBuiltNote, true);
     }
+    setCommand(aOrdersList, [this] {
+        m_dm.RequireRight(1001, QVariant());
+        showUniqueChild(
+            QStringLiteral("InvList"),
+            [] {
+                auto window = std::make_unique<TInvList>();
+                window->Refresh();
+                return window.release();
+            },
+            true);
+    });
     aExit = makeAction("aExit", QStringLiteral("Выход"), true);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
 

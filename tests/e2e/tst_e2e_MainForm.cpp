@@ -99,10 +99,11 @@ private Q_SLOTS:
         QCOMPARE(visibleItems(form.mnuWindows),
                  (QStringList{"&Рядом", "&Каскадом", "&Упорядочить", "&Свернуть все"}));
         // Commands whose windows are not there yet are disabled, not missing.
-        QVERIFY(!form.aOrdersList->isEnabled());
+        QVERIFY(!form.aDocuments->isEnabled());
+        QVERIFY(form.aOrdersList->isEnabled());
         QVERIFY(form.aExit->isEnabled());
         // Those of subsystems not in this version say so; a command given a handler does not.
-        for (QAction *later : {form.aDocuments, form.aOrdersList, form.aWHState, form.aImport}) {
+        for (QAction *later : {form.aDocuments, form.aWHState, form.aImport}) {
             QVERIFY(!later->isEnabled());
             QCOMPARE(later->toolTip(),
                      later->text() + ": раздел ещё не входит в эту версию программы");
