@@ -13,6 +13,7 @@
 #include "VeskGridEh.h"
 #include "WaitCursor.h"
 #include "uDM.h"
+#include "uInvMain.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -266,9 +267,10 @@ void TInvList::updateActions()
 
 void TInvList::openOrder(int id, bool copy)
 {
-    if (!orderWindowOpener())
-        throw VeskError(QStringLiteral("Окно расчета себестоимости недоступно"));
-    orderWindowOpener()(this, id, copy);
+    if (orderWindowOpener())
+        orderWindowOpener()(this, id, copy);
+    else
+        TInvMain::Open(this, id, copy);
 }
 
 void TInvList::setVisa(const char *method, bool set, const QString &question)
