@@ -167,7 +167,6 @@ void TInvMain::build()
                 ? QVariant()
                 : QVariant(QString::number(VariantToFloat(planned) - VariantToFloat(val), 'f', 2)));
     });
-    cdsInvWare->addCalculatedField(QStringLiteral("Numb"), FieldType::Integer);
     cdsInvWare->addCalculatedField(QStringLiteral("FPP"), FieldType::Boolean);
     for (const char *name : {"SummOper2", "Delta", "PriceAvg", "PPPPrice", "PPPPricePlan"})
         cdsInvWare->addCalculatedField(QString::fromLatin1(name), FieldType::Float);
@@ -177,7 +176,6 @@ void TInvMain::build()
         const double amount = VariantToFloat(value(ds, "Amount"));
         const double sum = VariantToFloat(value(ds, "Summ"));
         const bool plate = !value(ds, "PLLid_Goods").isNull();
-        setField(ds, "Numb", ds.recNo());
         setField(ds, "FPP", plate);
         setField(ds, "SummOper2", planned);
         setField(ds, "Delta", planned - sum);
@@ -247,6 +245,7 @@ void TInvMain::build()
     auto *rawBar = new QHBoxLayout;
     cbSection = new QComboBox(rawPage);
     cbSection->setObjectName(QStringLiteral("cbSection"));
+    cbSection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     btnAddGoods = new QPushButton(QStringLiteral("Добавить товар"), rawPage);
     btnAddGoods->setObjectName(QStringLiteral("btnAddGoods"));
     btnRemoveGoods = new QPushButton(QStringLiteral("Убрать товар"), rawPage);
@@ -260,8 +259,8 @@ void TInvMain::build()
     gridRaw = new VeskGridEh(rawPage);
     gridRaw->setObjectName(QStringLiteral("gridRaw"));
     gridRaw->setDataSet(cdsInvWare,
-                        {column("Numb", "№№"), column("FPP", "ФПП", "", false),
-                         column("GName", "Наименование"), column("MSName", "План|Ед. изм"),
+                        {column("FPP", "ФПП", "", false), column("GName", "Наименование"),
+                         column("MSName", "План|Ед. изм"),
                          column("AmountPlan", "План|Кол-во", "#,##0.00", true, sum),
                          column("PricePlan", "План|Цена", "#,##0.00", false),
                          column("SummOper2", "План|Сумма", "#,##0.00", false, sum),
