@@ -11,6 +11,7 @@
 #include "VeskEnt.h"
 #include "fRelinkView.h"
 #include "uMovWHVesk.h"
+#include "uInvList.h"
 #include "frVeskEntFrame.h"
 #include "VeskApplication.h"
 #include "uDM.h"
@@ -129,6 +130,17 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     }
     setCommand(aImport, [] { ImportOperations(); });
     setCommand(aWHState, [] { OpenMovWH(QVariant(), true); });
+    setCommand(aOrdersList, [this] {
+        m_dm.RequireRight(1001, QVariant());
+        showUniqueChild(
+            QStringLiteral("InvList"),
+            [] {
+                auto window = std::make_unique<TInvList>();
+                window->Refresh();
+                return window.release();
+            },
+            true);
+    });
     aExit = makeAction("aExit", QStringLiteral("Выход"), true);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
 

@@ -4,7 +4,9 @@
 #include "ServerConfig.h"
 #include "ServerLog.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -40,6 +42,11 @@ public:
     // Writes a line about what this connection sent, unless it has used up its share of the log.
     void logRequestTrouble(const QString &line);
 
+    // A value a service keeps for the rest of this session only (the id of the last row it
+    // created for this client); Null when nothing was kept under the key.
+    void remember(const QString &key, const QVariant &value) { m_memo.insert(key, value); }
+    QVariant recalled(const QString &key) const { return m_memo.value(key); }
+
 private:
     const ServerConfig &m_config; // not owned
     LoginThrottle &m_throttle;    // not owned
@@ -49,6 +56,7 @@ private:
     std::optional<qint64> m_userId;
     QString m_login;
     LogBudget m_logBudget;
+    QHash<QString, QVariant> m_memo;
 };
 
 } // namespace vesk::server

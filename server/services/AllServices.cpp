@@ -2,6 +2,7 @@
 
 #include "ArchiveServices.h"
 #include "CatalogueServices.h"
+#include "CostServices.h"
 #include "ContractorServices.h"
 #include "ExchangeServices.h"
 #include "DocumentServices.h"
@@ -23,6 +24,7 @@ void registerAllServices(ServiceRegistry &registry)
     registerExchangeServices(registry);
     registerDocumentServices(registry);
     registerReportServices(registry);
+    registerCostServices(registry);
 }
 
 } // namespace vesk::server

@@ -99,17 +99,12 @@ private Q_SLOTS:
             (QStringList{"Создать", "Каталоги", "Архив", "Документы", "Переназначения", "Выход"}));
         QCOMPARE(visibleItems(form.mnuWindows),
                  (QStringList{"&Рядом", "&Каскадом", "&Упорядочить", "&Свернуть все"}));
-        // Commands whose windows are not there yet are disabled, not missing.
-        QVERIFY(!form.aOrdersList->isEnabled());
-        QVERIFY(form.aExit->isEnabled());
-        // Those of subsystems not in this version say so; a command given a handler does not.
-        for (QAction *later : {form.aOrdersList}) {
-            QVERIFY(!later->isEnabled());
-            QCOMPARE(later->toolTip(),
-                     later->text() + ": раздел ещё не входит в эту версию программы");
+        // Every command has its window: enabled, with its caption as its tool tip.
+        for (QAction *command :
+             {form.aDocuments, form.aOrdersList, form.aWHState, form.aImport, form.aExit}) {
+            QVERIFY(command->isEnabled());
+            QCOMPARE(command->toolTip(), command->text());
         }
-        QVERIFY(form.aImport->isEnabled());
-        QCOMPARE(form.aImport->toolTip(), form.aImport->text());
         QCOMPARE(form.aNewWH->toolTip(), QStringLiteral("Создать"));
         QCOMPARE(form.statusPanels.size(), 4);
         QCOMPARE(form.statusPanels[0]->width(), 270);

@@ -474,7 +474,8 @@ void ContractorServicesTest::lists_data()
         << "manager"
         << "dsCAgent" << QVariantMap{{"@id_business", -13}} << QList<int>{6}
         << QStringList(5, "ООО \"Север\"").join(u'\n') + u'\n' +
-               QStringList(3, "ТОО \"Восток\"").join(u'\n');
+               QStringList(3, "ТОО \"Восток\"").join(u'\n') + u'\n' +
+               QStringLiteral("Типография \"Оттиск\"");
     // His own business only, and there the representatives of the contractors he sees and
     // those without a contractor.
     QTest::newRow("representatives of every business, restricted user")

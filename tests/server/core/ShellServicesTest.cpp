@@ -282,9 +282,10 @@ void ShellServicesTest::businessesByFunction_data()
     QTest::addColumn<QString>("login");
     QTest::addColumn<int>("uid"); // -1: Null
     QTest::addColumn<QString>("expected");
-    QTest::newRow("manager, all") << "manager" << -1 << "1|ООО \"Север\"\n2|ТОО \"Восток\"";
+    QTest::newRow("manager, all") << "manager" << -1
+                                  << "1|ООО \"Север\"\n2|ТОО \"Восток\"\n24|Типография \"Оттиск\"";
     QTest::newRow("manager, stock state")
-        << "manager" << 2010 << "1|ООО \"Север\"\n2|ТОО \"Восток\"";
+        << "manager" << 2010 << "1|ООО \"Север\"\n2|ТОО \"Восток\"\n24|Типография \"Оттиск\"";
     QTest::newRow("clerk, offsets") << "clerk" << 4 << "";
     QTest::newRow("ppp, all") << "ppp" << -1 << "1|ООО \"Север\"";
     QTest::newRow("ppp, warehouse") << "ppp" << 1 << "1|ООО \"Север\"";

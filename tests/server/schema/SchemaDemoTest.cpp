@@ -493,7 +493,7 @@ const RefusedRow refusedRows[] = {
      "VALUES (1, 3, 'Бумага мелованная 115 г/м2', 2)"},
     {"ProductionSectionBeyondFour",
      "INSERT INTO inv_line (section_num, name) VALUES (5, 'Участок')",
-     "INSERT INTO inv_line (section_num, name) VALUES (4, 'Участок')"},
+     "UPDATE inv_line SET section_num = 4, name = 'Участок' WHERE section_num = 4"},
     {"DocumentOfAMissingOperation",
      "INSERT INTO doc_af (id_business, id_vesk_oper, doc_date_create) "
      "VALUES (1, 9999, {{DT:2026-12-01 10:00:00}})",

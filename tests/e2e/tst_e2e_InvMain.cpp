@@ -1,0 +1,228 @@
+// The cost window against a real server: an order opened with its times, raw lines and
+// preliminary cost; a new order and a copy saved (the copy's duplicate number refused with
+// nothing written), the visas, the checks before a save, and the saved-order message to the
+// orders list, which may have closed first.
+#include "ClientDataSet.h"
+#include "ServerConnection.h"
+#include "ShellFixture.h"
+#include "VeskGridEh.h"
+#include "uInvList.h"
+#include "uInvMain.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace vesk;
+using vesk::test::LoggedInSession;
+using vesk::test::ScriptedDialogs;
+
+namespace {
+
+QString column(ClientDataSet &dataSet, const char *field)
+{
+    QStringList values;
+    const int index = dataSet.fieldByName(QString::fromLatin1(field))->index();
+    for (int row = 0; row < dataSet.recordCount(); ++row) {
+        const QVariant value = dataSet.valueAt(row, index);
+        values.append(value.isNull() ? QStringLiteral("-") : value.toString());
+    }
+    return values.join(u' ');
+}
+
+// The orders of December as "number:plan visa:actual visa" (+ or -).
+QString orders(TDM &dm)
+{
+    ClientDataSet list;
+    list.setConnection(&dm.connection());
+    list.setProviderName(QStringLiteral("dsPrjList"));
+    list.addParam(QStringLiteral("@RETURN_VALUE"), FieldType::Integer);
+    list.addParam(QStringLiteral("@DateFrom"), FieldType::DateTime,
+                  QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    list.addParam(QStringLiteral("@DateTo"), FieldType::DateTime,
+                  QDateTime(QDate(2027, 12, 31), QTime(0, 0)));
+    list.open();
+    QStringList rows;
+    for (list.first(); !list.eof(); list.next()) {
+        const auto mark = [&list](const char *field) {
+            return list.fieldByName(QString::fromLatin1(field))->isNull() ? QStringLiteral("-")
+                                                                          : QStringLiteral("+");
+        };
+        rows.append(QString::number(list.fieldByName(QStringLiteral("PrjNum"))->asInteger()) +
+                    u':' + mark("CheckDate") + mark("CheckDateFact"));
+    }
+    rows.sort();
+    return rows.join(u' ');
+}
+
+const QString DemoOrders = QStringLiteral("501:-- 502:+- 503:++ 504:++");
+
+} // namespace
+
+class TestInvMain : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_session.start(), qPrintable(m_session.failure())); }
+
+    void openedOrder()
+    {
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, false);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Заказ"));
+        QCOMPARE(window->edPrjNum->text(), QStringLiteral("501"));
+        QCOMPARE(window->edAmount1->text(), QStringLiteral("50000.00"));
+        QCOMPARE(column(*window->cdsTime, "ValHM"),
+                 QStringLiteral("02:30 01:00 01:30 06:00 03:00 04:00"));
+        QCOMPARE(column(*window->cdsTime, "Diff"),
+                 QStringLiteral("-0.50 0.00 -0.50 -0.50 0.00 -0.50"));
+        // The glue was taken without a plan: no average price where nothing is planned.
+        QCOMPARE(column(*window->cdsInvWare, "GName").count(u' ') >= 7, true);
+        QCOMPARE(column(*window->cdsInvWare, "Amount"),
+                 QStringLiteral("4 2.5 1240 6.5 3.8 1180 42 4"));
+        QCOMPARE(column(*window->cdsInvWare, "FPP"),
+                 QStringLiteral("true true false false false false false false"));
+        // The plate section's statistical cost: the plate materials taken (10600 + 775).
+        QCOMPARE(window->actual.First().StatCost.toDouble(), 11375.0);
+        window->pages->setCurrentIndex(2);
+        QCOMPARE(window->gridPre->verticalHeaderItem(7)->text(),
+                 QStringLiteral("Итого стоимость выполнения заказа"));
+        QVERIFY(!window->gridPre->item(8, 4)->text().isEmpty());
+        window->close();
+        QTRY_VERIFY(!window);
+    }
+
+    void newOrderSavedAndListMovedToIt()
+    {
+        TInvList list;
+        list.edDateFrom->setDate(QDate::currentDate().addDays(-1));
+        list.edDateTo->setDate(QDate::currentDate());
+        list.Refresh();
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(&list, -1, false);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Новый заказ"));
+        // Nothing is sent before the checks pass.
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList{"Не введен номер заказа"});
+        QCOMPARE(dialogs.messages.value(0).caption, QStringLiteral("Не введены данные"));
+        QTest::keyClicks(window->edPrjNum, "701");
+        window->edName->setText(QStringLiteral("Этикетка новая"));
+        QTest::keyClicks(window->edAmount1, "1000");
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QTRY_VERIFY(!window);
+        QCOMPARE(list.cdsPrjList->fieldByName(QStringLiteral("PrjNum"))->asInteger(), 701);
+        QCOMPARE(orders(m_session.dm()), DemoOrders + QStringLiteral(" 701:--"));
+        deleteOrder(list);
+    }
+
+    void copyWithTheSameNumberRefused()
+    {
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, true);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Новый заказ"));
+        // The copy keeps the planned lines and times, not the actuals.
+        QCOMPARE(column(*window->cdsInvWare, "Amount"), QStringLiteral("- - - - - - -"));
+        QCOMPARE(column(*window->cdsTime, "Val"), QStringLiteral("- - - - - -"));
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        QCOMPARE(dialogs.texts().value(0),
+                 QStringLiteral("Заказ не сохранен: Заказ с номером 501 уже есть"));
+        QVERIFY(window);
+        QCOMPARE(orders(m_session.dm()), DemoOrders);
+        window->edPrjNum->setText(QStringLiteral("702"));
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QCOMPARE(orders(m_session.dm()), DemoOrders + QStringLiteral(" 702:--"));
+        TInvList list;
+        list.edDateFrom->setDate(QDate(2026, 12, 1));
+        list.Refresh();
+        QVERIFY(list.cdsPrjList->locate(QStringLiteral("PrjNum"), 702));
+        QPointer<TInvMain> copy = TInvMain::Open(
+            nullptr, int(list.cdsPrjList->fieldByName("id_Project")->asInteger()), false);
+        QCOMPARE(column(*copy->cdsInvWare, "AmountPlan"), QStringLiteral("4 2 1200 6 4 1150 40"));
+        copy->close();
+        deleteOrder(list);
+    }
+
+    void visasFromTheWindow()
+    {
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, -1, false);
+        QTest::keyClicks(window->edPrjNum, "703");
+        window->edName->setText(QStringLiteral("С визами"));
+        QTest::keyClicks(window->edAmount1, "10");
+        window->aVisaPlan->trigger();
+        QTRY_VERIFY(!window);
+        QCOMPARE(orders(m_session.dm()), DemoOrders + QStringLiteral(" 703:+-"));
+        TInvList list;
+        list.edDateFrom->setDate(QDate(2026, 12, 1));
+        list.Refresh();
+        QVERIFY(list.cdsPrjList->locate(QStringLiteral("PrjNum"), 703));
+        const int id = int(list.cdsPrjList->fieldByName("id_Project")->asInteger());
+        window = TInvMain::Open(&list, id, false);
+        QVERIFY(!window->aVisaPlan->isEnabled());
+        // The plan values stay once the plan has its visa.
+        QVERIFY(window->cdsTime->fieldByName("ValPlan")->isReadOnly());
+        window->aVisaFact->trigger();
+        QTRY_VERIFY(!window);
+        QCOMPARE(orders(m_session.dm()), DemoOrders + QStringLiteral(" 703:++"));
+        // A closed list is not told.
+        QPointer<TInvList> opener = new TInvList;
+        window = TInvMain::Open(opener, id, false);
+        delete opener;
+        window->btnOk->click();
+        QTRY_VERIFY(!window);
+        QVariantList args{id, QVariant()};
+        m_session.dm().connection().call(QStringLiteral("Inv_ProjectSetCheckDateFact"), args);
+        list.Refresh();
+        deleteOrder(list);
+    }
+
+    void actualVisaAsksForMissingPrices()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answers = {QMessageBox::Yes};
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 2, false);
+        window->edAmount1->setText(QStringLiteral("20000"));
+        // Order 502 plans 3 kg of ink at 1150: give one line a plan without a price.
+        window->cdsInvWare->fieldByName("AmountPlan")->setReadOnly(false);
+        window->cdsInvWare->fieldByName("PricePlan")->setReadOnly(false);
+        window->cdsInvWare->first();
+        window->cdsInvWare->edit();
+        window->cdsInvWare->fieldByName("PricePlan")->setValue(0.0);
+        window->cdsInvWare->post();
+        window->aVisaFact->trigger();
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"Не введена плановая цена. \nХотите исправить цену???"});
+        QVERIFY(window);
+        QCOMPARE(orders(m_session.dm()), DemoOrders);
+        window->close();
+    }
+
+    void deletedOrderNotOpened()
+    {
+        ScriptedDialogs dialogs;
+        QVERIFY(!TInvMain::Open(nullptr, 999, false));
+        QCOMPARE(dialogs.texts(), QStringList{"Заказ не найден: он удален другим пользователем"});
+    }
+
+private:
+    void deleteOrder(TInvList &list)
+    {
+        QVariantList args{int(list.cdsPrjList->fieldByName("id_Project")->asInteger())};
+        m_session.dm().connection().call(QStringLiteral("Inv_ProjectDel"), args);
+        QCOMPARE(orders(m_session.dm()), DemoOrders);
+    }
+
+    LoggedInSession m_session;
+};
+
+QTEST_MAIN(TestInvMain)
+
+#include "tst_e2e_InvMain.moc"
