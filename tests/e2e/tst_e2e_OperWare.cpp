@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     // A new warehouse operation in the editor with the header chosen, for each case to work on.
     void init()
     {
+        // Every commit lands in the grid's own open editor.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
         m_dialog = std::make_unique<TWareOperVesk>();
         m_dialog->Init(-1, {});
         m_frame = static_cast<TfOperVeskWare *>(m_dialog->frame());
