@@ -619,6 +619,8 @@ QStringList TfOperVeskWare::negativeRemainders() const
     QList<qint64> order;
     QHash<qint64, double> taken;
     QHash<qint64, QString> names;
+    QHash<qint64, QString> baseMeasures; // short names, from lines in the base measure
+    const int measureField = m_lines->fieldByName(QStringLiteral("MeasureName"))->index();
     for (int row = 0; row < m_lines->recordCount(); ++row) {
         const qint64 goods = m_lines->valueAt(row, goodsField).toLongLong();
         const QVariant factor = m_lines->valueAt(row, factorField);
@@ -627,10 +629,15 @@ QStringList TfOperVeskWare::negativeRemainders() const
         taken[goods] += VariantToFloat(m_lines->valueAt(row, amountField))
             * (isNullValue(factor) ? 1.0 : factor.toDouble());
         names.insert(goods, m_lines->valueAt(row, nameField).toString());
+        if ((isNullValue(factor) || factor.toDouble() == 1.0) && !baseMeasures.contains(goods))
+            baseMeasures.insert(goods, m_lines->valueAt(row, measureField).toString());
     }
     // An edited operation gives back what it took from the same warehouse before.
     const bool givesBack = m_id != -1 && !isNullValue(m_storedWarehouse)
         && m_storedWarehouse.toLongLong() == warehouse.toLongLong();
+    // The same goods out of the same warehouse: the user has heard it already.
+    if (givesBack && m_lines->changeCount() == 0)
+        return {};
     QStringList paragraphs;
     for (const qint64 goods : order) {
         ClientDataSet remainders;
@@ -639,9 +646,10 @@ QStringList TfOperVeskWare::negativeRemainders() const
         remainders.addParam(QStringLiteral("@id_Goods"), FieldType::Integer, goods);
         remainders.open();
         double held = givesBack ? m_storedTaken.value(goods) : 0.0;
-        QString measure;
+        QString measure = baseMeasures.value(goods);
         for (remainders.first(); !remainders.eof(); remainders.next()) {
-            measure = remainders.fieldByName(QStringLiteral("MeasureName"))->asString();
+            if (measure.isEmpty())
+                measure = remainders.fieldByName(QStringLiteral("MeasureName"))->asString();
             if (remainders.fieldByName(QStringLiteral("ID_Warehouse"))->asInteger()
                 == warehouse.toLongLong())
                 held += remainders.fieldByName(QStringLiteral("TotalAmount"))->asFloat();
