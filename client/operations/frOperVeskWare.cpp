@@ -301,6 +301,10 @@ void TfOperVeskWare::ChooseOwnObject()
 
 void TfOperVeskWare::ChooseForeignObject()
 {
+    // The foreign object is one of the own object's business: without it there is none.
+    if (!OwnObjectChosen())
+        return (void)Fail(btnSrc, QStringLiteral("Не введен склад"),
+                          QStringLiteral("Сначала выберите склад"));
     TSelectedObj selected;
     selected.BsnId = FieldValue("id_business");
     const QList<QPair<const char *, quint8>> preselect{{"id_Repr", KindRepresentatives},

@@ -350,7 +350,14 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     if (!m_placementRestored) {
         m_placementRestored = true;
-        runGuarded([this] { RestoreFormPlacement(this, RegistryKey::root() + kFormName); });
+        runGuarded([this] {
+            const QString key = RegistryKey::root() + kFormName;
+            // The first run fills the screen; from then on the user's own placement wins.
+            if (!RegistryKey::open(key, false))
+                setWindowState(windowState() | Qt::WindowMaximized);
+            else
+                RestoreFormPlacement(this, key);
+        });
     }
     QMainWindow::showEvent(event);
 }
