@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::newRow("number") << "number" << "125" << "125";
         QTest::newRow("number with a fraction") << "number" << "2.5" << "2.5";
-        QTest::newRow("text") << "text" << "Склад" << "Склад";
+        QTest::newRow("text") << "text" << "Sklad 7" << "Sklad 7";
     }
     void typedKeysReachTheEditor()
     {
