@@ -312,14 +312,20 @@ void TfArcVesk::createActions()
     make(aExportAll, "aExportAll", "Экспортировать все", [] {});
     make(aExportSelected, "aExportSelected", "Экспортировать выделенное", [] {});
     make(aImport, "aImport", "Импорт", [] {});
-    for (QAction *action : {aExportAll, aExportSelected, aImport})
+    for (QAction *action : {aExportAll, aExportSelected, aImport}) {
         action->setEnabled(false);
+        const QString note =
+            action->text() + QStringLiteral(": раздел ещё не входит в эту версию программы");
+        action->setToolTip(note);
+        action->setStatusTip(note);
+    }
 
     // A refused right hides the creation action.
     if (DM) {
         aNewWH->setVisible(DM->CheckRight(1, QVariant()));
         aNewFin->setVisible(DM->CheckRight(2, QVariant()));
         aNewZac->setVisible(DM->CheckRight(4, QVariant()));
+        aNewCorOffset->setVisible(aNewZac->isVisible());
     }
 }
 
@@ -342,6 +348,7 @@ void TfArcVesk::createLayout()
         button->setText(QString::fromUtf8(caption));
         button->setPopupMode(QToolButton::InstantPopup);
         button->setMenu(menu);
+        menu->setToolTipsVisible(true);
         toolBar->addWidget(button);
         return menu;
     };
@@ -384,6 +391,7 @@ void TfArcVesk::createLayout()
         action->setChecked(true);
         filterItems << action;
     }
+    KeepMenuOpenOnToggle(pmOperFilter);
     pmViza = new QMenu(this);
     pmViza->setObjectName(QStringLiteral("pmViza"));
     auto *visaGroup = new QActionGroup(pmViza);

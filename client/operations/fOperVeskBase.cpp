@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
 #include "RegistryKey.h"
+#include "ServerConnection.h"
 #include "DataSetTools.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"

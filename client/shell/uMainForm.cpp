@@ -297,6 +297,7 @@ void TMainForm::createToolBar()
     createMenu->addAction(aNewEmpty);
     createMenu->addSeparator();
     createMenu->addAction(aImport);
+    createMenu->setToolTipsVisible(true); // the commands not in this version say so
 
     tbCreate = new QToolButton(bar);
     tbCreate->setObjectName(QStringLiteral("tbCreate"));
