@@ -128,14 +128,6 @@ private Q_SLOTS:
         return m_frame->cdsVeskWare()->fieldByName(QString::fromLatin1(field))->value();
     }
 
-    // The dialog as the user has it: shown, active, the keyboard in it.
-    void showDialog()
-    {
-        m_dialog->show();
-        QApplication::setActiveWindow(m_dialog.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
-    }
-
     // The footer is repainted with the new sums after every committed cell and every added
     // or removed line, not only when the operation is opened again.
     void footerFollowsEveryChange()
@@ -260,6 +252,33 @@ private Q_SLOTS:
         for (const auto &message : std::as_const(m_dialogs->messages))
             QVERIFY2(message.caption != QStringLiteral("Отрицательный остаток"),
                      qPrintable(message.text));
+    }
+
+    // Values stored in slots the business does not name are in no editor; a save that did
+    // not touch them keeps them.
+    void unnamedExtraSlotsSurviveASave()
+    {
+        auto db = QSqlDatabase::database(QStringLiteral("demo"));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM oper_ext_data WHERE id_vesk_oper = 7")));
+        QVERIFY(query.exec(QStringLiteral(
+            "INSERT INTO oper_ext_data (id_oper_ext_data, id_vesk_oper, dig5, str15, str1) "
+            "VALUES (900, 7, 50000, 'хранится', 'Проект А')")));
+        m_dialogs->dialogScripts << [](QDialog &dialog) {
+            wareFrame(dialog)->edContract->setText(QStringLiteral("Договор 8"));
+            static_cast<TOperVeskDialog &>(dialog).okButton()->click();
+            return dialog.result();
+        };
+        m_dialogs->answers = {QMessageBox::Yes}; // the change list
+        int id = demo::OpenWare;
+        QVERIFY2(EditWareOperation(id, false, false, false, false, false),
+                 qPrintable(m_dialogs->texts().join('|')));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT dig5, str15, str1 FROM oper_ext_data WHERE id_vesk_oper = 7")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toLongLong(), 50000); // 5, four decimals
+        QCOMPARE(query.value(1).toString(), QStringLiteral("хранится"));
+        QCOMPARE(query.value(2).toString(), QStringLiteral("Проект А")); // named: as sent
     }
 
     void measureChange_data()
@@ -473,6 +492,14 @@ private Q_SLOTS:
     }
 
 private:
+    // The dialog as the user has it: shown, active, the keyboard in it.
+    void showDialog()
+    {
+        m_dialog->show();
+        QApplication::setActiveWindow(m_dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    }
+
     LoggedInSession m_session;
     std::unique_ptr<TWareOperVesk> m_dialog;
     TfOperVeskWare *m_frame = nullptr;
