@@ -535,7 +535,7 @@ void TfOperVeskWare::setColumns()
     for (const int column : {ColName, ColMeasure})
         columns[column].readOnly = true;
     m_grid->dataModel()->setColumns(columns);
-    const int widths[] = {30, 330, 80, 60, 90, 100, 90};
+    const int widths[] = {30, 280, 80, 60, 90, 100, 90};
     for (int column = 0; column < int(std::size(widths)); ++column)
         m_grid->setColumnWidth(column, widths[column]);
     updateFooters();
@@ -733,7 +733,7 @@ TWareOperVesk::TWareOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskWare, QStringLiteral("WareOperVesk"),
                       QStringLiteral("Складская операция"), parent)
 {
-    resize(760, 700);
+    resize(900, 700);
 }
 
 } // namespace vesk
