@@ -25,7 +25,9 @@
 #include "uDM.h"
 
 #include <QActionGroup>
+#include <QColor>
 #include <QDateEdit>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -325,6 +327,7 @@ void TfArcVesk::createActions()
         aNewWH->setVisible(DM->CheckRight(1, QVariant()));
         aNewFin->setVisible(DM->CheckRight(2, QVariant()));
         aNewZac->setVisible(DM->CheckRight(4, QVariant()));
+        aNewCorOffset->setVisible(aNewZac->isVisible());
     }
 }
 
@@ -347,6 +350,7 @@ void TfArcVesk::createLayout()
         button->setText(QString::fromUtf8(caption));
         button->setPopupMode(QToolButton::InstantPopup);
         button->setMenu(menu);
+        menu->setToolTipsVisible(true);
         toolBar->addWidget(button);
         return menu;
     };
@@ -389,6 +393,7 @@ void TfArcVesk::createLayout()
         action->setChecked(true);
         filterItems << action;
     }
+    KeepMenuOpenOnToggle(pmOperFilter);
     pmViza = new QMenu(this);
     pmViza->setObjectName(QStringLiteral("pmViza"));
     auto *visaGroup = new QActionGroup(pmViza);
@@ -448,6 +453,7 @@ void TfArcVesk::setupGrid()
     RxDBGrid1->setDataSet(cdsVeskList, archiveColumns());
     RxDBGrid1->setKeyFieldName(QStringLiteral("id_Vesk_Oper"));
     RxDBGrid1->setFooterVisible(true);
+    RxDBGrid1->setFooterEmphasis(QColor(Qt::yellow), true);
     RxDBGrid1->setRangeSelect(true);
     RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RxDBGrid1->setItemDelegate(new UnsentRowsDelegate(cdsVeskList, RxDBGrid1));
@@ -637,6 +643,8 @@ void TfArcVesk::Refresh(int operationId)
         throw;
     }
     cdsVeskList->enableControls();
+    // The row the user is after stands in the middle of the grid, not half under its edge.
+    RxDBGrid1->scrollTo(RxDBGrid1->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 int TfArcVesk::currentId() const
@@ -705,9 +713,21 @@ void TfArcVesk::deleteOperation()
     if (id < 0 || !Dialogs::question(this, QStringLiteral("Подтвердите удаление"),
                                      QStringLiteral("Удалить операцию?")))
         return;
+    // The cursor goes on to the next operation, or the previous one at the end of the list.
+    const int key = cdsVeskList->fieldByName(QStringLiteral("id_Vesk_Oper"))->index();
+    const int here = cdsVeskList->recNo() - 1;
+    int neighbour = -1;
+    for (int row = here + 1; row < cdsVeskList->recordCount() && neighbour < 0; ++row) {
+        if (cdsVeskList->valueAt(row, key).toInt() != id)
+            neighbour = cdsVeskList->valueAt(row, key).toInt();
+    }
+    for (int row = here - 1; row >= 0 && neighbour < 0; --row) {
+        if (cdsVeskList->valueAt(row, key).toInt() != id)
+            neighbour = cdsVeskList->valueAt(row, key).toInt();
+    }
     QVariantList args{id};
     if (DM->connection().call(QStringLiteral("Vesk_OP_DEL"), args).toInt() == 1) {
-        Refresh(-1);
+        Refresh(neighbour);
         return;
     }
     Dialogs::message(this, QMessageBox::Question,
@@ -801,8 +821,14 @@ void TfArcVesk::settings()
 
 void TfArcVesk::loadReport()
 {
+#ifdef Q_OS_WIN
+    const QString start = QStringLiteral("c:\\");
+#else
+    // A drive root means nothing here: the user's documents are where reports are put.
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#endif
     const QString path = Dialogs::openFileName(
-        this, QStringLiteral("Загрузить отчет"), QStringLiteral("c:\\"),
+        this, QStringLiteral("Загрузить отчет"), start,
         QStringLiteral("Файлы отчета системы учета (*.adr);;Все файлы (*.*)"));
     // The list is refreshed afterwards, also when the dialog was cancelled or the load failed.
     struct RefreshAfter

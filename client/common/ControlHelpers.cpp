@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAction>
+#include <QMouseEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -120,6 +123,41 @@ void RunOnEnter(QComboBox *combo, std::function<void()> action)
     // Whoever gives the edit the focus itself (a test, an input method) reaches it there.
     if (QLineEdit *edit = combo->lineEdit())
         edit->installEventFilter(filter);
+}
+
+namespace {
+
+class MenuToggleKeeper : public QObject
+{
+public:
+    explicit MenuToggleKeeper(QMenu *menu) : QObject(menu) { menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = static_cast<QMenu *>(watched);
+        QAction *action = nullptr;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                action = menu->actionAt(mouse->position().toPoint());
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                action = menu->activeAction();
+        }
+        if (!action || !action->isCheckable() || !action->isEnabled())
+            return false;
+        action->trigger(); // the menu's triggered signal follows, as for a closing click
+        return true;
+    }
+};
+
+} // namespace
+
+void KeepMenuOpenOnToggle(QMenu *menu)
+{
+    new MenuToggleKeeper(menu);
 }
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QMenu;
 class QObject;
 class QString;
 class QWidget;
@@ -34,5 +35,7 @@ void RunOnEnter(QComboBox *combo, std::function<void()> action);
 
 // Places the text on the clipboard; nothing for an empty text.
 void CopyTextToClipboard(const QString &text);
+// A menu of check items stays open while the user ticks them one after another.
+void KeepMenuOpenOnToggle(QMenu *menu);
 
 } // namespace vesk

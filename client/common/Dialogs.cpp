@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace vesk {
 
@@ -27,6 +30,7 @@ QMessageBox::StandardButton DialogHandler::message(QWidget *parent, QMessageBox:
     QMessageBox box(icon, caption, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    Dialogs::fitCaption(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -38,18 +42,36 @@ int DialogHandler::execDialog(QDialog &dialog)
 QString DialogHandler::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                     const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    // Qt's own dialog speaks the loaded Russian translation; a desktop's may not.
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 QString DialogHandler::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                     const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 void DialogHandler::beep()
 {
     QApplication::beep();
+}
+
+void Dialogs::fitCaption(QMessageBox &box)
+{
+    // The title bar holds the caption beside the window's icon and its buttons; the box itself
+    // only sizes to its text, so a long caption on a short question was cut.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle());
+    constexpr int TitleBarExtras = 140; // icon, close button and margins of a title bar
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(captionWidth + TitleBarExtras, 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 DialogHandler *Dialogs::setHandler(DialogHandler *handler)

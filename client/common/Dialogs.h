@@ -36,6 +36,8 @@ public:
     // the caller keeps ownership of the handler it installs.
     static DialogHandler *setHandler(DialogHandler *handler);
     static DialogHandler &handler();
+    // Widens a message box so that the window manager can show its whole caption.
+    static void fitCaption(QMessageBox &box);
 
     static QMessageBox::StandardButton
     message(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,

@@ -53,6 +53,13 @@ void InputBoxBase::setEditor(QWidget *editor)
     m_label->setBuddy(editor);
 }
 
+void InputBoxBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_editor)
+        m_editor->setFocus(Qt::OtherFocusReason);
+}
+
 void InputBoxBase::accept()
 {
     if (check())

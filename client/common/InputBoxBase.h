@@ -22,6 +22,8 @@ public:
     void accept() override;
 
 protected:
+    // The editor has the keyboard as soon as the box opens.
+    void showEvent(QShowEvent *event) override;
     // Places the editor after the label; called once by the concrete box.
     void setEditor(QWidget *editor);
     // True when the value may be taken.

@@ -29,10 +29,16 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (m_grid->m_footerColor.isValid())
+            painter.fillRect(rect(), m_grid->m_footerColor);
         const QHeaderView *header = m_grid->horizontalHeader();
         const DataSetModel *model = m_grid->dataModel();
         if (!model)
             return;
+        QFont plain = font();
+        plain.setBold(m_grid->m_footerBold);
+        QFont bold = font();
+        bold.setBold(true);
         painter.setPen(palette().color(QPalette::Mid));
         for (int visual = 0; visual < header->count(); ++visual) {
             const int column = header->logicalIndex(visual);
@@ -45,6 +51,7 @@ protected:
             const QVariant align = model->data(model->index(0, column), Qt::TextAlignmentRole);
             const int flags = align.isValid() ? align.toInt() : int(Qt::AlignRight);
             painter.setPen(palette().color(QPalette::ButtonText));
+            painter.setFont(model->column(column).footerBold ? bold : plain);
             painter.drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignVCenter | (flags & 0x0f),
                              model->footerText(column));
         }
@@ -100,10 +107,23 @@ void VeskGridEh::setFooterVisible(bool visible)
 {
     m_footerVisible = visible;
     m_footer->setVisible(visible);
-    if (dataModel())
-        connect(dataModel(), &DataSetModel::footersChanged, m_footer, qOverload<>(&QWidget::update),
-                Qt::UniqueConnection);
     updateGeometries();
+}
+
+void VeskGridEh::setFooterEmphasis(const QColor &background, bool bold)
+{
+    m_footerColor = background;
+    m_footerBold = bold;
+    m_footer->update();
+}
+
+void VeskGridEh::setModel(QAbstractItemModel *model)
+{
+    VeskGrid::setModel(model);
+    // The footer follows its model whenever the grid gets one, shown or not yet.
+    if (auto *data = qobject_cast<DataSetModel *>(model))
+        connect(data, &DataSetModel::footersChanged, m_footer, qOverload<>(&QWidget::update),
+                Qt::UniqueConnection);
 }
 
 QString VeskGridEh::footerText(int column) const

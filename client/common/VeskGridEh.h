@@ -2,6 +2,7 @@
 
 #include "VeskGrid.h"
 
+#include <QColor>
 #include <QHash>
 #include <optional>
 
@@ -24,6 +25,12 @@ public:
 
     void setFooterVisible(bool visible);
     bool footerVisible() const { return m_footerVisible; }
+    // The footer's background (invalid: the style's) and whether all its cells are bold; a
+    // column's own bold footer comes from its model column.
+    void setFooterEmphasis(const QColor &background, bool bold);
+    QColor footerColor() const { return m_footerColor; }
+    bool footerBold() const { return m_footerBold; }
+    void setModel(QAbstractItemModel *model) override;
     // The footer text of a column as shown.
     QString footerText(int column) const;
 
@@ -87,6 +94,8 @@ private:
     Footer *m_footer = nullptr;         // child
     QTableView *m_frozenView = nullptr; // child; exists while columns are frozen
     bool m_footerVisible = false;
+    QColor m_footerColor;
+    bool m_footerBold = false;
     int m_frozenCols = 0;
     bool m_placing = false;
     bool m_rangeSelect = false;

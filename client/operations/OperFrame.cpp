@@ -29,15 +29,14 @@ bool TfOperFrame::ConfirmChanges()
 {
     if (!ValidateOperation())
         return false;
-    if (m_id == -1)
-        return true;
-    const QStringList changes = ChangeList();
-    if (changes.isEmpty())
-        return true;
-    return Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
-                             QStringLiteral("Были изменены следующие данные:\n")
-                                 + changes.join(QLatin1Char('\n')),
-                             QMessageBox::Question, QMessageBox::Yes);
+    const QStringList changes = m_id == -1 ? QStringList() : ChangeList();
+    if (!changes.isEmpty()
+        && !Dialogs::question(this, QStringLiteral("Подтвердите изменения"),
+                              QStringLiteral("Были изменены следующие данные:\n")
+                                  + changes.join(QLatin1Char('\n')),
+                              QMessageBox::Question, QMessageBox::Yes))
+        return false;
+    return ConfirmConsequences();
 }
 
 QString TfOperFrame::Title() const

@@ -76,6 +76,8 @@ protected:
     virtual QStringList ChangeList() = 0;
     // Changes of rows that belong to the operation (extra values, goods lines).
     virtual bool DetailChanges() const { return false; }
+    // The last question before a save of checked input (false: the user changed his mind).
+    virtual bool ConfirmConsequences() { return true; }
 
     // Shows a failed check (caption "Введены не все данные", error icon), focuses the
     // widget and returns false.

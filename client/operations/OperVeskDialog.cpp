@@ -53,9 +53,7 @@ bool TOperVeskDialog::Save()
 {
     if (m_frame->readOnly())
         return false;
-    const bool saved = m_frame->SaveOperation();
-    m_saved = m_saved || saved;
-    return saved;
+    return m_frame->SaveOperation();
 }
 
 bool TOperVeskDialog::confirmAndSave()

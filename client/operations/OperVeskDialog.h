@@ -29,8 +29,6 @@ public:
     // Saves through the frame; true when saved or when nothing changed.
     bool Save();
     int CurrentId() const { return m_frame->CurrentId(); }
-    // Whether the operation was saved while the dialog was open.
-    bool Saved() const { return m_saved; }
 
     TfOperFrame *frame() const { return m_frame; }
     QPushButton *okButton() const { return m_ok; }
@@ -49,7 +47,6 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_visa = nullptr;
     QPushButton *m_cancel = nullptr;
-    bool m_saved = false;
     std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the rest exists
 };
 

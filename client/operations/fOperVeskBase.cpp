@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
 #include "RegistryKey.h"
+#include "ServerConnection.h"
 #include "DataSetTools.h"
 #include "FormatTools.h"
 #include "InputBoxes.h"
@@ -564,12 +565,7 @@ void TfOperVeskBase::PushControls()
     SetField("Id_CurrencyOper", currency);
     SetField("CurrencyOperShortName", curOper->CurrencyText());
     // The currency's name follows a changed currency, so that the change list shows it.
-    const Field *currencyField = m_record->fieldByName(QStringLiteral("Id_CurrencyOper"));
-    if (sameValue(currency, currencyField->oldValue()))
-        SetField("CurrencyOperName",
-                 m_record->fieldByName(QStringLiteral("CurrencyOperName"))->oldValue());
-    else
-        SetField("CurrencyOperName", curOper->CurrencyText());
+    SetField("CurrencyOperName", CurrencyFullName("CurrencyOperName", "Id_CurrencyOper", currency));
     if (Offsetting()) {
         SetField("Id_CurrencySys", curSys->CurrencyId());
         SetField("CurrencySysShortName", curSys->CurrencyText());
@@ -627,6 +623,21 @@ void TfOperVeskBase::PaintRequiredInputs()
     required(cbDirection, cbDirection->currentIndex() < 0);
     required(edRepr, !ForeignObjectChosen());
     PaintOwnRequired();
+}
+
+QVariant TfOperVeskBase::CurrencyFullName(const char *nameField, const char *idField,
+                                          const QVariant &id) const
+{
+    const Field *name = m_record->fieldByName(QString::fromLatin1(nameField));
+    if (isNullValue(id))
+        return QVariant();
+    if (sameValue(id, m_record->fieldByName(QString::fromLatin1(idField))->oldValue()))
+        return name->oldValue();
+    // The change list names the old and the new currency alike: both by their full names.
+    QVariantList args{id, QVariant(), QVariant(), QVariant()};
+    if (DM->connection().call(QStringLiteral("CurByID"), args).toInt() == 1)
+        return args.value(1);
+    return QVariant();
 }
 
 QStringList TfOperVeskBase::SettlementChangeList()

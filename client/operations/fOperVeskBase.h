@@ -129,6 +129,10 @@ protected:
     // Reads a sum from its edit: Null when empty.
     static QVariant SumOf(const QLineEdit *edit);
     static void ShowSum(QLineEdit *edit, const QVariant &value);
+    // The full name of a currency as the record keeps it (the selectors show short names);
+    // the record's own name while the currency is the one it had.
+    QVariant CurrencyFullName(const char *nameField, const char *idField,
+                              const QVariant &id) const;
     // A sum edit with its "..." button opening the number input "Сумма".
     QWidget *SumEdit(QLineEdit *&edit, const char *name);
 

@@ -98,6 +98,10 @@ void TfOperVeskFin::ChooseAccount()
 
 void TfOperVeskFin::ChooseForeignObject()
 {
+    // The foreign object is one of the own object's business: without it there is none.
+    if (!OwnObjectChosen())
+        return (void)Fail(btnSrc, QStringLiteral("Не введен счет"),
+                          QStringLiteral("Сначала выберите счет"));
     TSelectedObj selected;
     selected.BsnId = FieldValue("id_business");
     if (!FieldValue("id_Acc_Ext").isNull()) {
@@ -133,7 +137,8 @@ void TfOperVeskFin::PushOwn()
     SetField("PriceOper", SumOf(edSum));
     if (Offsetting()) {
         SetField("SummSys", SumOf(edSummSys));
-        SetField("CurrencySysName", curSys->CurrencyText());
+        SetField("CurrencySysName",
+                 CurrencyFullName("CurrencySysName", "Id_CurrencySys", curSys->CurrencyId()));
     } else {
         SetField("SummSys", QVariant());
         SetField("CurrencySysName", QVariant());

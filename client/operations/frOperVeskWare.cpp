@@ -107,7 +107,8 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     m_grid->setDataSet(m_lines, {});
     m_grid->verticalHeader()->hide();
     m_grid->setMinimumHeight(120);
-    updateFooters();
+    m_grid->setFooterEmphasis(QColor(Qt::lightGray), false);
+    setColumns();
     auto *delegate = new WareLinesDelegate(
         {ColNumb, {ColName, ColMeasure}, {ColAmount, ColPrice}, ColOffset, {ColPrice, ColSum}},
         [this] { return Offsetting(); }, [this] { m_lines->post(); }, m_grid);
@@ -148,6 +149,12 @@ TfOperVeskWare::TfOperVeskWare(QWidget *parent) : TfOperVeskBase(parent)
     updateActions();
 }
 
+QString TfOperVeskWare::KindTitle() const
+{
+    return isReservation() ? QStringLiteral("Резервирование №")
+                           : QStringLiteral("Складская операция №");
+}
+
 QString TfOperVeskWare::CreationTitle() const
 {
     return m_flags.reserve ? QStringLiteral("Новое резервирование")
@@ -167,6 +174,16 @@ void TfOperVeskWare::LoadDetails()
     m_loadedKind = FieldValue("OperVid").toLongLong();
     m_loadedId = m_id;
     openLines(m_id);
+    m_storedWarehouse = QVariant();
+    m_storedTaken.clear();
+    if (m_loadedKind == 1 && !Incoming() && !isNullValue(FieldValue("id_Warehouse"))) {
+        m_storedWarehouse = FieldValue("id_Warehouse");
+        const int goods = m_lines->fieldByName(QStringLiteral("id_Goods"))->index();
+        const int base = m_lines->fieldByName(QStringLiteral("AmountOperBaseMS"))->index();
+        for (int row = 0; row < m_lines->recordCount(); ++row)
+            m_storedTaken[m_lines->valueAt(row, goods).toLongLong()] +=
+                VariantToFloat(m_lines->valueAt(row, base));
+    }
     applyReservationRules();
 }
 
@@ -182,7 +199,11 @@ void TfOperVeskWare::CopyDetails()
     if (m_loadedKind == 201 && !m_flags.reserve)
         SetField("id_Vesk_Oper_Ext", m_loadedId);
     m_record->post();
-    cbDirection->setEnabled(!readOnly());
+    // A shipment takes out what was reserved: it stays outgoing, as the server demands.
+    const bool shipment = m_loadedKind == 201 && !m_flags.reserve;
+    if (shipment)
+        cbDirection->setCurrentIndex(1);
+    cbDirection->setEnabled(!readOnly() && !shipment);
     applyReservationRules();
 }
 
@@ -223,6 +244,7 @@ void TfOperVeskWare::followOffsetting()
 {
     curSys->setEnabled(cbOtherCurrency->isChecked() && !readOnly());
     PaintRequiredInputs();
+    updateFooters();
     m_grid->viewport()->update();
 }
 
@@ -279,6 +301,10 @@ void TfOperVeskWare::ChooseOwnObject()
 
 void TfOperVeskWare::ChooseForeignObject()
 {
+    // The foreign object is one of the own object's business: without it there is none.
+    if (!OwnObjectChosen())
+        return (void)Fail(btnSrc, QStringLiteral("Не введен склад"),
+                          QStringLiteral("Сначала выберите склад"));
     TSelectedObj selected;
     selected.BsnId = FieldValue("id_business");
     const QList<QPair<const char *, quint8>> preselect{{"id_Repr", KindRepresentatives},
@@ -377,8 +403,11 @@ void TfOperVeskWare::AddGoods(bool replace)
         m_lines->fieldByName(QStringLiteral("RealKoef"))->setValue(1.0);
     }
     m_lines->post();
-    m_grid->setCurrentIndex(m_grid->model()->index(m_lines->recNo() - 1, ColAmount));
+    // What the user types next is the quantity of the line.
+    const QModelIndex amount = m_grid->model()->index(m_lines->recNo() - 1, ColAmount);
+    m_grid->setCurrentIndex(amount);
     m_grid->setFocus();
+    m_grid->edit(amount);
 }
 
 void TfOperVeskWare::ChangeMeasure()
@@ -482,34 +511,47 @@ void TfOperVeskWare::linesChanged()
     if (same != m_sameMeasure || measureName != m_footerMeasure) {
         m_sameMeasure = same;
         m_footerMeasure = measureName;
-        // The footers are set anew after the edit that led here has finished: a line is
-        // often posted from inside its cell editor, which a new set of columns would close.
-        QMetaObject::invokeMethod(this, &TfOperVeskWare::updateFooters, Qt::QueuedConnection);
+        updateFooters();
     }
     updateActions();
 }
 
-void TfOperVeskWare::updateFooters()
+void TfOperVeskWare::setColumns()
 {
     using Footer = DataSetColumn::Footer;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     QList<DataSetColumn> columns{
         {QStringLiteral("Numb"), QStringLiteral("№№")},
         {QStringLiteral("WareName"), QStringLiteral("Наименование")},
-        {QStringLiteral("AmountOper"), QStringLiteral("Кол-во"), QString(), right, true,
-         m_sameMeasure ? Footer::Sum : Footer::None},
-        {QStringLiteral("MeasureName"), QStringLiteral("Ед. изм"), QString(), {}, true,
-         m_sameMeasure ? Footer::Text : Footer::None, m_footerMeasure},
+        {QStringLiteral("AmountOper"), QStringLiteral("Кол-во"), QString(), right},
+        {QStringLiteral("MeasureName"), QStringLiteral("Ед. изм")},
         {QStringLiteral("PriceOper"), QStringLiteral("Цена"), QStringLiteral("0.00##"), right},
         {QStringLiteral("SummOper2"), QStringLiteral("Сумма"), QStringLiteral("#,##0.00"), right,
          true, Footer::Sum},
         {QStringLiteral("SummSys"), QStringLiteral("Зачтено"), QStringLiteral("0.00##"), right,
          true, Footer::Sum},
     };
+    // The goods and the measure change only through their "..." buttons.
+    for (const int column : {ColName, ColMeasure})
+        columns[column].readOnly = true;
     m_grid->dataModel()->setColumns(columns);
-    const int widths[] = {30, 230, 70, 60, 80, 90, 80};
+    const int widths[] = {30, 280, 80, 60, 90, 100, 90};
     for (int column = 0; column < int(std::size(widths)); ++column)
         m_grid->setColumnWidth(column, widths[column]);
+    updateFooters();
+}
+
+// The quantity's sum and the measure's name stand in the footer only while every line has the
+// same measure. Set in place: a line is often posted from inside its cell editor.
+void TfOperVeskWare::updateFooters()
+{
+    using Footer = DataSetColumn::Footer;
+    DataSetModel *model = m_grid->dataModel();
+    model->setColumnFooter(ColAmount, m_sameMeasure ? Footer::Sum : Footer::None);
+    model->setColumnFooter(ColMeasure, m_sameMeasure ? Footer::Text : Footer::None,
+                           m_footerMeasure);
+    model->setColumnFooterBold(ColSum, !Offsetting());
+    model->setColumnFooterBold(ColOffset, Offsetting());
 }
 
 void TfOperVeskWare::updateActions()
@@ -526,8 +568,9 @@ bool TfOperVeskWare::eventFilter(QObject *watched, QEvent *event)
     // Enter moves on to the next column, from the last one back to the first.
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        // While a cell is edited the keys go to its editor, which posts the line on Enter.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // While a cell is edited the keys go to its editor, which posts the line on Enter;
+        // the Enter it leaves unhandled comes up here and must not close it a second time.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_grid->hasFocus()) {
             const QModelIndex current = m_grid->currentIndex();
             if (current.isValid()) {
                 const int next = (current.column() + 1) % m_grid->model()->columnCount();
@@ -565,6 +608,84 @@ bool TfOperVeskWare::ValidateOperation()
     }
     PaintRequiredInputs();
     return true;
+}
+
+QStringList TfOperVeskWare::negativeRemainders() const
+{
+    const QVariant warehouse = FieldValue("id_Warehouse");
+    if (isReservation() || Incoming() || isNullValue(warehouse) || !m_lines->isActive())
+        return {};
+    // What the lines take out, in the goods' base measure, in the order of the lines.
+    const int goodsField = m_lines->fieldByName(QStringLiteral("id_Goods"))->index();
+    const int amountField = m_lines->fieldByName(QStringLiteral("AmountOper"))->index();
+    const int factorField = m_lines->fieldByName(QStringLiteral("RealKoef"))->index();
+    const int nameField = m_lines->fieldByName(QStringLiteral("WareName"))->index();
+    QList<qint64> order;
+    QHash<qint64, double> taken;
+    QHash<qint64, QString> names;
+    QHash<qint64, QString> baseMeasures; // short names, from lines in the base measure
+    const int measureField = m_lines->fieldByName(QStringLiteral("MeasureName"))->index();
+    for (int row = 0; row < m_lines->recordCount(); ++row) {
+        const qint64 goods = m_lines->valueAt(row, goodsField).toLongLong();
+        const QVariant factor = m_lines->valueAt(row, factorField);
+        if (!taken.contains(goods))
+            order << goods;
+        taken[goods] += VariantToFloat(m_lines->valueAt(row, amountField))
+            * (isNullValue(factor) ? 1.0 : factor.toDouble());
+        names.insert(goods, m_lines->valueAt(row, nameField).toString());
+        if ((isNullValue(factor) || factor.toDouble() == 1.0) && !baseMeasures.contains(goods))
+            baseMeasures.insert(goods, m_lines->valueAt(row, measureField).toString());
+    }
+    // An edited operation gives back what it took from the same warehouse before.
+    const bool givesBack = m_id != -1 && !isNullValue(m_storedWarehouse)
+        && m_storedWarehouse.toLongLong() == warehouse.toLongLong();
+    // The same goods out of the same warehouse: the user has heard it already.
+    if (givesBack && m_lines->changeCount() == 0)
+        return {};
+    QStringList paragraphs;
+    for (const qint64 goods : order) {
+        ClientDataSet remainders;
+        remainders.setConnection(&DM->connection());
+        remainders.setProviderName(QStringLiteral("dsPriceList_G"));
+        remainders.addParam(QStringLiteral("@id_Goods"), FieldType::Integer, goods);
+        remainders.open();
+        double held = givesBack ? m_storedTaken.value(goods) : 0.0;
+        QString measure = baseMeasures.value(goods);
+        for (remainders.first(); !remainders.eof(); remainders.next()) {
+            if (measure.isEmpty())
+                measure = remainders.fieldByName(QStringLiteral("MeasureName"))->asString();
+            if (remainders.fieldByName(QStringLiteral("ID_Warehouse"))->asInteger()
+                == warehouse.toLongLong())
+                held += remainders.fieldByName(QStringLiteral("TotalAmount"))->asFloat();
+        }
+        const double left = held - taken.value(goods);
+        // Quantities carry four decimals: a difference below that is no shortage.
+        if (left > -0.00005)
+            continue;
+        const QString unit = measure.isEmpty() ? QString() : QLatin1Char(' ') + measure;
+        const auto quantity = [&unit](double value) {
+            return FormatFloat(QStringLiteral("#,##0.####"), value) + unit;
+        };
+        paragraphs << QStringLiteral("Остаток товара \"%1\" на складе \"%2\" станет "
+                                     "отрицательным: на складе %3, после операции останется %4.")
+                          .arg(names.value(goods), FieldValue("SrcName").toString(),
+                               quantity(held), quantity(left));
+    }
+    return paragraphs;
+}
+
+bool TfOperVeskWare::ConfirmConsequences()
+{
+    QStringList paragraphs;
+    {
+        WaitCursor wait;
+        paragraphs = negativeRemainders();
+    }
+    if (paragraphs.isEmpty())
+        return true;
+    return Dialogs::question(this, QStringLiteral("Отрицательный остаток"),
+                             paragraphs.join(QLatin1Char('\n')) + QStringLiteral("\nСохранить?"),
+                             QMessageBox::Warning, QMessageBox::No);
 }
 
 QStringList TfOperVeskWare::ChangeList()
@@ -612,7 +733,7 @@ TWareOperVesk::TWareOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskWare, QStringLiteral("WareOperVesk"),
                       QStringLiteral("Складская операция"), parent)
 {
-    resize(760, 700);
+    resize(900, 700);
 }
 
 } // namespace vesk

@@ -3,6 +3,8 @@
 #include "OperVeskDialog.h"
 #include "fOperVeskBase.h"
 
+#include <QHash>
+
 class QAction;
 class QToolBar;
 
@@ -50,7 +52,7 @@ public:
 
 protected:
     QString CreationTitle() const override;
-    QString KindTitle() const override { return QStringLiteral("Складская операция №"); }
+    QString KindTitle() const override;
     int NewKind() const override { return m_flags.reserve ? 201 : 1; }
     QStringList ChangeList() override;
     bool DetailChanges() const override;
@@ -60,17 +62,23 @@ protected:
     void CopyDetails() override;
     void DisableInputs() override;
     void PaintOwnRequired() override;
+    // An outgoing movement that leaves less than nothing of a goods item is saved only when
+    // the user says so.
+    bool ConfirmConsequences() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openLines(int id);
     void deleteAllLines();
     void linesChanged();
+    void setColumns();
     void updateFooters();
     void updateActions();
     void followOffsetting();
     void applyReservationRules();
     bool isReservation() const;
+    // What the operation will leave negative at its warehouse, one paragraph per goods item.
+    QStringList negativeRemainders() const;
 
     ClientDataSet *m_lines = nullptr;
     VeskGridEh *m_grid = nullptr;
@@ -80,6 +88,10 @@ private:
     QString m_footerMeasure;
     qint64 m_loadedKind = -1;
     int m_loadedId = -1;
+    // What the stored operation takes out of its warehouse (base measure by goods): the
+    // remainders the server reports already count it.
+    QVariant m_storedWarehouse;
+    QHash<qint64, double> m_storedTaken;
     std::unique_ptr<FrameLayoutKeeper> m_gridLayout; // last: it saves while the rest exists
 };
 

@@ -60,7 +60,8 @@ void TLogInForm::prepare()
     if (edUserID->text().isEmpty())
         edUserID->setText(desktopUserName());
     edPassword->clear();
-    edPassword->setFocus();
+    // The cursor starts in the first field the user still has to fill.
+    (edUserID->text().isEmpty() ? edUserID : edPassword)->setFocus();
 }
 
 QString TLogInForm::userId() const

@@ -326,6 +326,7 @@ void TMainForm::createToolBar()
     createMenu->addAction(aNewEmpty);
     createMenu->addSeparator();
     createMenu->addAction(aImport);
+    createMenu->setToolTipsVisible(true); // the commands not in this version say so
 
     tbCreate = new QToolButton(bar);
     tbCreate->setObjectName(QStringLiteral("tbCreate"));
@@ -379,7 +380,14 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     if (!m_placementRestored) {
         m_placementRestored = true;
-        runGuarded([this] { RestoreFormPlacement(this, RegistryKey::root() + kFormName); });
+        runGuarded([this] {
+            const QString key = RegistryKey::root() + kFormName;
+            // The first run fills the screen; from then on the user's own placement wins.
+            if (!RegistryKey::open(key, false))
+                setWindowState(windowState() | Qt::WindowMaximized);
+            else
+                RestoreFormPlacement(this, key);
+        });
     }
     QMainWindow::showEvent(event);
 }

@@ -131,6 +131,29 @@ void DataSetModel::setColumnTitle(int column, const QString &title)
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DataSetModel::setColumnFooter(int column, DataSetColumn::Footer footer, const QString &text)
+{
+    if (column < 0 || column >= m_effective.size())
+        return;
+    for (QList<DataSetColumn> *list : {&m_effective, &m_columns}) {
+        if (list == &m_columns && !m_configured)
+            break;
+        (*list)[column].footer = footer;
+        (*list)[column].footerText = text;
+    }
+    footersDirty();
+}
+
+void DataSetModel::setColumnFooterBold(int column, bool bold)
+{
+    if (column < 0 || column >= m_effective.size() || m_effective[column].footerBold == bold)
+        return;
+    m_effective[column].footerBold = bold;
+    if (m_configured)
+        m_columns[column].footerBold = bold;
+    Q_EMIT footersChanged();
+}
+
 int DataSetModel::columnOfField(const QString &fieldName) const
 {
     for (int i = 0; i < m_effective.size(); ++i) {
@@ -251,7 +274,8 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const int fieldIndex = fieldIndexOf(index.column());
-    if (fieldIndex >= 0 && m_dataSet->field(fieldIndex)->canModify())
+    if (fieldIndex >= 0 && m_dataSet->field(fieldIndex)->canModify()
+        && !m_effective[index.column()].readOnly)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -23,6 +23,8 @@ struct DataSetColumn
     Footer footer = Footer::None;
     QString footerText;    // Footer::Text
     QString footerFormat;  // Footer::Sum; empty: the column's display format
+    bool footerBold = false; // the footer cell is drawn in bold
+    bool readOnly = false;   // the cell is not edited in place even when its field may change
 };
 
 // The visible rows of a ClientDataSet as a table for Qt views: one column per configured
@@ -52,6 +54,9 @@ public:
     // Retitles a column in place (views keep their order, widths and hidden columns).
     void setColumnTitle(int column, const QString &title);
     int columnOfField(const QString &fieldName) const; // -1 when not shown
+    // Changes a column's footer in place: open cell editors and the current cell stay.
+    void setColumnFooter(int column, DataSetColumn::Footer footer, const QString &text = {});
+    void setColumnFooterBold(int column, bool bold);
     // The footer of a column: the formatted sum over the visible rows, or the fixed text.
     QString footerText(int column) const;
     QVariant footerValue(int column) const;

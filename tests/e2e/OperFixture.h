@@ -81,20 +81,27 @@ inline Script pick(quint8 kind, int business, qint64 id)
 // Types a value into a cell of a grid the way a user does: the cell's editor, then Enter.
 inline bool typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text)
 {
+    // Editors closed before linger hidden until they are deleted: the open one is shown.
+    const auto openEditor = [grid]() -> QLineEdit * {
+        for (QLineEdit *each : grid->viewport()->findChildren<QLineEdit *>()) {
+            if (each->isVisibleTo(grid->viewport()))
+                return each;
+        }
+        return nullptr;
+    };
     const QModelIndex index = grid->model()->index(row, column);
     grid->setCurrentIndex(index);
-    grid->edit(index);
-    // Editors closed before linger hidden until they are deleted: the open one is shown.
-    QLineEdit *editor = nullptr;
-    for (QLineEdit *each : grid->viewport()->findChildren<QLineEdit *>()) {
-        if (each->isVisibleTo(grid->viewport()))
-            editor = each;
-    }
+    // The cell may already be in edit, as a new line's quantity is.
+    if (!openEditor())
+        grid->edit(index);
+    QLineEdit *editor = openEditor();
     if (!editor)
         return false;
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits its text once the key has been handled, as it does for a user.
+    QCoreApplication::processEvents();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QClipboard>
+#include <QStandardPaths>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -135,6 +136,16 @@ private Q_SLOTS:
     void cleanup() { m_frame.reset(); }
 
     // Kinds, visas and the grid filter together: whichever is changed last, all three hold.
+    // The footer is yellow and bold; the import is there whatever the list shows.
+    void footerAndCommands()
+    {
+        QCOMPARE(m_frame->RxDBGrid1->footerColor(), QColor(Qt::yellow));
+        QVERIFY(m_frame->RxDBGrid1->footerBold());
+        QVERIFY(item("aImport")->isEnabled());
+        // Offsetting needs its right in the corrections as in the creation.
+        QCOMPARE(item("aNewCorOffset")->isVisible(), item("aNewZac")->isVisible());
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("gridText");
@@ -276,11 +287,24 @@ private Q_SLOTS:
         QVERIFY(!m_frame->aDelete->isEnabled());
 
         const double before = heldAmount(16, 2);
+        // The cursor moves on to the operation after the deleted one.
+        QStringList shown; // every operation in the list's order
+        ClientDataSet &list = *m_frame->cdsVeskList;
+        const int key = list.fieldByName(QStringLiteral("id_Vesk_Oper"))->index();
+        for (int row = 0; row < list.recordCount(); ++row) {
+            const QString id = list.valueAt(row, key).toString();
+            if (!shown.contains(id))
+                shown << id;
+        }
+        const int at = shown.indexOf("7");
+        QVERIFY(at >= 0);
+        const QString neighbour = at + 1 < shown.size() ? shown[at + 1] : shown.value(at - 1);
         QVERIFY(locate(7));
         dialogs.answers << QMessageBox::Yes;
         m_frame->aDelete->trigger();
         QCOMPARE(dialogs.texts(), QStringList{"Удалить операцию?"});
         QVERIFY(!operationsShown(*m_frame->cdsVeskList).split(u',').contains("7"));
+        QCOMPARE(m_frame->cdsVeskList->fieldByName("id_Vesk_Oper")->asString(), neighbour);
         QCOMPARE(heldAmount(16, 2), before + 1000); // kilograms of the line, back in stock
 
         call(QStringLiteral("Vesk_OP_OperSetCheckDate"), {6});
@@ -330,6 +354,10 @@ private Q_SLOTS:
         dialogs.fileNames << writeReport(dir, QStringLiteral("report.adr"), fields, rows);
         m_frame->aGetRep->trigger();
         QCOMPARE(dialogs.texts().join(u'|'), error);
+#ifndef Q_OS_WIN
+        QCOMPARE(dialogs.fileFolders,
+                 QStringList{QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+#endif
         QStringList marked;
         for (int operation : {5, 9, 10})
             marked << valuesOf(*m_frame->cdsVeskList, operation, QStringLiteral("Sended")).first();

@@ -573,6 +573,39 @@ private Q_SLOTS:
         QCOMPARE(again.goods()->goodsGrid()->columnWidth(0), 321);
     }
 
+    // A goods pick opens a selector of one node whose tree is hidden; the next selector must
+    // still show its tree at a width the user can read, whatever was stored.
+    void treeIsNeverKeptCollapsed_data()
+    {
+        QTest::addColumn<int>("stored"); // -1: what a hidden tree leaves behind
+        QTest::newRow("after a goods pick") << -1;
+        QTest::newRow("stored 0") << 0;
+        QTest::newRow("stored too narrow") << 15;
+    }
+    void treeIsNeverKeptCollapsed()
+    {
+        QFETCH(int, stored);
+        logIn("manager");
+        if (stored >= 0) {
+            auto key = RegistryKey::open(TfVeskEntFrame::registryPath(), true);
+            key->writeInteger("TreeView1Width", stored);
+        } else {
+            TfVeskEntFrame goods;
+            goods.resize(900, 600);
+            goods.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&goods));
+            goods.OpenForBsn({}, 1, 0, KindSet(1u << KindGoods), false);
+            QVERIFY(!goods.tree()->isVisible());
+        }
+        TfVeskEntFrame frame;
+        frame.resize(900, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.OpenForBsn({}, TfVeskEntFrame::AllBusinesses, 0, TVeskEnt::WindowKinds, false);
+        QVERIFY(frame.tree()->isVisible());
+        QVERIFY2(frame.tree()->width() >= 120, qPrintable(QString::number(frame.tree()->width())));
+    }
+
     void mainWindowOpensOneCatalogue()
     {
         logIn("manager");

@@ -1,3 +1,4 @@
+#include "RegistryKey.h"
 #include "ShellFixture.h"
 #include "uDM.h"
 #include "uMainForm.h"
@@ -8,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -226,6 +228,21 @@ private Q_SLOTS:
         QCOMPARE(dialogs.messages[0].caption, Dialogs::applicationTitle());
         QCOMPARE(dialogs.messages[0].icon, QMessageBox::Warning);
         QCOMPARE(form.isVisible(), !closed);
+    }
+
+    // Nothing stored yet: the window fills the screen so the archive's tool bar fits.
+    void firstRunFillsTheScreen()
+    {
+        const QString kept = RegistryKey::storeFile();
+        QTemporaryDir fresh;
+        RegistryKey::setStoreFile(fresh.filePath("store.json"));
+        TMainForm &form = logIn("manager");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const bool maximized = form.isMaximized();
+        m_form.reset();
+        RegistryKey::setStoreFile(kept);
+        QVERIFY(maximized);
     }
 
     void placementKeptBetweenRuns()

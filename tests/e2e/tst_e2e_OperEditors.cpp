@@ -122,6 +122,87 @@ private Q_SLOTS:
             << "ware" << QList<Step>{Direction, Own, Foreign, Currency, Goods, Tick}
             << "Не введена сумма зачета";
     }
+    // The foreign object is chosen within the own object's business: before that the button
+    // says what to choose first instead of opening an empty selector.
+    void foreignObjectNeedsOwnFirst_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fin") << "fin" << "Сначала выберите счет" << "Не введен счет";
+        QTest::newRow("ware") << "ware" << "Сначала выберите склад" << "Не введен склад";
+    }
+    void foreignObjectNeedsOwnFirst()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, caption);
+        QFETCH(QString, message);
+        ScriptedDialogs dialogs;
+        auto dialog = newEditor(editor);
+        auto *frame = static_cast<TfOperVeskBase *>(dialog->frame());
+        takeSteps(dialogs, frame, {Direction});
+        frame->btnRepr->click();
+        QCOMPARE(dialogs.dialogsRun, QStringList{});
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QCOMPARE(dialogs.messages[0].caption, caption);
+    }
+
+    // A stored reservation is titled as one; its shipment goes out of the warehouse and can
+    // not be turned into an incoming operation.
+    void reservationTitleAndShipment_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("directionEnabled");
+        QTest::newRow("reservation") << false
+                                     << QString("Резервирование №%1").arg(demo::OpenReservation)
+                                     << false;
+        QTest::newRow("its shipment") << true << "Создание складской операции" << false;
+    }
+    void reservationTitleAndShipment()
+    {
+        QFETCH(bool, copy);
+        QFETCH(QString, title);
+        QFETCH(bool, directionEnabled);
+        ScriptedDialogs dialogs;
+        TWareOperVesk dialog;
+        OperFlags flags;
+        flags.copy = copy;
+        dialog.Init(demo::OpenReservation, flags);
+        auto *frame = static_cast<TfOperVeskWare *>(dialog.frame());
+        QCOMPARE(dialog.windowTitle(), title);
+        QCOMPARE(frame->cbDirection->currentText(), QStringLiteral("Расходная операция"));
+        QCOMPARE(frame->cbDirection->isEnabled(), directionEnabled);
+    }
+
+    // The change list names the old and the new currency the same way, by full name.
+    void changedCurrencyNamedAlike()
+    {
+        const auto names = [](int currency) {
+            QVariantList args{currency, QVariant(), QVariant(), QVariant()};
+            DM->connection().call(QStringLiteral("CurByID"), args);
+            return QStringList{args.value(1).toString(), args.value(2).toString()};
+        };
+        const QStringList rouble = names(demo::Rouble);
+        const QStringList dollar = names(demo::Dollar);
+        QVERIFY(rouble[0] != rouble[1]);
+        ScriptedDialogs dialogs;
+        TWareOperVesk dialog;
+        dialog.Init(demo::OpenWare, {});
+        static_cast<TfOperVeskWare *>(dialog.frame())->curOper->SetCurrency(demo::Dollar);
+        dialogs.answers << QMessageBox::No;
+        dialog.okButton()->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Подтвердите изменения"));
+        QString line;
+        for (const QString &each : dialogs.messages[0].text.split('\n')) {
+            if (each.contains(QStringLiteral("Валюта")))
+                line = each;
+        }
+        QVERIFY2(line.contains(rouble[0]) && line.contains(dollar[0]), qPrintable(line));
+        QVERIFY2(!line.contains(dollar[1]), qPrintable(line));
+    }
+
     void checksStopAtFirstMissingInput()
     {
         QFETCH(QString, editor);

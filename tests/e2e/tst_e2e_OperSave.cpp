@@ -282,9 +282,10 @@ private Q_SLOTS:
             lines->fieldByName(QStringLiteral("AmountOper"))->setValue(1.0);
             lines->fieldByName(QStringLiteral("PriceOper"))->setValue(1.0);
             lines->post();
+            dialogs.answers << QMessageBox::Yes; // none of the foreign goods is held: save
             if (pressOk(dialog) == QDialog::Accepted)
                 return int(QDialog::Accepted);
-            refusal = dialogs.texts().value(0);
+            refusal = dialogs.texts().value(dialogs.texts().size() - 1);
             idAfterRefusal = frame->CurrentId();
             pendingAfterRefusal = lines->changeCount();
             lines->first();
@@ -386,7 +387,7 @@ private Q_SLOTS:
         QVERIFY2(EditWareOperation(id, false, false, true, false, false),
                  qPrintable(dialogs.texts().join('|')));
         QCOMPARE(title, QStringLiteral("Создание складской операции"));
-        QVERIFY(directionEnabled);
+        QVERIFY(!directionEnabled); // a shipment goes out of the warehouse, nothing else
         const QVariantMap shipment = savedOperation(id);
         QCOMPARE(shipment.value("OperVid").toInt(), 1);
         QCOMPARE(shipment.value("id_Vesk_Oper_Ext").toInt(), demo::OpenReservation);

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <functional>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -42,6 +44,34 @@ QString footer(TfOperVeskWare *frame, int column)
     return frame->grdWare()->footerText(column);
 }
 
+// Counts the paints of a widget: a footer that is not repainted shows an old sum.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// What the server holds of a goods item at a warehouse, in its base measure.
+double held(int goods, int warehouse)
+{
+    for (const QVariantMap &row :
+         providerRows(QStringLiteral("dsPriceList_G"),
+                      {{QStringLiteral("@id_Goods"), FieldType::Integer, goods}})) {
+        if (row.value("ID_Warehouse").toInt() == warehouse)
+            return row.value("TotalAmount").toDouble();
+    }
+    return 0;
+}
+
 } // namespace
 
 // The goods lines of the warehouse editor against a real server: entering lines, measures and
@@ -66,6 +96,8 @@ private Q_SLOTS:
     // A new warehouse operation in the editor with the header chosen, for each case to work on.
     void init()
     {
+        // Every commit lands in the grid's own open editor.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
         m_dialog = std::make_unique<TWareOperVesk>();
         m_dialog->Init(-1, {});
         m_frame = static_cast<TfOperVeskWare *>(m_dialog->frame());
@@ -94,6 +126,159 @@ private Q_SLOTS:
     QVariant lineValue(const char *field) const
     {
         return m_frame->cdsVeskWare()->fieldByName(QString::fromLatin1(field))->value();
+    }
+
+    // The footer is repainted with the new sums after every committed cell and every added
+    // or removed line, not only when the operation is opened again.
+    void footerFollowsEveryChange()
+    {
+        showDialog();
+        QWidget *footerLine = m_frame->grdWare()->findChild<QWidget *>(QStringLiteral("footer"));
+        QVERIFY(footerLine);
+        PaintCounter counter(footerLine);
+        const auto step = [&](const std::function<void()> &change, const QString &amount,
+                              const QString &sum) {
+            counter.paints = 0;
+            change();
+            QTest::qWait(20);
+            QVERIFY(counter.paints > 0);
+            QCOMPARE(m_frame->grdWare()->footerText(TfOperVeskWare::ColAmount), amount);
+            QCOMPARE(m_frame->grdWare()->footerText(TfOperVeskWare::ColSum), sum);
+        };
+        const auto money = [](double value) { return FormatFloat("#,##0.00", value); };
+        step([&] { addLine(demo::OffsetPaper65, "4", "10"); }, "4", money(40));
+        step([&] { typeIntoCell(m_frame->grdWare(), 0, TfOperVeskWare::ColAmount, "5"); },
+             "5", money(50));
+        step([&] { addLine(demo::OffsetPaper120, "2", "100"); }, "7", money(250));
+        m_dialogs->answers << QMessageBox::Yes;
+        step([&] { m_frame->RemoveGoods(); }, "5", money(50));
+        // The sum that counts is bold: the line sums, or the offset sums while offsetting.
+        const DataSetModel *model = m_frame->grdWare()->dataModel();
+        QVERIFY(model->column(TfOperVeskWare::ColSum).footerBold);
+        QVERIFY(!model->column(TfOperVeskWare::ColOffset).footerBold);
+        m_frame->cbOtherCurrency->setChecked(true);
+        QVERIFY(!model->column(TfOperVeskWare::ColSum).footerBold);
+        QVERIFY(model->column(TfOperVeskWare::ColOffset).footerBold);
+    }
+
+    // After "Добавить" the user types the quantity at once; the goods and the measure change
+    // only through their "..." buttons, whatever key is pressed on them.
+    void keysOnTheLines_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("quantity of the new line") << -1 << "AmountOper" << QVariant(7.0);
+        QTest::newRow("name") << int(TfOperVeskWare::ColName) << "WareName"
+                              << QVariant(QStringLiteral("Бумага офсетная 65 г/м2"));
+        QTest::newRow("measure") << int(TfOperVeskWare::ColMeasure) << "MeasureName"
+                                 << QVariant(QStringLiteral("кг"));
+    }
+    void keysOnTheLines()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        showDialog();
+        m_dialogs->dialogScripts << pick(KindGoods, demo::North, demo::OffsetPaper65);
+        m_frame->aAddWare->trigger();
+        QWidget *target = QApplication::focusWidget();
+        if (column >= 0) {
+            // Leave the quantity, then type on the cell as a user does.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            m_frame->grdWare()->setCurrentIndex(m_frame->grdWare()->model()->index(0, column));
+            target = m_frame->grdWare();
+            QCOMPARE(QApplication::focusWidget(), target);
+        }
+        QVERIFY(target);
+        QTest::keyClicks(target, "7");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(lineValue(qPrintable(field)).toString(), expected.toString());
+    }
+
+    // An outgoing operation that takes more than the warehouse holds is saved only when the
+    // user says so; what it names is what the server holds and what will be left.
+    void shortageAskedBeforeSave_data()
+    {
+        QTest::addColumn<double>("extra"); // over what is held; negative: 1 kg, well within it
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("within the stock") << -1.0 << false << true;
+        QTest::newRow("more than held, refused") << 5.0 << false << false;
+        QTest::newRow("more than held, kept") << 5.0 << true << true;
+    }
+    void shortageAskedBeforeSave()
+    {
+        QFETCH(double, extra);
+        QFETCH(bool, answer);
+        QFETCH(bool, saved);
+        const double stock = held(demo::OffsetPaper120, demo::MainWarehouse);
+        const double amount = extra > 0 ? stock + extra : 1.0;
+        m_frame->curOper->SetCurrency(demo::Rouble);
+        addLine(demo::OffsetPaper120, FormatFloat(QString(), amount), "10");
+        m_dialogs->messages.clear();
+        m_dialogs->answers << (answer ? QMessageBox::Yes : QMessageBox::No);
+        m_dialog->okButton()->click();
+        const QString text =
+            QStringLiteral("Остаток товара \"Бумага офсетная 120 г/м2\" на складе \"Главный "
+                           "склад\" станет отрицательным: на складе %1 кг, после операции "
+                           "останется %2 кг.\nСохранить?")
+                .arg(FormatFloat("#,##0.####", stock), FormatFloat("#,##0.####", stock - amount));
+        QCOMPARE(m_dialogs->texts().join('|'), extra > 0 ? text : QString());
+        QCOMPARE(m_dialog->result() == QDialog::Accepted, saved);
+        QCOMPARE(held(demo::OffsetPaper120, demo::MainWarehouse),
+                 saved ? stock - amount : stock);
+        if (!saved)
+            return;
+        // Opened again, the operation's own quantity counts as held: taking all that was
+        // there, or leaving the lines alone, asks nothing.
+        int id = m_frame->CurrentId();
+        m_dialogs->dialogScripts << [&](QDialog &dialog) {
+            TfOperVeskWare *frame = wareFrame(dialog);
+            if (extra > 0)
+                frame->edContract->setText(QStringLiteral("Договор 7"));
+            else
+                typeIntoCell(frame->grdWare(), 0, TfOperVeskWare::ColAmount,
+                             FormatFloat(QString(), stock));
+            static_cast<TOperVeskDialog &>(dialog).okButton()->click();
+            return dialog.result();
+        };
+        m_dialogs->messages.clear();
+        m_dialogs->answers = {QMessageBox::Yes}; // the change list
+        QVERIFY2(EditWareOperation(id, false, false, false, false, false),
+                 qPrintable(m_dialogs->texts().join('|')));
+        for (const auto &message : std::as_const(m_dialogs->messages))
+            QVERIFY2(message.caption != QStringLiteral("Отрицательный остаток"),
+                     qPrintable(message.text));
+    }
+
+    // Values stored in slots the business does not name are in no editor; a save that did
+    // not touch them keeps them.
+    void unnamedExtraSlotsSurviveASave()
+    {
+        auto db = QSqlDatabase::database(QStringLiteral("demo"));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM oper_ext_data WHERE id_vesk_oper = 7")));
+        QVERIFY(query.exec(QStringLiteral(
+            "INSERT INTO oper_ext_data (id_oper_ext_data, id_vesk_oper, dig5, str15, str1) "
+            "VALUES (900, 7, 50000, 'хранится', 'Проект А')")));
+        m_dialogs->dialogScripts << [](QDialog &dialog) {
+            wareFrame(dialog)->edContract->setText(QStringLiteral("Договор 8"));
+            static_cast<TOperVeskDialog &>(dialog).okButton()->click();
+            return dialog.result();
+        };
+        m_dialogs->answers = {QMessageBox::Yes}; // the change list
+        int id = demo::OpenWare;
+        QVERIFY2(EditWareOperation(id, false, false, false, false, false),
+                 qPrintable(m_dialogs->texts().join('|')));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT dig5, str15, str1 FROM oper_ext_data WHERE id_vesk_oper = 7")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toLongLong(), 50000); // 5, four decimals
+        QCOMPARE(query.value(1).toString(), QStringLiteral("хранится"));
+        QCOMPARE(query.value(2).toString(), QStringLiteral("Проект А")); // named: as sent
     }
 
     void measureChange_data()
@@ -307,6 +492,14 @@ private Q_SLOTS:
     }
 
 private:
+    // The dialog as the user has it: shown, active, the keyboard in it.
+    void showDialog()
+    {
+        m_dialog->show();
+        QApplication::setActiveWindow(m_dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    }
+
     LoggedInSession m_session;
     std::unique_ptr<TWareOperVesk> m_dialog;
     TfOperVeskWare *m_frame = nullptr;

@@ -37,6 +37,10 @@ namespace vesk {
 
 namespace {
 
+// Narrower than this the tree cannot be read, and a user may not find the splitter to widen it.
+constexpr int MinTreeWidth = 120;
+constexpr int DefaultTreeWidth = 220;
+
 constexpr int ObjectRole = Qt::UserRole + 1;
 const char *const TagProperty = "tag";
 
@@ -167,11 +171,15 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
     splitter->addWidget(m_tree);
     splitter->addWidget(m_pages);
     splitter->setStretchFactor(1, 1);
-    int treeWidth = 220;
+    splitter->setCollapsible(0, false);
+    m_tree->setMinimumWidth(MinTreeWidth / 2);
+    int treeWidth = DefaultTreeWidth;
     try {
         const auto key = RegistryKey::open(registryPath(), false);
         if (key && key->valueExists(QStringLiteral("TreeView1Width")))
             treeWidth = qBound(0, key->readInteger(QStringLiteral("TreeView1Width")), 4000);
+        if (treeWidth < MinTreeWidth)
+            treeWidth = DefaultTreeWidth;
     } catch (const VeskError &) {
         // A damaged value keeps the default width.
     }
@@ -254,7 +262,9 @@ TfVeskEntFrame::TfVeskEntFrame(QWidget *parent) : QWidget(parent)
         this, [] { return registryPath(); }, [](const QString &) {},
         [this](const QString &path) {
             if (auto key = RegistryKey::open(path, true)) {
-                key->writeInteger(QStringLiteral("TreeView1Width"), m_tree->width());
+                // A hidden tree (a selector of one node) has no width worth keeping.
+                if (m_tree->isVisibleTo(this) && m_tree->width() >= MinTreeWidth)
+                    key->writeInteger(QStringLiteral("TreeView1Width"), m_tree->width());
                 key->writeBool(QStringLiteral("TreeView1Visible"), m_tree->isVisibleTo(this));
                 key->writeInteger(QStringLiteral("ID_Bsn"), CurrentBsnId().toInt());
                 key->writeInteger(QStringLiteral("ObjType"), CurrentKind());

@@ -179,8 +179,24 @@ void applyExtraValue(ServerSession &session, ParamList &, const DeltaRow &row)
 void saveExtraValues(ServerSession &session, qint64 operation, qint64 business,
                      const ExtraValues &extra)
 {
-    if (mayUseExtraValues(session, business))
-        storeValues(session.db(), operation, extra);
+    if (!mayUseExtraValues(session, business))
+        return;
+    Database &db = session.db();
+    // A slot the business does not name is not shown by any editor, so what it holds was not
+    // sent back: it keeps its stored value.
+    const ExtraValues stored = storedValues(db, operation);
+    std::array<bool, 3 * ExtraSlots> named{};
+    const QList<QVariantList> names = db.rows(
+        QStringLiteral("SELECT type, num_prm FROM oper_ext_data_names WHERE id_business = ?"),
+        {business}, {FieldType::Integer, FieldType::Integer});
+    for (const QVariantList &name : names)
+        named[size_t(slotIndex(name[0].toLongLong(), name[1].toLongLong()))] = true;
+    ExtraValues merged = extra;
+    for (size_t i = 0; i < merged.slots.size(); ++i) {
+        if (!named[i])
+            merged.slots[i] = stored.slots[i];
+    }
+    storeValues(db, operation, merged);
 }
 
 // dsExtData: one row per parameter of the business: Type (1 number, 2 text, 3 date), NumPrm,

@@ -30,6 +30,7 @@ public:
     QList<QMessageBox::StandardButton> answers;
     QList<DialogScript> dialogScripts;
     QStringList fileNames;
+    QStringList fileFolders; // the folder each file dialog was asked to start in
     QStringList dialogsRun; // object names of the modal dialogs asked for
     int beeps = 0;
 
@@ -57,8 +58,10 @@ public:
             return QDialog::Rejected;
         return dialogScripts.takeFirst()(dialog);
     }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    QString openFileName(QWidget *, const QString &, const QString &dir,
+                         const QString &) override
     {
+        fileFolders.append(dir);
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override

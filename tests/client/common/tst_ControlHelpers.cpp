@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -18,6 +19,42 @@ class TestControlHelpers : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Ticking check items one after another keeps the menu open; each tick is reported.
+    void checkMenuStaysOpen_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void checkMenuStaysOpen()
+    {
+        QFETCH(bool, byKey);
+        QMenu menu;
+        QAction *first = menu.addAction(QStringLiteral("Складские операции"));
+        QAction *second = menu.addAction(QStringLiteral("Финансовые операции"));
+        for (QAction *action : {first, second}) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        KeepMenuOpenOnToggle(&menu);
+        int reported = 0;
+        connect(&menu, &QMenu::triggered, this, [&reported] { ++reported; });
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        for (QAction *action : {first, second}) {
+            if (byKey) {
+                menu.setActiveAction(action);
+                QTest::keyClick(&menu, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(&menu, Qt::LeftButton, {},
+                                  menu.actionGeometry(action).center());
+            }
+            QVERIFY(menu.isVisible());
+            QVERIFY(!action->isChecked());
+        }
+        QCOMPARE(reported, 2);
+    }
+
     void controlTreeDisabledAndEnabled()
     {
         QWidget window;

@@ -8,6 +8,7 @@
 #include "RegistryKey.h"
 #include "ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -87,6 +88,43 @@ private Q_SLOTS:
         QVariant value = preset;
         QVERIFY(InputNumber(nullptr, "Сумма", "Введите сумму", value));
         QCOMPARE(value.toDouble(), result.toDouble());
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // A box opens with the keyboard in its editor: what the user types lands there and Enter
+    // takes it.
+    void typedKeysReachTheEditor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("number") << "number" << "125" << "125";
+        QTest::newRow("number with a fraction") << "number" << "2.5" << "2.5";
+        QTest::newRow("text") << "text" << "Sklad 7" << "Sklad 7";
+    }
+    void typedKeysReachTheEditor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        ScriptedDialogs dialogs;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            if (!QTest::qWaitForWindowActive(&dialog) || !QApplication::focusWidget())
+                return int(QDialog::Rejected);
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return dialog.result();
+        });
+        QVariant value;
+        if (kind == QStringLiteral("number")) {
+            QVERIFY(InputNumber(nullptr, "Сумма", "Введите сумму", value));
+            QCOMPARE(value.toDouble(), result.toDouble());
+        } else {
+            QVERIFY(InputString(nullptr, "Имя", "Введите имя", QChar(), 50, value));
+            QCOMPARE(value.toString(), result);
+        }
         QVERIFY(dialogs.messages.isEmpty());
     }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 using namespace vesk;
@@ -54,26 +55,37 @@ private Q_SLOTS:
 
     void loginDialogPresets_data()
     {
+        QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty name takes the desktop user") << ""
-                                                           << "desktop-user";
-        QTest::newRow("remembered name kept") << "manager"
-                                              << "manager";
+        QTest::addColumn<QString>("focused"); // where typing starts
+        QTest::newRow("empty name takes the desktop user")
+            << "desktop-user" << "" << "desktop-user" << "edPassword";
+        QTest::newRow("remembered name kept") << "desktop-user" << "manager" << "manager"
+                                              << "edPassword";
+        QTest::newRow("no name known: typing starts in the name") << "" << "" << ""
+                                                                  << "edUserID";
     }
     void loginDialogPresets()
     {
+        QFETCH(QString, desktop);
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        qputenv("USER", "desktop-user");
+        QFETCH(QString, focused);
+        qputenv("USER", desktop.toUtf8());
+        qputenv("USERNAME", desktop.toUtf8());
         TLogInForm form;
         form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         form.edUserID->setText(name);
         form.edPassword->setText("old secret");
         form.prepare();
         QCOMPARE(form.edUserID->text(), shown);
         QCOMPARE(form.edPassword->text(), QString());
         QCOMPARE(form.edPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
         QCOMPARE(form.size(), QSize(270, 120));
     }
 
