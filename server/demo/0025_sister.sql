@@ -13,7 +13,7 @@ INSERT INTO warehouse (id_warehouse, id_business, name, id_warehouse_group) VALU
   (9, 2, 'Магазин на Ленина', 4);
 
 INSERT INTO manufact (id_manufact, id_business, name, id_manufact_group) VALUES
-  (6, 2, 'Печатный цех', 2);
+  (6, 2, 'Печатный цех', NULL);
 
 INSERT INTO account (id_acc, id_business, name, id_acc_group, id_cur, disabled) VALUES
   (8, 2, 'Расчетный счет в Сбербанке', 4, 1, 0),
@@ -22,13 +22,13 @@ INSERT INTO account (id_acc, id_business, name, id_acc_group, id_cur, disabled) 
 INSERT INTO repr
   (id_repr, id_business, id_contragent, id_repr_group, is_jur, name, first_name, middle_name,
    last_name, id_cur, disabled, addr, descr, need_send) VALUES
-  (12, 2, NULL, 3, 1, 'ООО "Бумпром"', NULL, NULL, NULL, 1, 0, 'г. Москва, ул. Бумажная, д. 5',
+  (12, 2, NULL, NULL, 1, 'ООО "Бумпром"', NULL, NULL, NULL, 1, 0, 'г. Москва, ул. Бумажная, д. 5',
    'Поставщик бумаги и пленок, общий с ООО "Север"', 0),
-  (13, 2, NULL, 3, 1, 'АО "КраскаСнаб"', NULL, NULL, NULL, 1, 0, NULL, NULL, 0),
-  (14, 2, NULL, 3, 1, 'ООО "Ромашка"', NULL, NULL, NULL, 1, 0, 'г. Тверь, ул. Советская, д. 12',
+  (13, 2, NULL, NULL, 1, 'АО "КраскаСнаб"', NULL, NULL, NULL, 1, 0, NULL, NULL, 0),
+  (14, 2, NULL, NULL, 1, 'ООО "Ромашка"', NULL, NULL, NULL, 1, 0, 'г. Тверь, ул. Советская, д. 12',
    NULL, 0),
-  (15, 2, NULL, 3, 0, NULL, 'Игорь', 'Николаевич', 'Кузнецов', 1, 0, NULL, NULL, 0),
-  (16, 2, NULL, 3, 1, 'ООО "Разовый покупатель"', NULL, NULL, NULL, 1, 0, NULL,
+  (15, 2, NULL, NULL, 0, NULL, 'Игорь', 'Николаевич', 'Кузнецов', 1, 0, NULL, NULL, 0),
+  (16, 2, NULL, NULL, 1, 'ООО "Разовый покупатель"', NULL, NULL, NULL, 1, 0, NULL,
    'Покупатель без договора', 0);
 
 INSERT INTO formal_distrib (id_formal_distrib, id_business, name) VALUES

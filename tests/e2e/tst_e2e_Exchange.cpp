@@ -374,10 +374,10 @@ private Q_SLOTS:
             writeExchangeFile(m_dir.filePath(QStringLiteral("empty.ads")),
                               {emptyOperation(5, North, QStringLiteral("Сверка остатков")),
                                emptyOperation(9, North, QStringLiteral("Инвентаризация"))});
-        const QString bad = writeExchangeFile(
-            m_dir.filePath(QStringLiteral("second-fails.ads")),
-            {emptyOperation(5, North, QStringLiteral("Первая")),
-             cashPayment(6, North, QStringLiteral("Валютный счет USD"))});
+        const QString bad =
+            writeExchangeFile(m_dir.filePath(QStringLiteral("second-fails.ads")),
+                              {emptyOperation(5, North, QStringLiteral("Первая")),
+                               cashPayment(6, North, QStringLiteral("Валютный счет USD"))});
         const int countBefore = operationCount(East);
         auto *window = ImportOperations();
         {
