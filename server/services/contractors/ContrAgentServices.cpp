@@ -1,12 +1,13 @@
 // Contractors: the list, one contractor's properties, the name check and the saves of the
 // contractor dialog.
 #include "ContractorServices_p.h"
-#include <QDateTime>
 #include "Database.h"
 #include "ServerSession.h"
 #include "ServiceRegistry.h"
 #include "VeskError.h"
 #include "Visibility.h"
+
+#include <QDateTime>
 
 namespace vesk::server {
 

@@ -64,7 +64,8 @@ std::optional<StampedRow> lockStamped(Database &db, const QString &table, const 
     types << FieldType::DateTime;
     const QList<QVariantList> found = db.rows(
         QStringLiteral("SELECT %1last_updated FROM %2 WHERE %3 = ?")
-                .arg(columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "),
+                .arg(columns.isEmpty() ? QString()
+                                       : columns.join(QStringLiteral(", ")) + QStringLiteral(", "),
                      table, idColumn) +
             (db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE")),
         {id}, types);

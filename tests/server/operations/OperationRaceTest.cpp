@@ -426,6 +426,11 @@ void OperationRaceTest::staleRecordSaveRefused_data()
         << "dsCAProp" << "@id_ContrAgent" << "ContrAgentEdit"
         << QVariantList{2, QStringLiteral("АО \"КраскаСнаб\""), 1, 1, false, false, 1,
                         QStringLiteral("г. Санкт-Петербург"), QVariant(), false};
+    QTest::newRow("representative")
+        << "dsReprProp" << "@id_Repr" << "ReprEdit_Vesk"
+        << QVariantList{5,         true,      QStringLiteral("ООО \"Разовый покупатель\""),
+                        QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(),
+                        QVariant(), 2};
 }
 
 void OperationRaceTest::staleRecordSaveRefused()
