@@ -327,6 +327,39 @@ private Q_SLOTS:
         QCOMPARE(stored(2).second.toInt(), 2);
     }
 
+    void changeSavedMeanwhileIsNotOverwritten()
+    {
+        // Two managers open the same contractor; the second one saves first, so the save of
+        // the first is refused and its dialog stays open with what was typed.
+        ScriptedDialogs dialogs;
+        bool firstStaysOpen = false;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            auto &prop = static_cast<TCntrAgentProp &>(dialog);
+            setName(*prop.frame(), "ИП Кузнецов (первый)");
+            QVariant id = 4;
+            QVariant business = 1;
+            [&] { QVERIFY(EditContractor(id, business, false, QVariant())); }();
+            prop.accept();
+            firstStaysOpen = prop.result() != QDialog::Accepted &&
+                             prop.frame()->nameEdit()->text() == "ИП Кузнецов (первый)";
+            return int(QDialog::Rejected);
+        });
+        dialogs.dialogScripts.append(
+            pressOk([](TfCntrAgentProp &frame) { setName(frame, "ИП Кузнецов (второй)"); }));
+        QVariant id = 4;
+        QVariant business = 1;
+        QVERIFY(!EditContractor(id, business, false, QVariant()));
+        QVERIFY(firstStaysOpen);
+        QCOMPARE(dialogs.messages.last().icon, QMessageBox::Critical);
+        QCOMPARE(dialogs.messages.last().text, QString("Запись изменена другим пользователем"));
+        QCOMPARE(stored(4).first, QString("ИП Кузнецов (второй)"));
+        // Opened again, the contractor saves over what the other manager saved.
+        dialogs.dialogScripts.append(
+            pressOk([](TfCntrAgentProp &frame) { setName(frame, "ИП Кузнецов"); }));
+        QVERIFY(EditContractor(id, business, false, QVariant()));
+        QCOMPARE(stored(4).first, QString("ИП Кузнецов"));
+    }
+
 private:
     LoggedInSession m_session;
 };

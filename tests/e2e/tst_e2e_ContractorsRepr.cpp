@@ -277,6 +277,48 @@ private Q_SLOTS:
         QVERIFY(stored.value("id_ContrAgent").isNull());
     }
 
+    void changeSavedMeanwhileIsNotOverwritten()
+    {
+        // Two managers open the same representative; the second one saves first, so the save
+        // of the first is refused and its dialog stays open with what was typed.
+        ScriptedDialogs dialogs;
+        QVariant id = 2;
+        const auto rename = [](QDialog &dialog, const QString &name) -> TReprPropVesk & {
+            auto &prop = static_cast<TReprPropVesk &>(dialog);
+            prop.frame()->edit("LastName")->setText(name);
+            return prop;
+        };
+        bool firstStaysOpen = false;
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            TReprPropVesk &prop = rename(dialog, "Смирнов-первый");
+            QVariant same = id;
+            [&] { QVERIFY(EditRepresentativeVesk(same, QVariant(), 1)); }();
+            prop.accept();
+            firstStaysOpen = prop.result() != QDialog::Accepted &&
+                             prop.frame()->edit("LastName")->text() == "Смирнов-первый";
+            return int(QDialog::Rejected);
+        });
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            TReprPropVesk &prop = rename(dialog, "Смирнов-второй");
+            prop.accept();
+            return prop.result();
+        });
+        QVERIFY(!EditRepresentativeVesk(id, QVariant(), 1));
+        QVERIFY(firstStaysOpen);
+        QCOMPARE(dialogs.messages.last().icon, QMessageBox::Critical);
+        QCOMPARE(dialogs.messages.last().text, QString("Запись изменена другим пользователем"));
+        QCOMPARE(storedRepr(2, {"LastName"}).value("LastName").toString(),
+                 QString("Смирнов-второй"));
+        // Opened again, the representative saves over what the other manager saved.
+        dialogs.dialogScripts.append([&](QDialog &dialog) {
+            TReprPropVesk &prop = rename(dialog, "Смирнов");
+            prop.accept();
+            return prop.result();
+        });
+        QVERIFY(EditRepresentativeVesk(id, QVariant(), 1));
+        QCOMPARE(storedRepr(2, {"LastName"}).value("LastName").toString(), QString("Смирнов"));
+    }
+
 private:
     LoggedInSession m_session;
 };

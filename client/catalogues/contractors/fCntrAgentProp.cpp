@@ -115,6 +115,7 @@ void TfCntrAgentProp::load(const QVariant &id, const QVariant &business, bool is
     auto value = [this](const char *name) {
         return m_contractor->fieldByName(QString::fromLatin1(name));
     };
+    m_version = value("LastUpdated")->value();
     m_name->setText(value("Name")->asString());
     m_showInRoot->setChecked(value("ShowInRoot")->asBoolean());
     m_disabled->setChecked(value("Disabled")->asBoolean());
@@ -240,7 +241,7 @@ bool TfCntrAgentProp::save()
         } else {
             QVariantList args{m_id,           m_name->text().trimmed(), business(),           group,
                               field("isOwn"), field("Disabled"),        field("Id_Currency"), addr,
-                              descr,          field("ShowInRoot")};
+                              descr,          field("ShowInRoot"),      m_version};
             if (connection.call(QStringLiteral("ContrAgentEdit"), args).toInt() != 1)
                 return false;
         }
@@ -254,9 +255,19 @@ bool TfCntrAgentProp::save()
         m_id = previousId;
         throw;
     }
-    if (!saved)
+    if (!saved) {
         m_id = previousId;
-    return saved;
+        return false;
+    }
+    // The next save from this window starts from what it saved.
+    ClientDataSet stored;
+    stored.setConnection(&connection);
+    stored.setProviderName(QStringLiteral("dsCAProp"));
+    stored.addParam(QStringLiteral("@id_ContrAgent"), FieldType::Integer, m_id);
+    stored.open();
+    m_version =
+        stored.isEmpty() ? QVariant() : stored.fieldByName(QStringLiteral("LastUpdated"))->value();
+    return true;
 }
 
 } // namespace vesk

@@ -64,6 +64,7 @@ private:
     TfReprList *m_representatives = nullptr;
     QVariant m_id = -1;
     QVariant m_givenBusiness;
+    QVariant m_version; // LastUpdated as read or last saved: a save over a newer one is refused
     std::unique_ptr<FrameLayoutKeeper> m_layout; // last: it saves while the grids still exist
 };
 

@@ -181,6 +181,7 @@ void TfReprProp::load(const QVariant &id, const QVariant &contractor, const QVar
     }
     for (const auto &[field, edit] : m_edits)
         edit->setText(m_repr->fieldByName(field)->asString());
+    m_version = m_repr->fieldByName(QStringLiteral("LastUpdated"))->value();
     m_caName->setText(m_repr->fieldByName(QStringLiteral("CAName"))->asString());
     m_caPanel->setVisible(m_full &&
                           !m_repr->fieldByName(QStringLiteral("id_ContrAgent"))->isNull());
@@ -304,8 +305,18 @@ bool TfReprProp::save()
     ServerConnection &connection = DM->connection();
     // A refusal leaves the representative as it was before OK (new: still without an id).
     try {
-        if (SaveInServerTransaction(connection, [&] { return saveRepresentative(connection); }))
+        if (SaveInServerTransaction(connection, [&] { return saveRepresentative(connection); })) {
+            // The next save from this window starts from what it saved.
+            ClientDataSet stored;
+            stored.setConnection(&connection);
+            stored.setProviderName(QStringLiteral("dsReprProp"));
+            stored.addParam(QStringLiteral("@id_Repr"), FieldType::Integer, m_id);
+            stored.open();
+            m_version = stored.isEmpty()
+                            ? QVariant()
+                            : stored.fieldByName(QStringLiteral("LastUpdated"))->value();
             return true;
+        }
     } catch (...) {
         m_id = previousId;
         throw;
@@ -335,7 +346,7 @@ bool TfReprProp::saveRepresentative(ServerConnection &connection)
     if (!m_full) {
         const QVariant group = m_group->currentIndex() < 0 ? QVariant() : m_group->currentData();
         if (!isNew()) {
-            QVariantList args = QVariantList{m_id} + person + QVariantList{group};
+            QVariantList args = QVariantList{m_id} + person + QVariantList{group, m_version};
             return connection.call(QStringLiteral("ReprEdit_Vesk"), args).toInt() == 1;
         }
         QVariantList args = person + QVariantList{m_business, group};
@@ -356,7 +367,8 @@ bool TfReprProp::saveRepresentative(ServerConnection &connection)
             return false;
         m_id = id;
     } else {
-        QVariantList args = QVariantList{m_id, contractor} + person + tail;
+        QVariantList args =
+            QVariantList{m_id, contractor} + person + tail + QVariantList{m_version};
         if (connection.call(QStringLiteral("ReprEdit"), args).toInt() != 1)
             return false;
     }

@@ -72,6 +72,7 @@ private:
     bool m_full;
     QVariant m_id = -1;
     QVariant m_business;
+    QVariant m_version; // LastUpdated as read or last saved: a save over a newer one is refused
 };
 
 } // namespace vesk

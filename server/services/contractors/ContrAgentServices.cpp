@@ -7,6 +7,8 @@
 #include "VeskError.h"
 #include "Visibility.h"
 
+#include <QDateTime>
+
 namespace vesk::server {
 
 using namespace contractors;
@@ -94,12 +96,13 @@ ProviderDef contractorProperties()
         {QStringLiteral("Addr"), FieldType::String, TextLength, false},
         {QStringLiteral("Descr"), FieldType::String, TextLength, false},
         {QStringLiteral("ShowInRoot"), FieldType::Boolean, 0, false},
+        {QStringLiteral("LastUpdated"), FieldType::Bytes, 8, false},
     };
-    provider.open = [types = provider.fieldTypes()](ServerSession &session,
-                                                    ParamList &params) -> RowSource {
+    provider.open = [fields = provider.fields](ServerSession &session,
+                                               ParamList &params) -> RowSource {
         const qint64 id = params.requiredInt(u"@id_ContrAgent");
         if (id == -1) {
-            QVariantList row(types.size());
+            QVariantList row(fields.size());
             row[4] = false;  // isOwn
             row[5] = false;  // Disabled
             row[12] = false; // ShowInRoot
@@ -107,11 +110,11 @@ ProviderDef contractorProperties()
         }
         return session.db().rows(listSelect() +
                                      QStringLiteral(", c.id_cur, cu.name, c.addr, c.descr, "
-                                                    "c.show_in_root") +
+                                                    "c.show_in_root, c.last_updated") +
                                      listJoins() +
                                      QStringLiteral(" LEFT JOIN currency cu ON cu.id_cur = "
                                                     "c.id_cur WHERE c.id_contragent = ?"),
-                                 {id}, types);
+                                 {id}, fields);
     };
     provider.access = Access::see({row(rows::Contractor, param(QStringLiteral("@id_ContrAgent")))});
     return provider;
@@ -190,30 +193,37 @@ QVariant addContractor(ServerSession &session, MethodArgs &args)
         !acceptable(session, values, 0))
         return NotSaved;
     return db.insert(QStringLiteral("INSERT INTO contragent (name, id_business, id_ca_group, "
-                                    "is_own, id_cur, addr, descr, show_in_root) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id_contragent"),
+                                    "is_own, id_cur, addr, descr, show_in_root, last_updated) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id_contragent"),
                      {values.name, values.business, nullable(values.group), args.value(3).toBool(),
-                      values.currency, values.addr, values.descr, args.value(7).toBool()});
+                      values.currency, values.addr, values.descr, args.value(7).toBool(),
+                      QDateTime::currentDateTime()});
 }
 
-// (id, name, business, group, is-own, disabled, currency, address, description, show-in-root)
-// -> 1 when saved; -1 when the contractor is unknown, would change its business (its
-// representatives and operations stay with the business), or the values are not acceptable.
+// (id, name, business, group, is-own, disabled, currency, address, description, show-in-root
+// [, LastUpdated as read]) -> 1 when saved; -1 when the contractor is unknown, would change its
+// business (its representatives and operations stay with the business), or the values are not
+// acceptable. A contractor saved since the LastUpdated sent is refused.
 QVariant editContractor(ServerSession &session, MethodArgs &args)
 {
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const ContractorValues values = readValues(args, 1, 3, 6);
-    const QVariant business = db.scalar(
-        QStringLiteral("SELECT id_business FROM contragent WHERE id_contragent = ?"), {id});
-    if (!business.isValid() || business.toLongLong() != values.business ||
-        !acceptable(session, values, id))
+    const std::optional<StampedRow> stored =
+        lockStamped(db, QStringLiteral("contragent"), QStringLiteral("id_contragent"), id,
+                    {QStringLiteral("id_business")});
+    if (!stored)
         return NotSaved;
-    db.exec(QStringLiteral("UPDATE contragent SET name = ?, id_ca_group = ?, is_own = ?, "
-                           "disabled = ?, id_cur = ?, addr = ?, descr = ?, show_in_root = ? "
-                           "WHERE id_contragent = ?"),
-            {values.name, nullable(values.group), args.value(4).toBool(), args.value(5).toBool(),
-             values.currency, values.addr, values.descr, args.value(9).toBool(), id});
+    requireStamp(args, 10, *stored);
+    if (stored->values[0].toLongLong() != values.business || !acceptable(session, values, id))
+        return NotSaved;
+    updateStamped(db, QStringLiteral("contragent"), QStringLiteral("id_contragent"), id,
+                  QStringLiteral("name = ?, id_ca_group = ?, is_own = ?, disabled = ?, "
+                                 "id_cur = ?, addr = ?, descr = ?, show_in_root = ?"),
+                  {values.name, nullable(values.group), args.value(4).toBool(),
+                   args.value(5).toBool(), values.currency, values.addr, values.descr,
+                   args.value(9).toBool()},
+                  *stored);
     return 1;
 }
 

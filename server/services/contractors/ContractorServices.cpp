@@ -2,8 +2,12 @@
 
 #include "ContractorServices_p.h"
 #include "Database.h"
+#include "RowSource.h"
 #include "ServerSession.h"
+#include "StaleRowCheck.h"
 #include "VeskError.h"
+
+#include <QDateTime>
 
 namespace vesk::server {
 
@@ -51,6 +55,49 @@ bool currencyAcceptable(Database &db, const QVariant &currency)
 {
     const std::optional<qint64> id = positiveId(currency);
     return !id || rowExists(db, QStringLiteral("currency"), QStringLiteral("id_cur"), *id);
+}
+
+std::optional<StampedRow> lockStamped(Database &db, const QString &table, const QString &idColumn,
+                                      qint64 id, const QStringList &columns)
+{
+    QList<FieldType> types(columns.size(), FieldType::Integer);
+    types << FieldType::DateTime;
+    const QList<QVariantList> found = db.rows(
+        QStringLiteral("SELECT %1last_updated FROM %2 WHERE %3 = ?")
+                .arg(columns.isEmpty() ? QString()
+                                       : columns.join(QStringLiteral(", ")) + QStringLiteral(", "),
+                     table, idColumn) +
+            (db.dialect().isSqlite() ? QString() : QStringLiteral(" FOR UPDATE")),
+        {id}, types);
+    if (found.isEmpty())
+        return std::nullopt;
+    StampedRow row;
+    row.values = found[0].mid(0, columns.size());
+    row.stored = found[0].value(columns.size());
+    row.stamp = changeStamp(row.stored);
+    return row;
+}
+
+void requireStamp(const MethodArgs &args, int index, const StampedRow &row)
+{
+    StaleRowCheck::requireVersion(
+        args.count() > index ? std::optional(args.value(index)) : std::nullopt, row.stamp);
+}
+
+void updateStamped(Database &db, const QString &table, const QString &idColumn, qint64 id,
+                   const QString &sets, const QVariantList &values, const StampedRow &row)
+{
+    QString sql = QStringLiteral("UPDATE %1 SET %2, last_updated = ? WHERE %3 = ? AND ")
+                      .arg(table, sets, idColumn);
+    QVariantList bound = values + QVariantList{QDateTime::currentDateTime(), id};
+    if (row.stored.isNull()) {
+        sql += QStringLiteral("last_updated IS NULL");
+    } else {
+        sql += QStringLiteral("last_updated = ?");
+        bound << row.stored;
+    }
+    if (db.run(sql, bound) != 1)
+        throw VeskError(QStringLiteral("Запись изменена другим пользователем"));
 }
 
 } // namespace contractors

@@ -5,6 +5,7 @@
 #include "Visibility.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -47,6 +48,26 @@ QString requiredText(const QVariant &value, int maxLength, const QString &captio
 bool rowExists(Database &db, const QString &table, const QString &idColumn, qint64 id);
 // A currency argument is acceptable when it is Null or names a known currency.
 bool currencyAcceptable(Database &db, const QVariant &currency);
+
+// The last_updated of a contractor or representative, read under the row's lock (PostgreSQL;
+// SQLite writes one transaction at a time) together with the other columns asked for; nullopt
+// when there is no such row. The table, the (integer) columns and the key are fixed by the
+// caller's code.
+struct StampedRow
+{
+    QVariantList values;
+    QVariant stored; // last_updated as the database holds it
+    QVariant stamp;  // the same as the change stamp a dialog reads
+};
+std::optional<StampedRow> lockStamped(Database &db, const QString &table, const QString &idColumn,
+                                      qint64 id, const QStringList &columns);
+// Refuses the save when the dialog sent the stamp it read (argument at index) and the record
+// has been saved since.
+void requireStamp(const MethodArgs &args, int index, const StampedRow &row);
+// Runs "UPDATE <table> SET <sets>, last_updated = now WHERE <idColumn> = id" only while the
+// stamp is still the one locked; no row changed means the record was rewritten meanwhile.
+void updateStamped(Database &db, const QString &table, const QString &idColumn, qint64 id,
+                   const QString &sets, const QVariantList &values, const StampedRow &row);
 
 } // namespace contractors
 

@@ -6,6 +6,7 @@
 #include "ServiceRegistry.h"
 #include "VeskError.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace vesk::server {
@@ -151,12 +152,13 @@ ProviderDef reprProperties()
         {QStringLiteral("OKPO"), FieldType::String, 50, false},
         {QStringLiteral("INN"), FieldType::String, 50, false},
         {QStringLiteral("KPP"), FieldType::String, 50, false},
+        {QStringLiteral("LastUpdated"), FieldType::Bytes, 8, false},
     };
-    provider.open = [types = provider.fieldTypes()](ServerSession &session,
-                                                    ParamList &params) -> RowSource {
+    provider.open = [fields = provider.fields](ServerSession &session,
+                                               ParamList &params) -> RowSource {
         const qint64 id = params.requiredInt(u"@id_Repr");
         if (id == -1) {
-            QVariantList row(types.size());
+            QVariantList row(fields.size());
             row[1] = false; // Disabled
             row[6] = true;  // isJur
             row[13] = true; // NeedSend
@@ -167,12 +169,12 @@ ProviderDef reprProperties()
                            "r.id_contragent, r.is_jur, r.first_name, r.middle_name, "
                            "r.last_name, c.name, r.id_cur, cu.name, r.need_send, rg.name, "
                            "r.id_repr_group, r.id_business, r.bik, r.bank, r.acc_name, "
-                           "r.cor_acc_name, r.okpo, r.inn, r.kpp FROM repr r "
+                           "r.cor_acc_name, r.okpo, r.inn, r.kpp, r.last_updated FROM repr r "
                            "LEFT JOIN contragent c ON c.id_contragent = r.id_contragent "
                            "LEFT JOIN currency cu ON cu.id_cur = r.id_cur "
                            "LEFT JOIN repr_group rg ON rg.id_repr_group = r.id_repr_group "
                            "WHERE r.id_repr = ?"),
-            {id}, types);
+            {id}, fields);
     };
     provider.access = Access::see({row(rows::Repr, param(QStringLiteral("@id_Repr")))});
     return provider;
@@ -265,11 +267,6 @@ bool groupAcceptable(Database &db, std::optional<qint64> group, qint64 business)
                          .isValid();
 }
 
-QString updateSql(const QString &sets)
-{
-    return QStringLiteral("UPDATE repr SET %1 WHERE id_repr = ?").arg(sets);
-}
-
 QString personSets()
 {
     return personColumns().split(QStringLiteral(", ")).join(QStringLiteral(" = ?, ")) +
@@ -293,18 +290,19 @@ QVariant addRepr(ServerSession &session, MethodArgs &args)
         !currencyAcceptable(db, person.currency))
         return NotSaved;
     return db.insert(QStringLiteral("INSERT INTO repr (id_contragent, id_business, need_send, "
-                                    "%1, bik, bank, acc_name, cor_acc_name, okpo, inn, kpp) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                    "?, ?) RETURNING id_repr")
+                                    "%1, bik, bank, acc_name, cor_acc_name, okpo, inn, kpp, "
+                                    "last_updated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                    "?, ?, ?, ?, ?, ?, ?, ?) RETURNING id_repr")
                          .arg(personColumns()),
                      QVariantList{nullable(contractor), *business, args.value(11).toBool()} +
-                         personList(person) + bank);
+                         personList(person) + bank + QVariantList{QDateTime::currentDateTime()});
 }
 
 // (id, contractor, is-legal, name, first, middle, last, currency, blocked, address,
-// description, send flag, BIK, bank, account, correspondent account, OKPO, INN, KPP) -> 1 when
-// saved; -1 when the representative or contractor is unknown. Moving to a contractor of
-// another business moves the representative there and out of its group.
+// description, send flag, BIK, bank, account, correspondent account, OKPO, INN, KPP
+// [, LastUpdated as read]) -> 1 when saved; -1 when the representative or contractor is
+// unknown. Moving to a contractor of another business moves the representative there and out
+// of its group. A representative saved since the LastUpdated sent is refused.
 QVariant editRepr(ServerSession &session, MethodArgs &args)
 {
     Database &db = session.db();
@@ -312,24 +310,29 @@ QVariant editRepr(ServerSession &session, MethodArgs &args)
     const std::optional<qint64> contractor = positiveId(args.value(1));
     const PersonValues person = readPerson(args, 2);
     const QVariantList bank = readBank(args, 12);
-    const QVariant stored =
-        db.scalar(QStringLiteral("SELECT id_business FROM repr WHERE id_repr = ?"), {id});
-    if (!stored.isValid() || !currencyAcceptable(db, person.currency))
+    const std::optional<StampedRow> stored = lockStamped(
+        db, QStringLiteral("repr"), QStringLiteral("id_repr"), id, {QStringLiteral("id_business")});
+    if (!stored)
         return NotSaved;
-    qint64 business = stored.toLongLong();
+    requireStamp(args, 19, *stored);
+    if (!currencyAcceptable(db, person.currency))
+        return NotSaved;
+    qint64 business = stored->values[0].toLongLong();
+    QString sets = QStringLiteral("id_contragent = ?, id_business = ?, need_send = ?, ") +
+                   personSets() + QStringLiteral(", ") + bankSets();
     if (contractor) {
         const std::optional<qint64> own = contractorBusiness(db, *contractor);
         if (!own)
             return NotSaved;
         if (*own != business) {
             business = *own;
-            db.exec(updateSql(QStringLiteral("id_repr_group = NULL")), {id});
+            sets += QStringLiteral(", id_repr_group = NULL");
         }
     }
-    db.exec(updateSql(QStringLiteral("id_contragent = ?, id_business = ?, need_send = ?, ") +
-                      personSets() + QStringLiteral(", ") + bankSets()),
-            QVariantList{nullable(contractor), business, args.value(11).toBool()} +
-                personList(person) + bank + QVariantList{id});
+    updateStamped(db, QStringLiteral("repr"), QStringLiteral("id_repr"), id, sets,
+                  QVariantList{nullable(contractor), business, args.value(11).toBool()} +
+                      personList(person) + bank,
+                  *stored);
     return 1;
 }
 
@@ -344,28 +347,34 @@ QVariant addReprShort(ServerSession &session, MethodArgs &args)
     if (!rowExists(db, QStringLiteral("business"), QStringLiteral("id_business"), business) ||
         !groupAcceptable(db, group, business) || !currencyAcceptable(db, person.currency))
         return NotSaved;
-    return db.insert(QStringLiteral("INSERT INTO repr (id_business, id_repr_group, %1) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    return db.insert(QStringLiteral("INSERT INTO repr (id_business, id_repr_group, %1, "
+                                    "last_updated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                     "RETURNING id_repr")
                          .arg(personColumns()),
-                     QVariantList{business, nullable(group)} + personList(person));
+                     QVariantList{business, nullable(group)} + personList(person) +
+                         QVariantList{QDateTime::currentDateTime()});
 }
 
-// (id, is-legal, name, first, middle, last, currency, blocked, address, description, group)
-// -> 1 when saved; -1 when the representative is unknown or the group not of its business.
+// (id, is-legal, name, first, middle, last, currency, blocked, address, description, group
+// [, LastUpdated as read]) -> 1 when saved; -1 when the representative is unknown or the group
+// not of its business. A representative saved since the LastUpdated sent is refused.
 QVariant editReprShort(ServerSession &session, MethodArgs &args)
 {
     Database &db = session.db();
     const qint64 id = args.toInt(0);
     const PersonValues person = readPerson(args, 1);
     const std::optional<qint64> group = positiveId(args.value(10));
-    const QVariant business =
-        db.scalar(QStringLiteral("SELECT id_business FROM repr WHERE id_repr = ?"), {id});
-    if (!business.isValid() || !groupAcceptable(db, group, business.toLongLong()) ||
+    const std::optional<StampedRow> stored = lockStamped(
+        db, QStringLiteral("repr"), QStringLiteral("id_repr"), id, {QStringLiteral("id_business")});
+    if (!stored)
+        return NotSaved;
+    requireStamp(args, 11, *stored);
+    if (!groupAcceptable(db, group, stored->values[0].toLongLong()) ||
         !currencyAcceptable(db, person.currency))
         return NotSaved;
-    db.exec(updateSql(QStringLiteral("id_repr_group = ?, ") + personSets()),
-            QVariantList{nullable(group)} + personList(person) + QVariantList{id});
+    updateStamped(db, QStringLiteral("repr"), QStringLiteral("id_repr"), id,
+                  QStringLiteral("id_repr_group = ?, ") + personSets(),
+                  QVariantList{nullable(group)} + personList(person), *stored);
     return 1;
 }
 

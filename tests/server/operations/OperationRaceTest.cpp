@@ -1,7 +1,8 @@
 // Saves of one operation sent from two sessions at once to a real vesk-server: the first
 // session holds its transaction open while the second one's save waits for it, then commits.
 // Exactly one of the two succeeds, the other is told why, and the stock balances equal a
-// recount of the operations afterwards. Also the business setting that forbids negative
+// recount of the operations afterwards. Two saves of one record from dialogs that read it
+// before either saved: the later one is refused. Also the business setting that forbids negative
 // remainders, switched by the server's command line.
 #include "BackendTestMain.h"
 #include "OperationScript.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void oneOfTwoSavesWins();
     void negativeRemainderRefused_data();
     void negativeRemainderRefused();
+    void staleRecordSaveRefused_data();
+    void staleRecordSaveRefused();
     void differentGoodsDoNotWait();
     void negativeStockSwitch();
 
@@ -411,6 +414,55 @@ void OperationRaceTest::negativeStockSwitch()
     QCOMPARE(unknown.exitCode, 1);
     QVERIFY2(unknown.err.contains(QStringLiteral("Бизнес 999 не найден")), qPrintable(unknown.err));
     QCOMPARE(run({"1", "maybe"}).exitCode, 1);
+}
+
+void OperationRaceTest::staleRecordSaveRefused_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("idParam");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("args"); // the stamp read is appended
+    QTest::newRow("contractor")
+        << "dsCAProp" << "@id_ContrAgent" << "ContrAgentEdit"
+        << QVariantList{2, QStringLiteral("АО \"КраскаСнаб\""), 1, 1, false, false, 1,
+                        QStringLiteral("г. Санкт-Петербург"), QVariant(), false};
+    QTest::newRow("representative")
+        << "dsReprProp" << "@id_Repr" << "ReprEdit_Vesk"
+        << QVariantList{5,         true,      QStringLiteral("ООО \"Разовый покупатель\""),
+                        QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(),
+                        QVariant(), 2};
+}
+
+void OperationRaceTest::staleRecordSaveRefused()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, idParam);
+    QFETCH(QString, method);
+    QFETCH(QVariantList, args);
+    // Both dialogs read the record before either saves; the record has been saved once.
+    QVariantList once = args;
+    once << QVariant();
+    m_connection->call(method, once);
+    const auto stamp = [&](ServerConnection &c) {
+        const DataPacket read = c.openProvider(
+            provider, {{idParam, FieldType::Integer, args[0]}});
+        for (qsizetype i = 0; i < read.fields.size(); ++i) {
+            if (read.fields[i].name == u"LastUpdated")
+                return read.rows.value(0).value(i);
+        }
+        return QVariant();
+    };
+    const QVariant read = stamp(*m_connection);
+    QVERIFY(!read.isNull());
+    const Step save = [&](ServerConnection &c) {
+        QVariantList withStamp = args;
+        withStamp << read;
+        return callMethod(c, qPrintable(method), withStamp);
+    };
+    const auto [won, lost] = race(save, save);
+    QCOMPARE(won, Ok);
+    QCOMPARE(lost, QStringLiteral("Запись изменена другим пользователем"));
+    QVERIFY(stamp(*m_connection) != read);
 }
 
 VESK_BACKEND_TEST_MAIN(OperationRaceTest)
