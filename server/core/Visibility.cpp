@@ -314,6 +314,22 @@ SqlCondition Visibility::visibleOperations(const QString &alias)
             {m_session.userId(), m_session.userId()}};
 }
 
+SqlCondition Visibility::visibleObject(GroupScope scope, const QString &rows,
+                                       const QString &groupColumn)
+{
+    if (scope == GroupScope::None || !isRestricted())
+        return {QStringLiteral("1 = 1"), {}};
+    // As in the catalogues, an object in no group is hidden from a restricted user.
+    const QString granted = scope == GroupScope::AccountGroups
+                                ? QStringLiteral("ppp_acc_group vg WHERE vg.id_user = ? AND "
+                                                 "vg.id_acc_group")
+                                : QStringLiteral("ppp_ca_group vg WHERE vg.id_user = ? AND "
+                                                 "vg.id_ca_group");
+    return {QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AND NOT EXISTS (SELECT 1 FROM %2 = %3))")
+                .arg(rows, granted, groupColumn),
+            {m_session.userId()}};
+}
+
 void Visibility::check(const Access &access, const ParamList &params)
 {
     check(access,

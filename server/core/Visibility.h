@@ -64,6 +64,10 @@ public:
     // Keeps the operations (alias of vesk_oper) whose accounts and representative's contractor
     // lie in groups the user sees.
     SqlCondition visibleOperations(const QString &alias);
+    // Keeps the rows whose object, selected by rows (a FROM part with its WHERE naming the
+    // object of the outer row), is gone or lies in a group of scope the user sees; groupColumn
+    // is the object's group in rows.
+    SqlCondition visibleObject(GroupScope scope, const QString &rows, const QString &groupColumn);
 
     // The check of a declaration against the request, before the handler runs.
     void check(const Access &access, const ParamList &params);

@@ -26,7 +26,7 @@ class TestE2eArchiveRelink : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // Each user sees the reassignments of his own businesses, both names read from their
-    // tables.
+    // tables; a restricted user none of an account or contractor outside his groups.
     void reassignments_data()
     {
         QTest::addColumn<QString>("login");
@@ -40,7 +40,10 @@ private Q_SLOTS:
         const QStringList east{"Склад|Транзитный склад|Склад Алматы",
                                "Контрагент|ИП Ахметов|ТОО \"Жулдыз\""};
         QTest::newRow("every business") << "manager" << north + east;
-        QTest::newRow("one business") << "ppp" << north;
+        QTest::newRow("one business, his groups")
+            << "ppp"
+            << QStringList{"Склад|Магазин на Ленина|Главный склад",
+                           "Товар|Бумага офсетная 80 г/м2|Бумага офсетная 65 г/м2"};
     }
     void reassignments()
     {

@@ -10,7 +10,9 @@ namespace vesk::server {
 
 namespace {
 
-// The kinds of object a reassignment may name: the table, its key and how a row is named.
+// The kinds of object a reassignment may name: the table, its key and how a row is named;
+// for the kinds a restricted user sees only in his groups, where the object's group is read
+// (%1: the reassignment's column with the object's id) and the group's column there.
 struct RelinkKind
 {
     int type;
@@ -18,25 +20,38 @@ struct RelinkKind
     const char *table;
     const char *key;
     const char *name;
+    GroupScope scope = GroupScope::None;
+    const char *groupRows = nullptr;
+    const char *groupColumn = nullptr;
 };
+
+// A representative lives in the group of his contractor; a free one in none of them.
+constexpr const char *kReprGroup = "repr p JOIN contragent g ON g.id_contragent = p.id_contragent "
+                                   "WHERE p.id_repr = r.%1";
 
 const QList<RelinkKind> &relinkKinds()
 {
     static const QList<RelinkKind> kinds{
         {1, "Бизнес", "business", "id_business", "name"},
-        {2, "Счет", "account", "id_acc", "name"},
+        {2, "Счет", "account", "id_acc", "name", GroupScope::AccountGroups,
+         "account g WHERE g.id_acc = r.%1", "g.id_acc_group"},
         {3, "Склад", "warehouse", "id_warehouse", "name"},
         {4, "Подразделение", "manufact", "id_manufact", "name"},
-        {5, "Контрагент", "contragent", "id_contragent", "name"},
+        {5, "Контрагент", "contragent", "id_contragent", "name", GroupScope::ContractorGroups,
+         "contragent g WHERE g.id_contragent = r.%1", "g.id_ca_group"},
         {6, "Категория товаров", "ctg_goods", "id_ctg_goods", "name"},
-        {7, "Представитель", "repr", "id_repr", nullptr},
+        {7, "Представитель", "repr", "id_repr", nullptr, GroupScope::ContractorGroups,
+         kReprGroup, "g.id_ca_group"},
         {8, "Товар", "goods", "id_goods", "name"},
-        {9, "Представитель", "repr", "id_repr", nullptr},
+        {9, "Представитель", "repr", "id_repr", nullptr, GroupScope::ContractorGroups,
+         kReprGroup, "g.id_ca_group"},
         {10, "Ед. измерения", "measure", "id_measure", "name"},
-        {11, "Группа счетов", "acc_group", "id_acc_group", "name"},
+        {11, "Группа счетов", "acc_group", "id_acc_group", "name", GroupScope::AccountGroups,
+         "acc_group g WHERE g.id_acc_group = r.%1", "g.id_acc_group"},
         {12, "Группа складов", "warehouse_group", "id_warehouse_group", "name"},
         {13, "Группа подразд.", "manufact_group", "id_manufact_group", "name"},
-        {14, "Группа контраг.", "ca_group", "id_ca_group", "name"},
+        {14, "Группа контраг.", "ca_group", "id_ca_group", "name", GroupScope::ContractorGroups,
+         "ca_group g WHERE g.id_ca_group = r.%1", "g.id_ca_group"},
     };
     return kinds;
 }
@@ -66,6 +81,23 @@ QString typeNameExpression()
     return sql + QStringLiteral(" END");
 }
 
+// Keeps the reassignments whose objects, on both sides, lie in groups the user sees.
+SqlCondition visibleObjects(Visibility &visibility)
+{
+    SqlCondition all{QStringLiteral("1 = 1"), {}};
+    for (const RelinkKind &kind : relinkKinds()) {
+        if (kind.scope == GroupScope::None)
+            continue;
+        for (const QString &column : {QStringLiteral("id_old"), QStringLiteral("id_new")}) {
+            const SqlCondition object = visibility.visibleObject(
+                kind.scope, QString::fromLatin1(kind.groupRows).arg(column),
+                QLatin1String(kind.groupColumn));
+            all.sql += QStringLiteral(" AND (r.type <> %1 OR %2)").arg(kind.type).arg(object.sql);
+            all.values += object.values;
+        }
+    }
+    return all;
+}
 
 ProviderDef relinkList()
 {
@@ -83,7 +115,8 @@ ProviderDef relinkList()
         {QStringLiteral("id_business_Old"), FieldType::Integer},
         {QStringLiteral("id_business_New"), FieldType::Integer},
     };
-    // Every user may ask; the rows are those whose businesses (when they have one) he sees.
+    // Every user may ask; the rows are those whose businesses (when they have one) and
+    // objects he sees.
     provider.access = Access::anyUser();
     provider.open = [fields = provider.fields](ServerSession &session, ParamList &) {
         static const QString select =
@@ -95,10 +128,11 @@ ProviderDef relinkList()
         Visibility visibility(session);
         const SqlCondition oldSide = visibility.visibleBusinesses(QStringLiteral("r.id_business_old"));
         const SqlCondition newSide = visibility.visibleBusinesses(QStringLiteral("r.id_business_new"));
+        const SqlCondition objects = visibleObjects(visibility);
         const QString sql = select + QStringLiteral("(r.id_business_old IS NULL OR ") + oldSide.sql
             + QStringLiteral(") AND (r.id_business_new IS NULL OR ") + newSide.sql
-            + QStringLiteral(") ORDER BY r.type, r.id_link");
-        return session.db().rows(sql, oldSide.values + newSide.values, fields);
+            + QStringLiteral(") AND ") + objects.sql + QStringLiteral(" ORDER BY r.type, r.id_link");
+        return session.db().rows(sql, oldSide.values + newSide.values + objects.values, fields);
     };
     return provider;
 }

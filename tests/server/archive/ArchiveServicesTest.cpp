@@ -270,7 +270,8 @@ private Q_SLOTS:
         QCOMPARE(answer + u'|' + sended, result);
     }
 
-    // Reassignments name both objects from their own tables, for the businesses the user sees.
+    // Reassignments name both objects from their own tables, for the businesses the user sees;
+    // a restricted user gets none of an account or contractor outside his groups (here in none).
     void relink_data()
     {
         QTest::addColumn<QString>("login");
@@ -283,7 +284,10 @@ private Q_SLOTS:
         const QString second = "3|Склад|Транзитный склад|Склад Алматы\n"
                                "5|Контрагент|ИП Ахметов|ТОО \"Жулдыз\"";
         QTest::newRow("every business") << "manager" << first + u'\n' + second;
-        QTest::newRow("the user's business only") << "ppp" << first;
+        QTest::newRow("the user's business and groups only")
+            << "ppp"
+            << "3|Склад|Магазин на Ленина|Главный склад\n"
+               "8|Товар|Бумага офсетная 80 г/м2|Бумага офсетная 65 г/м2";
     }
     void relink()
     {

@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <memory>
 
@@ -688,6 +689,8 @@ private Q_SLOTS:
     void calls();
     void archiveListShowsOnlyWhatTheUserMay_data();
     void archiveListShowsOnlyWhatTheUserMay();
+    void relinksOfHiddenObjectsLeftOut_data();
+    void relinksOfHiddenObjectsLeftOut();
 
 private:
     wire::RemoteConnection &connectionOf(const QString &user);
@@ -870,6 +873,44 @@ void RightsTableTest::archiveListShowsOnlyWhatTheUserMay()
     QStringList revoke = grant;
     revoke[0] = QStringLiteral("revoke");
     QCOMPARE(m_server->runCommand(revoke).exitCode, 0);
+}
+
+void RightsTableTest::relinksOfHiddenObjectsLeftOut_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QVariant>("accountGroup"); // where account 4 is put first; invalid: stays
+    QTest::addColumn<QList<int>>("links");
+    // Business 1 reassigns contractor 5 (link 1) and account 4 (link 3), both in no group, a
+    // warehouse (2) and a goods item (4); business 2 is not ppp's.
+    QTest::newRow("every group") << "clerk" << QVariant() << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("restricted, objects in no group") << "ppp" << QVariant() << QList<int>{2, 4};
+    QTest::newRow("restricted, account in his group") << "ppp" << QVariant(2) << QList<int>{2, 3, 4};
+    QTest::newRow("restricted, account in a hidden group")
+        << "ppp" << QVariant(1) << QList<int>{2, 4};
+}
+
+void RightsTableTest::relinksOfHiddenObjectsLeftOut()
+{
+    QFETCH(QString, user);
+    QFETCH(QVariant, accountGroup);
+    QFETCH(QList<int>, links);
+    wire::RemoteConnection &clerk = connectionOf(QStringLiteral("clerk"));
+    const auto moveAccount = [&clerk](const QVariant &group) {
+        QVariantList args{0, 4, group};
+        clerk.call(QStringLiteral("xxx_SetGrp"), args);
+    };
+    if (accountGroup.isValid())
+        moveAccount(accountGroup);
+    const auto restore = qScopeGuard([&] {
+        if (accountGroup.isValid())
+            moveAccount(QVariant());
+    });
+    const DataPacket list = connectionOf(user).openProvider(QStringLiteral("dsRelink"), params({}));
+    QList<int> listed;
+    for (const QVariantList &row : list.rows)
+        listed.append(row.value(0).toInt());
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, links);
 }
 
 VESK_BACKEND_TEST_MAIN(RightsTableTest)

@@ -278,6 +278,17 @@ void SocketSessionTest::addManyMeasures(int count)
 void SocketSessionTest::cleanupLongAnswer()
 {
     server::Database db(server::DatabaseUrl::parse(m_server->database().url()));
+    // Nothing refers to these rows, but checking every table that may refer to a measure, row
+    // by row, makes the delete take most of a minute: this connection skips the check (on
+    // PostgreSQL only where its user may).
+    if (db.dialect().isSqlite()) {
+        db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } else {
+        try {
+            db.exec(QStringLiteral("SET session_replication_role = replica"));
+        } catch (const VeskError &) {
+        }
+    }
     db.exec(QStringLiteral("DELETE FROM measure WHERE short_name = ?"), {QStringLiteral("мн")});
 }
 
