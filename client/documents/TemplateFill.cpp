@@ -12,9 +12,15 @@ namespace vesk {
 QString TemplateFill::templatePath(const QString &fileName)
 {
     QString folder = qEnvironmentVariable("VESK_TEMPLATES_DIR");
-    if (folder.isEmpty())
-        folder =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("docs_templ"));
+    if (folder.isEmpty()) {
+        // Beside the program in a build or a folder install; an installed package keeps them
+        // with its other data (share/vesk/docs_templ next to bin).
+        const QDir programDir(QCoreApplication::applicationDirPath());
+        folder = programDir.filePath(QStringLiteral("docs_templ"));
+        const QString shared = programDir.filePath(QStringLiteral("../share/vesk/docs_templ"));
+        if (!QDir(folder).exists() && QDir(shared).exists())
+            folder = QDir::cleanPath(shared);
+    }
     return QDir(folder).filePath(fileName);
 }
 
