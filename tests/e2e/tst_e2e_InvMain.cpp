@@ -150,6 +150,51 @@ private Q_SLOTS:
         deleteOrder(list);
     }
 
+    // The order is accepted, then one of its raw lines refused: nothing stays on the server,
+    // and OK once the line is mended saves the order with every time item and raw line.
+    void refusedLineThenSavedWhole()
+    {
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, true);
+        QVERIFY(window);
+        window->edPrjNum->setText(QStringLiteral("704"));
+        const QString timePlans = column(*window->cdsTime, "ValPlan");
+        Field *goods = window->cdsInvWare->fieldByName("id_Goods");
+        goods->setReadOnly(false);
+        window->cdsInvWare->last();
+        const QVariant realGoods = goods->value();
+        window->cdsInvWare->edit();
+        goods->setValue(999999);
+        window->cdsInvWare->post();
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"Ошибка при сохранении сырьевых затрат: Товар строки не найден "
+                             "среди товаров калькуляции"});
+        QVERIFY(window);
+        QCOMPARE(orders(m_session.dm()), DemoOrders);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Новый заказ"));
+        QVERIFY(window->cdsPP->changeCount() > 0);
+        QVERIFY(window->cdsInvWare->locate(QStringLiteral("id_Goods"), 999999));
+        window->cdsInvWare->edit();
+        goods->setValue(realGoods);
+        window->cdsInvWare->post();
+        QTest::mouseClick(window->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(orders(m_session.dm()), DemoOrders + QStringLiteral(" 704:--"));
+        TInvList list;
+        list.edDateFrom->setDate(QDate(2026, 12, 1));
+        list.Refresh();
+        QVERIFY(list.cdsPrjList->locate(QStringLiteral("PrjNum"), 704));
+        QPointer<TInvMain> saved = TInvMain::Open(
+            nullptr, int(list.cdsPrjList->fieldByName("id_Project")->asInteger()), false);
+        QVERIFY(saved);
+        QCOMPARE(column(*saved->cdsInvWare, "AmountPlan"), QStringLiteral("4 2 1200 6 4 1150 40"));
+        QCOMPARE(column(*saved->cdsTime, "ValPlan"), timePlans);
+        saved->close();
+        deleteOrder(list);
+    }
+
     void visasFromTheWindow()
     {
         ScriptedDialogs dialogs;

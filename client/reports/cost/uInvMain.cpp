@@ -9,6 +9,7 @@
 #include "RegistryKey.h"
 #include "SelectedObj.h"
 #include "ServerConnection.h"
+#include "ServerTransaction.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGridEh.h"
@@ -653,13 +654,14 @@ void TInvMain::SaveOrder()
         const QString reason = ds.lastApplyResult().errors.value(0).message;
         return VeskError(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
     };
-    ServerBeginTrans(connection);
-    try {
+    // A refusal rolls everything back: the order and its lines keep their changes, and a new
+    // order stays new, so pressing OK again sends it all again.
+    const int previousId = m_id;
+    const auto save = [&]() -> bool {
         if (!value(*cdsPP, "CheckDateFact").isNull()) {
             if (cdsPP->changeCount() > 0 && cdsPP->applyUpdates(0) != 0)
                 throw failed(*cdsPP, QStringLiteral("Заказ не сохранен"));
-            ServerCommitTrans(connection);
-            return;
+            return true;
         }
         cdsPP->edit();
         setField(*cdsPP, "id_Inv", 1);
@@ -714,9 +716,12 @@ void TInvMain::SaveOrder()
             throw failed(*cdsTime, QStringLiteral("Ошибка при сохранении временных затрат"));
         if (!ApplyDataSet(*cdsInvWare, QStringLiteral("id_Project"), m_id, true))
             throw failed(*cdsInvWare, QStringLiteral("Ошибка при сохранении сырьевых затрат"));
-        ServerCommitTrans(connection);
-    } catch (const VeskError &) {
-        runGuarded([&connection] { ServerRollbackTrans(connection); });
+        return true;
+    };
+    try {
+        SaveInServerTransaction(connection, {cdsPP, cdsTime, cdsInvWare}, save);
+    } catch (...) {
+        m_id = previousId;
         throw;
     }
 }
