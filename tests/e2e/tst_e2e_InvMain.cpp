@@ -5,12 +5,15 @@
 #include "ClientDataSet.h"
 #include "ServerConnection.h"
 #include "ShellFixture.h"
+#include "SpreadsheetDesk.h"
+#include "TemplateMaker.h"
 #include "VeskGridEh.h"
 #include "uInvList.h"
 #include "uInvMain.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -67,7 +70,11 @@ class TestInvMain : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_session.start(), qPrintable(m_session.failure())); }
+    void initTestCase()
+    {
+        QVERIFY2(m_session.start(), qPrintable(m_session.failure()));
+        m_python = testkit::openpyxlPython();
+    }
 
     void openedOrder()
     {
@@ -195,6 +202,53 @@ private Q_SLOTS:
         deleteOrder(list);
     }
 
+    // The time and raw grids go to Excel as they show, titled with the order's number.
+    void gridsToExcel_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("time") << "btnTimeExcel" << "Временные затраты, заказ №501"
+                              << "Линия|Действие|План|Время (доли часов)";
+        QTest::newRow("raw") << "btnRawExcel" << "Сырьевые затраты, заказ №501"
+                             << "ФПП|Наименование|План|Ед. изм";
+    }
+
+    void gridsToExcel()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, header);
+        testkit::SpreadsheetDesk desk;
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, false);
+        QVERIFY(window);
+        auto *press = window->findChild<QPushButton *>(button);
+        QVERIFY(press);
+        const int rows = (button == u"btnTimeExcel" ? window->cdsTime : window->cdsInvWare)
+                             ->recordCount();
+        QTest::mouseClick(press, Qt::LeftButton);
+        const QStringList files = desk.published();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files[0].startsWith(title), qPrintable(files[0]));
+        QCOMPARE(dialogs.texts(), QStringList(QStringLiteral("Книга сохранена в файле\n") +
+                                              QDir::toNativeSeparators(desk.path(files[0]))));
+        window->close();
+        if (m_python.isEmpty())
+            QSKIP("python3 with openpyxl is not installed");
+        // The title, the header's top row (a merged caption once), the first caption below it,
+        // one line per row.
+        const QString sheet = testkit::openpyxlRun(
+            m_python, desk.path(files[0]),
+            QStringLiteral("print(book['A1'].value)\n"
+                           "print('|'.join(str(c.value) for c in book[3][:3]) + '|' + str(book['C4'].value))\n"
+                           "print(book.max_row)\n"));
+        const QStringList lines = sheet.split(u'\n');
+        QCOMPARE(lines.value(0), title);
+        QCOMPARE(lines.value(1), header);
+        QVERIFY2(lines.value(2).toInt() >= rows + 4, qPrintable(sheet));
+    }
+
     void visasFromTheWindow()
     {
         ScriptedDialogs dialogs;
@@ -266,6 +320,7 @@ private:
     }
 
     LoggedInSession m_session;
+    QString m_python;
 };
 
 QTEST_MAIN(TestInvMain)

@@ -4,6 +4,7 @@
 #include "DataSetTools.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
+#include "GridExport.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
@@ -224,7 +225,12 @@ void TInvMain::build()
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    gridTime = new VeskGridEh(pages);
+    auto *timePage = new QWidget(pages);
+    auto *timeLayout = new QVBoxLayout(timePage);
+    btnTimeExcel = new QPushButton(QStringLiteral("В Excel"), timePage);
+    btnTimeExcel->setObjectName(QStringLiteral("btnTimeExcel"));
+    timeLayout->addWidget(btnTimeExcel, 0, Qt::AlignLeft);
+    gridTime = new VeskGridEh(timePage);
     gridTime->setObjectName(QStringLiteral("gridTime"));
     const auto sum = DataSetColumn::Footer::Sum;
     gridTime->setDataSet(cdsTime, {column("LName", "Линия"), column("Name", "Действие"),
@@ -239,7 +245,8 @@ void TInvMain::build()
                                    column("rrrPPP", "Разница|Сумма", "0.00", false, sum)});
     gridTime->setFooterVisible(true);
     RestoreGridEhLayout(gridTime, key("ttt"));
-    pages->addTab(gridTime, QStringLiteral("Временные затраты"));
+    timeLayout->addWidget(gridTime, 1);
+    pages->addTab(timePage, QStringLiteral("Временные затраты"));
 
     auto *rawPage = new QWidget(pages);
     auto *rawLayout = new QVBoxLayout(rawPage);
@@ -255,6 +262,9 @@ void TInvMain::build()
     rawBar->addWidget(cbSection);
     rawBar->addWidget(btnAddGoods);
     rawBar->addWidget(btnRemoveGoods);
+    btnRawExcel = new QPushButton(QStringLiteral("В Excel"), rawPage);
+    btnRawExcel->setObjectName(QStringLiteral("btnRawExcel"));
+    rawBar->addWidget(btnRawExcel);
     rawBar->addStretch(1);
     rawLayout->addLayout(rawBar);
     gridRaw = new VeskGridEh(rawPage);
@@ -312,6 +322,18 @@ void TInvMain::build()
 
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(btnOk, &QPushButton::clicked, this, [this] { runGuarded([this] { ok(); }); });
+    connect(btnTimeExcel, &QPushButton::clicked, this, [this] {
+        runGuarded([this] {
+            ExportGridEhToExcel(gridTime, QStringLiteral("Временные затраты, заказ №") +
+                                              edPrjNum->text().trimmed());
+        });
+    });
+    connect(btnRawExcel, &QPushButton::clicked, this, [this] {
+        runGuarded([this] {
+            ExportGridEhToExcel(gridRaw, QStringLiteral("Сырьевые затраты, заказ №") +
+                                             edPrjNum->text().trimmed());
+        });
+    });
     connect(aVisaPlan, &QAction::triggered, this, [this] { runGuarded([this] { visaPlan(); }); });
     connect(aVisaFact, &QAction::triggered, this, [this] { runGuarded([this] { visaFact(); }); });
     connect(btnRecalc, &QPushButton::clicked, this,

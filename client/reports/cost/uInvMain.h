@@ -62,6 +62,8 @@ public:
     QPushButton *btnAddGoods = nullptr;
     QPushButton *btnRemoveGoods = nullptr;
     QPushButton *btnRecalc = nullptr;
+    QPushButton *btnTimeExcel = nullptr;
+    QPushButton *btnRawExcel = nullptr;
     QAction *aVisaPlan = nullptr;
     QAction *aVisaFact = nullptr;
 
