@@ -249,6 +249,59 @@ private Q_SLOTS:
         QVERIFY2(lines.value(2).toInt() >= rows + 4, qPrintable(sheet));
     }
 
+    // The report is asked for first, then read from the operations of the order's number and
+    // written as one titled sheet with its totals.
+    void reportToExcel()
+    {
+        testkit::SpreadsheetDesk desk;
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, false);
+        QVERIFY(window);
+        QCOMPARE(window->pages->tabText(4), QStringLiteral("Отчет"));
+        QVERIFY(window->pages->isTabVisible(4));
+        QTest::mouseClick(window->btnReportExcel, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList{"Сначала нажмите \"Пересчитать\""});
+        QCOMPARE(desk.published(), QStringList{});
+        QTest::mouseClick(window->btnReportRecalc, Qt::LeftButton);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY(window->cdsBuh->recordCount() > 0);
+        QVERIFY(window->cdsMade->recordCount() > 0);
+        const double used = window->cdsBuh->sum(QStringLiteral("Summ")).toDouble();
+        const double made = window->cdsMade->sum(QStringLiteral("Amount")).toDouble();
+        QVERIFY(!window->edPlatePrice->text().isEmpty());
+        QTest::mouseClick(window->btnReportExcel, Qt::LeftButton);
+        const QStringList files = desk.published();
+        QCOMPARE(files.size(), 1);
+        const QString title = QStringLiteral("Нормы расхода сырья на заказ №501");
+        QVERIFY2(files[0].startsWith(title), qPrintable(files[0]));
+        window->close();
+        if (m_python.isEmpty())
+            QSKIP("python3 with openpyxl is not installed");
+        // Column A with the value beside each caption that has one (quantity or sum).
+        const QString sheet = testkit::openpyxlRun(
+            m_python, desk.path(files[0]),
+            QStringLiteral("print(book['A1'].value)\n"
+                           "for r in book.iter_rows(min_row=2):\n"
+                           "    a = r[0].value\n"
+                           "    v = r[4].value if r[4].value is not None else r[3].value\n"
+                           "    if a in ('Итого', 'Стоимость клише', 'Стоимость пленки',\n"
+                           "             'Сумма временных затрат в долях часов'):\n"
+                           "        print(a, round(v or 0, 2))\n"
+                           "    elif a in ('Произведено', 'Расход сырья'):\n"
+                           "        print(a)\n"));
+        const QStringList lines = sheet.split(u'\n');
+        QCOMPARE(lines.value(0), title);
+        QCOMPARE(lines.value(1), QStringLiteral("Произведено"));
+        QCOMPARE(lines.value(2).section(u' ', 0, 0), QStringLiteral("Итого"));
+        QCOMPARE(lines.value(2).section(u' ', 1).toDouble(), made);
+        QCOMPARE(lines.value(3), QStringLiteral("Расход сырья"));
+        QCOMPARE(lines.value(4).section(u' ', 1).toDouble(), std::round(used * 100) / 100);
+        QCOMPARE(lines.value(5).section(u' ', 0, 1), QStringLiteral("Стоимость клише"));
+        QCOMPARE(lines.value(7).section(u' ', 0, -2),
+                 QStringLiteral("Сумма временных затрат в долях часов"));
+        QCOMPARE(lines.value(7).section(u' ', -1).toDouble(), 18.0);
+    }
+
     void visasFromTheWindow()
     {
         ScriptedDialogs dialogs;

@@ -1,5 +1,6 @@
 #include "uInvMain.h"
 
+#include "CheckExcel.h"
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
 #include "Dialogs.h"
@@ -148,6 +149,12 @@ void TInvMain::build()
     cdsInvWare->addParam(QStringLiteral("@PrjNum"), FieldType::Integer);
     cdsInvWare->addParam(QStringLiteral("@id_Manufact"), FieldType::Integer);
     cdsInvWare->addParam(QStringLiteral("@Mode"), FieldType::Integer, 0);
+    cdsBuh = dataSet("cdsBuh", "dsBuh");
+    cdsMade = dataSet("cdsMade", "dsBuh");
+    for (ClientDataSet *report : {cdsBuh, cdsMade}) {
+        report->addParam(QStringLiteral("@PrjNum"), FieldType::Integer);
+        report->addParam(QStringLiteral("@TM"), FieldType::Integer);
+    }
 
     // Durations travel as hours: the hours-and-minutes columns only show them.
     for (const char *name : {"ValPlanHM", "ValHM", "Diff"})
@@ -299,6 +306,47 @@ void TInvMain::build()
     memoComment = new QPlainTextEdit(pages);
     memoComment->setObjectName(QStringLiteral("memoComment"));
     pages->addTab(memoComment, QStringLiteral("Комментарий"));
+
+    auto *reportPage = new QWidget(pages);
+    auto *reportLayout = new QVBoxLayout(reportPage);
+    auto *reportBar = new QHBoxLayout;
+    btnReportRecalc = new QPushButton(QStringLiteral("Пересчитать"), reportPage);
+    btnReportRecalc->setObjectName(QStringLiteral("btnReportRecalc"));
+    btnReportExcel = new QPushButton(QStringLiteral("В Excel"), reportPage);
+    btnReportExcel->setObjectName(QStringLiteral("btnReportExcel"));
+    reportBar->addWidget(btnReportRecalc);
+    reportBar->addWidget(btnReportExcel);
+    reportBar->addStretch(1);
+    reportLayout->addLayout(reportBar);
+    auto *costs = new QFormLayout;
+    for (auto [edit, name, caption] :
+         {std::tuple{&edPlateCost, "edPlateCost", "Себестоимость клише"},
+          std::tuple{&edFilmCost, "edFilmCost", "Себестоимость пленки"},
+          std::tuple{&edPlatePrice, "edPlatePrice", "Стоимость клише"},
+          std::tuple{&edFilmPrice, "edFilmPrice", "Стоимость пленки"}}) {
+        *edit = new QLineEdit(reportPage);
+        (*edit)->setObjectName(QString::fromLatin1(name));
+        (*edit)->setReadOnly(true);
+        costs->addRow(QString::fromUtf8(caption), *edit);
+    }
+    reportLayout->addLayout(costs);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Расход сырья"), reportPage));
+    gridBuh = new VeskGridEh(reportPage);
+    gridBuh->setObjectName(QStringLiteral("gridBuh"));
+    gridBuh->setDataSet(cdsBuh, {column("GName", "Наименование"), column("MSName", "Ед. изм"),
+                                 column("Amount", "Кол-во", "#,##0.00"),
+                                 column("Summ", "Сумма", "#,##0.00", true, sum)});
+    gridBuh->setFooterVisible(true);
+    reportLayout->addWidget(gridBuh, 2);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Произведено"), reportPage));
+    gridMade = new VeskGridEh(reportPage);
+    gridMade->setObjectName(QStringLiteral("gridMade"));
+    gridMade->setDataSet(cdsMade, {column("GName", "Наименование"), column("MSName", "Ед. изм"),
+                                   column("DateCreate", "Дата", "dd.MM.yyyy"),
+                                   column("Amount", "Кол-во", "#,##0.00", true, sum)});
+    gridMade->setFooterVisible(true);
+    reportLayout->addWidget(gridMade, 1);
+    pages->addTab(reportPage, QStringLiteral("Отчет"));
     layout->addWidget(pages, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -322,6 +370,10 @@ void TInvMain::build()
 
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(btnOk, &QPushButton::clicked, this, [this] { runGuarded([this] { ok(); }); });
+    connect(btnReportRecalc, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { computeReport(); }); });
+    connect(btnReportExcel, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { reportToExcel(); }); });
     connect(btnTimeExcel, &QPushButton::clicked, this, [this] {
         runGuarded([this] {
             ExportGridEhToExcel(gridTime, QStringLiteral("Временные затраты, заказ №") +
@@ -538,6 +590,7 @@ void TInvMain::applyReadOnly()
     aVisaFact->setEnabled(!factVisa);
     btnVisa->setEnabled(!m_planVisa || !factVisa);
     pages->setTabVisible(2, DM && DM->CheckRight(1000, QVariant()));
+    pages->setTabVisible(4, DM && DM->CheckRight(1001, QVariant()));
 }
 
 void TInvMain::computePreliminary()
@@ -798,6 +851,120 @@ void TInvMain::visaFact()
         return;
     SaveOrder();
     finish("Inv_ProjectSetCheckDateFact");
+}
+
+namespace {
+
+// Money and quantities as the report shows them; "0,00" for nothing.
+QString money(const QVariant &v)
+{
+    return FormatFloat(QStringLiteral("#,##0.00"), v.isNull() ? 0.0 : VariantToFloat(v));
+}
+
+} // namespace
+
+void TInvMain::computeReport()
+{
+    WaitCursor wait;
+    edPlateCost->setText(money(actual.First().OrderCost()));
+    edFilmCost->setText(money(actual.Line(TInvObj::SectionCount - 1).UnitCost()));
+    const QVariant number = edPrjNum->text().trimmed().isEmpty()
+        ? QVariant()
+        : QVariant(edPrjNum->text().trimmed().toLongLong());
+    const auto openKind = [this, &number](ClientDataSet &ds, int kind) {
+        ds.close();
+        ds.setParamValue(QStringLiteral("@id_Project"), m_id);
+        ds.setParamValue(QStringLiteral("@PrjNum"), number);
+        ds.setParamValue(QStringLiteral("@TM"), kind);
+        ds.open();
+    };
+    openKind(*cdsBuh, 10);
+    // The price of what the row's quantity cost: nothing taken is no price.
+    const auto price = [this](int kind) {
+        if (!cdsBuh->locate(QStringLiteral("S_ord"), kind))
+            return 0.0;
+        const double amount = VariantToFloat(value(*cdsBuh, "Amount"));
+        return IsZero(amount) ? 0.0 : VariantToFloat(value(*cdsBuh, "Summ")) / amount;
+    };
+    edPlatePrice->setText(money(price(110)));
+    edFilmPrice->setText(money(price(120)));
+    openKind(*cdsBuh, 2);
+    openKind(*cdsMade, 1);
+}
+
+void TInvMain::reportToExcel()
+{
+    if (!cdsBuh->isActive() || !cdsMade->isActive())
+        throw VeskError(QStringLiteral("Сначала нажмите \"Пересчитать\""));
+    CheckExcelInstalled();
+    using namespace sheet;
+    GridSheet report;
+    report.kind = GridKind::Enhanced;
+    report.title = QStringLiteral("Нормы расхода сырья на заказ №") + edPrjNum->text().trimmed();
+    const auto col = [](const char *title, FieldType type) {
+        GridColumn c;
+        c.title = QString::fromUtf8(title);
+        c.type = type;
+        return c;
+    };
+    report.columns = {col("Наименование", FieldType::String), col("Ед. изм", FieldType::String),
+                      col("Дата", FieldType::String), col("Кол-во", FieldType::Float),
+                      col("Сумма", FieldType::Float)};
+    const auto text = [](const QString &t, bool bold = false) {
+        GridCell c;
+        c.value = t;
+        c.text = t;
+        c.bold = bold;
+        return c;
+    };
+    const auto number = [](const QVariant &v, bool bold = false) {
+        GridCell c;
+        if (!v.isNull()) {
+            c.value = VariantToFloat(v);
+            c.text = money(v);
+        }
+        c.bold = bold;
+        return c;
+    };
+    const auto add = [&report](QList<GridCell> cells) {
+        while (cells.size() < report.columns.size())
+            cells.append(GridCell{});
+        report.rows.append(GridRow{cells});
+    };
+    const auto section = [&](ClientDataSet &ds, const char *caption, bool withDate,
+                             const char *totalField) {
+        add({text(QString::fromUtf8(caption), true)});
+        double total = 0;
+        forEachRow(ds, [&] {
+            const QVariant date = value(ds, "DateCreate");
+            add({text(value(ds, "GName").toString()), text(value(ds, "MSName").toString()),
+                 text(withDate && !date.isNull() ? date.toDate().toString(u"dd.MM.yyyy")
+                                                 : QString()),
+                 number(value(ds, "Amount")), withDate ? GridCell{} : number(value(ds, "Summ"))});
+            total += VariantToFloat(value(ds, totalField));
+        });
+        QList<GridCell> totals{text(QStringLiteral("Итого"), true), {}, {}};
+        if (withDate)
+            totals << number(total, true);
+        else
+            totals << GridCell{} << number(total, true);
+        add(totals);
+        add({});
+    };
+    section(*cdsMade, "Произведено", true, "Amount");
+    section(*cdsBuh, "Расход сырья", false, "Summ");
+    for (auto [caption, edit] : {std::pair{"Себестоимость клише", edPlateCost},
+                                 std::pair{"Себестоимость пленки", edFilmCost},
+                                 std::pair{"Стоимость клише", edPlatePrice},
+                                 std::pair{"Стоимость пленки", edFilmPrice}}) {
+        add({text(QString::fromUtf8(caption)), {}, {}, {},
+             number(StrToFloatClean(edit->text()))});
+    }
+    double hours = 0;
+    forEachRow(*cdsTime, [this, &hours] { hours += VariantToFloat(value(*cdsTime, "Val")); });
+    add({text(QStringLiteral("Сумма временных затрат в долях часов")), {}, {},
+         number(hours)});
+    ExportSheetToExcel(this, report);
 }
 
 } // namespace vesk

@@ -42,6 +42,8 @@ public:
     ClientDataSet *cdsPP = nullptr;      // child
     ClientDataSet *cdsTime = nullptr;    // child
     ClientDataSet *cdsInvWare = nullptr; // child
+    ClientDataSet *cdsBuh = nullptr;     // child; the raw materials used (and the costs)
+    ClientDataSet *cdsMade = nullptr;    // child; the goods produced
     QLineEdit *edPrjNum = nullptr;
     QDateEdit *edPrjDate = nullptr;
     QLineEdit *edName = nullptr;
@@ -62,6 +64,14 @@ public:
     QPushButton *btnAddGoods = nullptr;
     QPushButton *btnRemoveGoods = nullptr;
     QPushButton *btnRecalc = nullptr;
+    QPushButton *btnReportRecalc = nullptr;
+    QPushButton *btnReportExcel = nullptr;
+    QLineEdit *edPlateCost = nullptr;
+    QLineEdit *edFilmCost = nullptr;
+    QLineEdit *edPlatePrice = nullptr;
+    QLineEdit *edFilmPrice = nullptr;
+    VeskGridEh *gridBuh = nullptr;
+    VeskGridEh *gridMade = nullptr;
     QPushButton *btnTimeExcel = nullptr;
     QPushButton *btnRawExcel = nullptr;
     QAction *aVisaPlan = nullptr;
@@ -80,6 +90,9 @@ private:
     void storeHeader();
     void applyReadOnly();
     void computePreliminary();
+    // The report tab: plate and film costs and prices, raw materials used, goods produced.
+    void computeReport();
+    void reportToExcel();
     void addGoods();
     void removeGoods();
     void ok();
