@@ -12,6 +12,7 @@
 #include "uInvMain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -300,6 +301,92 @@ private Q_SLOTS:
         QCOMPARE(lines.value(7).section(u' ', 0, -2),
                  QStringLiteral("Сумма временных затрат в долях часов"));
         QCOMPARE(lines.value(7).section(u' ', -1).toDouble(), 18.0);
+    }
+
+    // Order 501 has eight raw lines: seven planned, all taken.
+    void rawLinesShown_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("planColumns");
+        QTest::addColumn<bool>("actualColumns");
+        QTest::newRow("all") << 0 << 8 << true << true;
+        QTest::newRow("plan") << 1 << 7 << true << false;
+        QTest::newRow("actual") << 2 << 8 << false << true;
+    }
+
+    void rawLinesShown()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, lines);
+        QFETCH(bool, planColumns);
+        QFETCH(bool, actualColumns);
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, false);
+        QVERIFY(window);
+        QCOMPARE(window->cbShow->itemText(shown),
+                 (QStringList{"Показывать все", "Показывать только план",
+                              "Показывать только факт"}
+                      .value(shown)));
+        // Chosen from the keyboard; "all" after another choice shows every column again.
+        for (int i = 0; i < std::max(shown, 1); ++i)
+            QTest::keyClick(window->cbShow, Qt::Key_Down);
+        if (shown == 0)
+            QTest::keyClick(window->cbShow, Qt::Key_Up);
+        QCOMPARE(window->cbShow->currentIndex(), shown);
+        QCOMPARE(window->cdsInvWare->recordCount(), lines);
+        const auto shownColumn = [&window](const QString &title) {
+            for (int c = 0; c < window->gridRaw->dataModel()->columnCount(); ++c) {
+                if (window->gridRaw->dataModel()->column(c).title == title)
+                    return !window->gridRaw->isColumnHidden(c);
+            }
+            return false;
+        };
+        QCOMPARE(shownColumn(QStringLiteral("План|Кол-во")), planColumns);
+        QCOMPARE(shownColumn(QStringLiteral("План|Цена")), planColumns);
+        QCOMPARE(shownColumn(QStringLiteral("Факт|Кол-во")), actualColumns);
+        // The section filter joins the kind filter: the first section's plate lines.
+        window->cbSection->setCurrentIndex(1);
+        QVERIFY(window->cdsInvWare->recordCount() <= lines);
+        QVERIFY(window->cdsInvWare->filter().contains(u"id_Manufact="));
+        QCOMPARE(window->cdsInvWare->filter().contains(u"AmountPlan>0"), shown == 1);
+        window->close();
+    }
+
+    // Lines selected with Ctrl go together; "Очистить" asks with No first and clears all.
+    void rawLinesRemoved()
+    {
+        ScriptedDialogs dialogs;
+        QPointer<TInvMain> window = TInvMain::Open(nullptr, 1, false);
+        QVERIFY(window);
+        window->show();
+        window->pages->setCurrentIndex(1);
+        VeskGridEh *grid = window->gridRaw;
+        const auto click = [grid](int row, Qt::KeyboardModifiers keys) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys, cell.center());
+        };
+        click(0, Qt::NoModifier);
+        click(2, Qt::ControlModifier);
+        QCOMPARE(grid->selectedRowNumbers(), (QList<int>{0, 2}));
+        const QString third = column(*window->cdsInvWare, "GName").section(u' ', 0, 0);
+        dialogs.answers = {QMessageBox::Yes};
+        QTest::mouseClick(window->btnRemoveGoods, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList{"Удалить 2 товаров?"});
+        QCOMPARE(dialogs.messages.value(0).caption, QStringLiteral("Подтвердите удаление"));
+        QCOMPARE(window->cdsInvWare->recordCount(), 6);
+        QCOMPARE(column(*window->cdsInvWare, "Amount"), QStringLiteral("2.5 6.5 3.8 1180 42 4"));
+        dialogs.answers = {QMessageBox::No};
+        QTest::mouseClick(window->btnClearGoods, Qt::LeftButton);
+        QCOMPARE(dialogs.texts().value(1), QStringLiteral("Очистить перечень товаров?"));
+        QCOMPARE(dialogs.messages.value(1).caption, QStringLiteral("Подтвердите очистку"));
+        QCOMPARE(window->cdsInvWare->recordCount(), 6);
+        window->cbSection->setCurrentIndex(1);
+        dialogs.answers = {QMessageBox::Yes};
+        QTest::mouseClick(window->btnClearGoods, Qt::LeftButton);
+        window->cbSection->setCurrentIndex(0);
+        QCOMPARE(window->cdsInvWare->recordCount(), 0);
+        QCOMPARE(window->cdsInvWare->changeCount(), 8);
+        window->close();
     }
 
     void visasFromTheWindow()

@@ -269,6 +269,15 @@ void TInvMain::build()
     rawBar->addWidget(cbSection);
     rawBar->addWidget(btnAddGoods);
     rawBar->addWidget(btnRemoveGoods);
+    btnClearGoods = new QPushButton(QStringLiteral("Очистить"), rawPage);
+    btnClearGoods->setObjectName(QStringLiteral("btnClearGoods"));
+    rawBar->addWidget(btnClearGoods);
+    cbShow = new QComboBox(rawPage);
+    cbShow->setObjectName(QStringLiteral("cbShow"));
+    cbShow->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbShow->addItems({QStringLiteral("Показывать все"), QStringLiteral("Показывать только план"),
+                      QStringLiteral("Показывать только факт")});
+    rawBar->addWidget(cbShow);
     btnRawExcel = new QPushButton(QStringLiteral("В Excel"), rawPage);
     btnRawExcel->setObjectName(QStringLiteral("btnRawExcel"));
     rawBar->addWidget(btnRawExcel);
@@ -288,6 +297,7 @@ void TInvMain::build()
                          column("Delta", "Разница", "#,##0.00", true, sum),
                          column("MNName", "Участок")});
     gridRaw->setFooterVisible(true);
+    gridRaw->setMultiSelect(true);
     RestoreGridEhLayout(gridRaw, key("www"));
     rawLayout->addWidget(gridRaw, 1);
     pages->addTab(rawPage, QStringLiteral("Сырьевые затраты"));
@@ -401,12 +411,25 @@ void TInvMain::build()
     connect(cbSection, &QComboBox::currentIndexChanged, this, [this](int index) {
         runGuarded([this, index] {
             const QVariant unit = cbSection->itemData(index);
-            cdsInvWare->setFilter(unit.isValid() ? QStringLiteral("id_Manufact=") + unit.toString()
-                                                 : QString());
-            cdsInvWare->setFiltered(unit.isValid());
+            filterRaw();
             btnAddGoods->setEnabled(unit.isValid() && !m_planVisa && !m_readOnly);
         });
     });
+    connect(cbShow, &QComboBox::currentIndexChanged, this, [this](int shown) {
+        runGuarded([this, shown] {
+            filterRaw();
+            DataSetModel *model = gridRaw->dataModel();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString &title = model->column(c).title;
+                if (title.startsWith(u"План"))
+                    gridRaw->setColumnHidden(c, shown == ShowActual);
+                else if (title.startsWith(u"Факт"))
+                    gridRaw->setColumnHidden(c, shown == ShowPlan);
+            }
+        });
+    });
+    connect(btnClearGoods, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { clearGoods(); }); });
     resize(1100, 650);
     RestoreFormPlacement(this, key(""));
 }
@@ -586,6 +609,7 @@ void TInvMain::applyReadOnly()
     }
     btnAddGoods->setEnabled(false);
     btnRemoveGoods->setEnabled(!m_planVisa && !m_readOnly);
+    btnClearGoods->setEnabled(!m_planVisa && !m_readOnly);
     aVisaPlan->setEnabled(!m_planVisa);
     aVisaFact->setEnabled(!factVisa);
     btnVisa->setEnabled(!m_planVisa || !factVisa);
@@ -692,11 +716,57 @@ void TInvMain::removeGoods()
 {
     if (cdsInvWare->isEmpty())
         return;
-    if (!Dialogs::question(
-            this, QStringLiteral("Подтвердите удаление"),
-            QStringLiteral("Удалить товар \"%1\"?").arg(value(*cdsInvWare, "GName").toString())))
+    const QList<int> selected = gridRaw->selectedRowNumbers();
+    const QString text = selected.size() > 1
+        ? QStringLiteral("Удалить %1 товаров?").arg(selected.size())
+        : QStringLiteral("Удалить товар \"%1\"?").arg(value(*cdsInvWare, "GName").toString());
+    if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), text))
         return;
-    cdsInvWare->deleteRecord();
+    if (selected.size() <= 1) {
+        cdsInvWare->deleteRecord();
+        return;
+    }
+    // Rows move up as lines go: remember them first.
+    QList<ClientDataSet::Bookmark> lines;
+    for (int row : selected) {
+        cdsInvWare->setRecNo(row + 1);
+        lines << cdsInvWare->bookmark();
+    }
+    for (ClientDataSet::Bookmark line : lines) {
+        if (cdsInvWare->gotoBookmark(line))
+            cdsInvWare->deleteRecord();
+    }
+}
+
+void TInvMain::clearGoods()
+{
+    if (cdsInvWare->isEmpty() ||
+        !Dialogs::question(this, QStringLiteral("Подтвердите очистку"),
+                           QStringLiteral("Очистить перечень товаров?"), QMessageBox::Question,
+                           QMessageBox::No))
+        return;
+    // Every line, also those another section's filter hides.
+    const bool filtered = cdsInvWare->filtered();
+    cdsInvWare->setFiltered(false);
+    while (!cdsInvWare->isEmpty()) {
+        cdsInvWare->first();
+        cdsInvWare->deleteRecord();
+    }
+    cdsInvWare->setFiltered(filtered);
+}
+
+void TInvMain::filterRaw()
+{
+    QStringList parts;
+    const QVariant unit = cbSection->currentData();
+    if (unit.isValid())
+        parts << QStringLiteral("id_Manufact=") + unit.toString();
+    if (cbShow->currentIndex() == ShowPlan)
+        parts << QStringLiteral("AmountPlan>0");
+    else if (cbShow->currentIndex() == ShowActual)
+        parts << QStringLiteral("Amount>0");
+    cdsInvWare->setFilter(parts.join(QStringLiteral(" AND ")));
+    cdsInvWare->setFiltered(!parts.isEmpty());
 }
 
 bool TInvMain::ValidateOrder()

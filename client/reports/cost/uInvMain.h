@@ -63,6 +63,8 @@ public:
     QPushButton *btnVisa = nullptr;
     QPushButton *btnAddGoods = nullptr;
     QPushButton *btnRemoveGoods = nullptr;
+    QPushButton *btnClearGoods = nullptr;
+    QComboBox *cbShow = nullptr; // all raw lines, planned ones, actual ones
     QPushButton *btnRecalc = nullptr;
     QPushButton *btnReportRecalc = nullptr;
     QPushButton *btnReportExcel = nullptr;
@@ -95,6 +97,10 @@ private:
     void reportToExcel();
     void addGoods();
     void removeGoods();
+    void clearGoods();
+    // The section's lines, and of them the planned or actual ones as cbShow says.
+    void filterRaw();
+    enum { ShowAll, ShowPlan, ShowActual };
     void ok();
     void visaPlan();
     void visaFact();
