@@ -368,7 +368,6 @@ private Q_SLOTS:
         click(0, Qt::NoModifier);
         click(2, Qt::ControlModifier);
         QCOMPARE(grid->selectedRowNumbers(), (QList<int>{0, 2}));
-        const QString third = column(*window->cdsInvWare, "GName").section(u' ', 0, 0);
         dialogs.answers = {QMessageBox::Yes};
         QTest::mouseClick(window->btnRemoveGoods, Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList{"Удалить 2 товаров?"});
