@@ -1,7 +1,8 @@
 // The cost window against a real server: an order opened with its times, raw lines and
 // preliminary cost; a new order and a copy saved (the copy's duplicate number refused with
-// nothing written), the visas, the checks before a save, and the saved-order message to the
-// orders list, which may have closed first.
+// nothing written), a refused line sent again whole, the visas, the checks before a save, the
+// saved-order message to the orders list (which may have closed first), the raw lines' filters
+// and removal, and the grids and the report written to Excel and read back.
 #include "ClientDataSet.h"
 #include "ServerConnection.h"
 #include "ShellFixture.h"
