@@ -366,6 +366,8 @@ private Q_SLOTS:
             const QRect cell = grid->visualRect(grid->model()->index(row, 1));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys, cell.center());
         };
+        QVERIFY(window->btnRemoveGoods->isEnabled());
+        QVERIFY(window->btnClearGoods->isEnabled());
         click(0, Qt::NoModifier);
         click(2, Qt::ControlModifier);
         QCOMPARE(grid->selectedRowNumbers(), (QList<int>{0, 2}));
@@ -386,6 +388,8 @@ private Q_SLOTS:
         window->cbSection->setCurrentIndex(0);
         QCOMPARE(window->cdsInvWare->recordCount(), 0);
         QCOMPARE(window->cdsInvWare->changeCount(), 8);
+        QVERIFY(!window->btnRemoveGoods->isEnabled());
+        QVERIFY(!window->btnClearGoods->isEnabled());
         window->close();
     }
 

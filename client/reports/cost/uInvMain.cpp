@@ -430,6 +430,10 @@ void TInvMain::build()
     });
     connect(btnClearGoods, &QPushButton::clicked, this,
             [this] { runGuarded([this] { clearGoods(); }); });
+    // Lines are removed while there are any.
+    connect(cdsInvWare, &ClientDataSet::reset, this, &TInvMain::enableRemoval);
+    connect(cdsInvWare, &ClientDataSet::rowInserted, this, &TInvMain::enableRemoval);
+    connect(cdsInvWare, &ClientDataSet::rowRemoved, this, &TInvMain::enableRemoval);
     resize(1100, 650);
     RestoreFormPlacement(this, key(""));
 }
@@ -608,8 +612,7 @@ void TInvMain::applyReadOnly()
             cdsInvWare->fieldByName(QString::fromLatin1(name))->setReadOnly(true);
     }
     btnAddGoods->setEnabled(false);
-    btnRemoveGoods->setEnabled(!m_planVisa && !m_readOnly);
-    btnClearGoods->setEnabled(!m_planVisa && !m_readOnly);
+    enableRemoval();
     aVisaPlan->setEnabled(!m_planVisa);
     aVisaFact->setEnabled(!factVisa);
     btnVisa->setEnabled(!m_planVisa || !factVisa);
@@ -736,6 +739,14 @@ void TInvMain::removeGoods()
         if (cdsInvWare->gotoBookmark(line))
             cdsInvWare->deleteRecord();
     }
+}
+
+void TInvMain::enableRemoval()
+{
+    const bool can = !m_planVisa && !m_readOnly && cdsInvWare->isActive() &&
+        !cdsInvWare->isEmpty();
+    btnRemoveGoods->setEnabled(can);
+    btnClearGoods->setEnabled(can);
 }
 
 void TInvMain::clearGoods()

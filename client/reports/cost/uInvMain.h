@@ -98,6 +98,7 @@ private:
     void addGoods();
     void removeGoods();
     void clearGoods();
+    void enableRemoval();
     // The section's lines, and of them the planned or actual ones as cbShow says.
     void filterRaw();
     enum { ShowAll, ShowPlan, ShowActual };
