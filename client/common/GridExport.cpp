@@ -466,6 +466,12 @@ void ExportGridEhToExcel(VeskGridEh *grid, const QString &title)
     });
 }
 
+void ExportSheetToExcel(QWidget *owner, const GridSheet &sheet)
+{
+    WaitCursor wait;
+    exportWithProgress(owner, sheet.title, [&sheet](const ExportProgress &) { return sheet; });
+}
+
 void ExportGridToExcel(VeskGrid *grid, const QString &title)
 {
     if (!grid)

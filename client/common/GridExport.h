@@ -6,6 +6,7 @@
 #include <functional>
 
 class QTreeWidgetItem;
+class QWidget;
 
 // The "export to Excel" of the four kinds of grid: each reads what the grid shows into a
 // GridSheet, writes it as a new workbook and hands it to the spreadsheet program.
@@ -29,6 +30,10 @@ void ExportTreeListToExcel(VeskTreeList *tree, const QString &title, QTreeWidget
 // Number-like cells are written as numbers rounded through numberFormat ("0.##").
 void ExportStringGridToExcel(VeskStringGrid *grid, const QString &title,
                              const QString &numberFormat);
+
+// Writes a sheet a window laid out itself and hands it to the user like the grid exports,
+// with the same errors.
+void ExportSheetToExcel(QWidget *owner, const sheet::GridSheet &sheet);
 
 // Told the step text, position and count while a sheet is read from a large grid.
 using ExportProgress = std::function<void(const QString &text, int position, int count)>;

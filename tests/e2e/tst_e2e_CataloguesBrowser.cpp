@@ -97,7 +97,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("nodes");
         const QStringList kinds{"Счета", "Склады", "Производство", "Представители", "Товар"};
         QStringList several;
-        for (const QString business : {"ООО \"Север\"", "ТОО \"Восток\""}) {
+        for (const QString business :
+             {"ООО \"Север\"", "ТОО \"Восток\"", "Типография \"Оттиск\""}) {
             several << "Бизнес: " + business;
             for (const QString &kind : kinds)
                 several << "  " + kind;
@@ -618,7 +619,7 @@ private Q_SLOTS:
         QVERIFY(sub->isMaximized());
         auto *window = qobject_cast<TVeskEnt *>(sub->widget());
         QVERIFY(window);
-        QCOMPARE(window->frame()->tree()->topLevelItemCount(), 2);
+        QCOMPARE(window->frame()->tree()->topLevelItemCount(), 3);
     }
 
 private:

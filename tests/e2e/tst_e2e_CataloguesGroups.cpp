@@ -105,7 +105,8 @@ private Q_SLOTS:
         TfMNGroup tree;
         tree.OpenGroupTree(nullptr, -13, -1, false, false, true, false, 2);
         QCOMPARE(treeText(tree),
-                 (QStringList{"ООО \"Север\"", "  Цеха (2)", "ТОО \"Восток\"", "  Цеха (1)"}));
+                 (QStringList{"ООО \"Север\"", "  Цеха (2)", "ТОО \"Восток\"", "  Цеха (1)",
+                              "Типография \"Оттиск\""}));
         QCOMPARE(tree.SelectedGroupId(), 2);
         QCOMPARE(tree.CurrentBusiness().toInt(), 2);
     }

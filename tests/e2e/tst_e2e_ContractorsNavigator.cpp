@@ -279,14 +279,17 @@ private Q_SLOTS:
                  (QStringList{"ООО \"Север\"", "  Без группы", "  Покупатели (2)",
                               "  Поставщики (2)", "  " + special[0], "  " + special[1],
                               "ТОО \"Восток\"", "  Без группы", "  Покупатели (1)",
-                              "  Поставщики (1)", "  " + special[0], "  " + special[1]}));
+                              "  Поставщики (1)", "  " + special[0], "  " + special[1],
+                              "Типография \"Оттиск\"", "  Без группы", "  " + special[0],
+                              "  " + special[1]}));
         // A business node lists the contractors of every business.
         navigator.groupTree()->tree()->setCurrentItem(
             nodeNamed(*navigator.groupTree(), "ТОО \"Восток\""));
         QVERIFY(navigator.groupTree()->businessSelected());
         QCOMPARE(names(navigator.contractors()->dataSet()),
                  (QStringList{"АО \"КраскаСнаб\"", "ИП Ахметов", "ИП Кузнецов", "ООО \"Бумпром\"",
-                              "ООО \"Ромашка\"", "ТОО \"Алтын\"", "ТОО \"Жулдыз\""}));
+                              "ООО \"Ромашка\"", "ООО \"ФлексоСнаб\"", "ТОО \"Алтын\"",
+                              "ТОО \"Жулдыз\""}));
         QVERIFY(!navigator.contractors()->aNew->isEnabled());
         // Refreshing keeps the second business's node, not its namesake in the first.
         TfCAGroupList *tree = navigator.groupTree();
@@ -311,7 +314,8 @@ private Q_SLOTS:
         });
         TSelectedObj selected;
         QVERIFY(SelectContractor(selected, QVariant(), -1, false));
-        QCOMPARE(businesses, (QStringList{"ООО \"Север\"", "ТОО \"Восток\""}));
+        QCOMPARE(businesses,
+                 (QStringList{"ООО \"Север\"", "ТОО \"Восток\"", "Типография \"Оттиск\""}));
         QCOMPARE(selected.ObjName, QString("ТОО \"Алтын\""));
         QCOMPARE(selected.BsnId.toInt(), 2);
         QCOMPARE(selected.BsnName, QString("ТОО \"Восток\""));

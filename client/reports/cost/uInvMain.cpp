@@ -1,14 +1,17 @@
 #include "uInvMain.h"
 
+#include "CheckExcel.h"
 #include "ClientDataSet.h"
 #include "DataSetTools.h"
 #include "Dialogs.h"
 #include "FormatTools.h"
+#include "GridExport.h"
 #include "GridLayout.h"
 #include "LayoutPersistence.h"
 #include "RegistryKey.h"
 #include "SelectedObj.h"
 #include "ServerConnection.h"
+#include "ServerTransaction.h"
 #include "VeskApplication.h"
 #include "VeskError.h"
 #include "VeskGridEh.h"
@@ -146,6 +149,12 @@ void TInvMain::build()
     cdsInvWare->addParam(QStringLiteral("@PrjNum"), FieldType::Integer);
     cdsInvWare->addParam(QStringLiteral("@id_Manufact"), FieldType::Integer);
     cdsInvWare->addParam(QStringLiteral("@Mode"), FieldType::Integer, 0);
+    cdsBuh = dataSet("cdsBuh", "dsBuh");
+    cdsMade = dataSet("cdsMade", "dsBuh");
+    for (ClientDataSet *report : {cdsBuh, cdsMade}) {
+        report->addParam(QStringLiteral("@PrjNum"), FieldType::Integer);
+        report->addParam(QStringLiteral("@TM"), FieldType::Integer);
+    }
 
     // Durations travel as hours: the hours-and-minutes columns only show them.
     for (const char *name : {"ValPlanHM", "ValHM", "Diff"})
@@ -223,7 +232,12 @@ void TInvMain::build()
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    gridTime = new VeskGridEh(pages);
+    auto *timePage = new QWidget(pages);
+    auto *timeLayout = new QVBoxLayout(timePage);
+    btnTimeExcel = new QPushButton(QStringLiteral("В Excel"), timePage);
+    btnTimeExcel->setObjectName(QStringLiteral("btnTimeExcel"));
+    timeLayout->addWidget(btnTimeExcel, 0, Qt::AlignLeft);
+    gridTime = new VeskGridEh(timePage);
     gridTime->setObjectName(QStringLiteral("gridTime"));
     const auto sum = DataSetColumn::Footer::Sum;
     gridTime->setDataSet(cdsTime, {column("LName", "Линия"), column("Name", "Действие"),
@@ -238,7 +252,8 @@ void TInvMain::build()
                                    column("rrrPPP", "Разница|Сумма", "0.00", false, sum)});
     gridTime->setFooterVisible(true);
     RestoreGridEhLayout(gridTime, key("ttt"));
-    pages->addTab(gridTime, QStringLiteral("Временные затраты"));
+    timeLayout->addWidget(gridTime, 1);
+    pages->addTab(timePage, QStringLiteral("Временные затраты"));
 
     auto *rawPage = new QWidget(pages);
     auto *rawLayout = new QVBoxLayout(rawPage);
@@ -254,6 +269,18 @@ void TInvMain::build()
     rawBar->addWidget(cbSection);
     rawBar->addWidget(btnAddGoods);
     rawBar->addWidget(btnRemoveGoods);
+    btnClearGoods = new QPushButton(QStringLiteral("Очистить"), rawPage);
+    btnClearGoods->setObjectName(QStringLiteral("btnClearGoods"));
+    rawBar->addWidget(btnClearGoods);
+    cbShow = new QComboBox(rawPage);
+    cbShow->setObjectName(QStringLiteral("cbShow"));
+    cbShow->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbShow->addItems({QStringLiteral("Показывать все"), QStringLiteral("Показывать только план"),
+                      QStringLiteral("Показывать только факт")});
+    rawBar->addWidget(cbShow);
+    btnRawExcel = new QPushButton(QStringLiteral("В Excel"), rawPage);
+    btnRawExcel->setObjectName(QStringLiteral("btnRawExcel"));
+    rawBar->addWidget(btnRawExcel);
     rawBar->addStretch(1);
     rawLayout->addLayout(rawBar);
     gridRaw = new VeskGridEh(rawPage);
@@ -270,6 +297,7 @@ void TInvMain::build()
                          column("Delta", "Разница", "#,##0.00", true, sum),
                          column("MNName", "Участок")});
     gridRaw->setFooterVisible(true);
+    gridRaw->setMultiSelect(true);
     RestoreGridEhLayout(gridRaw, key("www"));
     rawLayout->addWidget(gridRaw, 1);
     pages->addTab(rawPage, QStringLiteral("Сырьевые затраты"));
@@ -288,6 +316,47 @@ void TInvMain::build()
     memoComment = new QPlainTextEdit(pages);
     memoComment->setObjectName(QStringLiteral("memoComment"));
     pages->addTab(memoComment, QStringLiteral("Комментарий"));
+
+    auto *reportPage = new QWidget(pages);
+    auto *reportLayout = new QVBoxLayout(reportPage);
+    auto *reportBar = new QHBoxLayout;
+    btnReportRecalc = new QPushButton(QStringLiteral("Пересчитать"), reportPage);
+    btnReportRecalc->setObjectName(QStringLiteral("btnReportRecalc"));
+    btnReportExcel = new QPushButton(QStringLiteral("В Excel"), reportPage);
+    btnReportExcel->setObjectName(QStringLiteral("btnReportExcel"));
+    reportBar->addWidget(btnReportRecalc);
+    reportBar->addWidget(btnReportExcel);
+    reportBar->addStretch(1);
+    reportLayout->addLayout(reportBar);
+    auto *costs = new QFormLayout;
+    for (auto [edit, name, caption] :
+         {std::tuple{&edPlateCost, "edPlateCost", "Себестоимость клише"},
+          std::tuple{&edFilmCost, "edFilmCost", "Себестоимость пленки"},
+          std::tuple{&edPlatePrice, "edPlatePrice", "Стоимость клише"},
+          std::tuple{&edFilmPrice, "edFilmPrice", "Стоимость пленки"}}) {
+        *edit = new QLineEdit(reportPage);
+        (*edit)->setObjectName(QString::fromLatin1(name));
+        (*edit)->setReadOnly(true);
+        costs->addRow(QString::fromUtf8(caption), *edit);
+    }
+    reportLayout->addLayout(costs);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Расход сырья"), reportPage));
+    gridBuh = new VeskGridEh(reportPage);
+    gridBuh->setObjectName(QStringLiteral("gridBuh"));
+    gridBuh->setDataSet(cdsBuh, {column("GName", "Наименование"), column("MSName", "Ед. изм"),
+                                 column("Amount", "Кол-во", "#,##0.00"),
+                                 column("Summ", "Сумма", "#,##0.00", true, sum)});
+    gridBuh->setFooterVisible(true);
+    reportLayout->addWidget(gridBuh, 2);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Произведено"), reportPage));
+    gridMade = new VeskGridEh(reportPage);
+    gridMade->setObjectName(QStringLiteral("gridMade"));
+    gridMade->setDataSet(cdsMade, {column("GName", "Наименование"), column("MSName", "Ед. изм"),
+                                   column("DateCreate", "Дата", "dd.MM.yyyy"),
+                                   column("Amount", "Кол-во", "#,##0.00", true, sum)});
+    gridMade->setFooterVisible(true);
+    reportLayout->addWidget(gridMade, 1);
+    pages->addTab(reportPage, QStringLiteral("Отчет"));
     layout->addWidget(pages, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -311,6 +380,22 @@ void TInvMain::build()
 
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(btnOk, &QPushButton::clicked, this, [this] { runGuarded([this] { ok(); }); });
+    connect(btnReportRecalc, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { computeReport(); }); });
+    connect(btnReportExcel, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { reportToExcel(); }); });
+    connect(btnTimeExcel, &QPushButton::clicked, this, [this] {
+        runGuarded([this] {
+            ExportGridEhToExcel(gridTime, QStringLiteral("Временные затраты, заказ №") +
+                                              edPrjNum->text().trimmed());
+        });
+    });
+    connect(btnRawExcel, &QPushButton::clicked, this, [this] {
+        runGuarded([this] {
+            ExportGridEhToExcel(gridRaw, QStringLiteral("Сырьевые затраты, заказ №") +
+                                             edPrjNum->text().trimmed());
+        });
+    });
     connect(aVisaPlan, &QAction::triggered, this, [this] { runGuarded([this] { visaPlan(); }); });
     connect(aVisaFact, &QAction::triggered, this, [this] { runGuarded([this] { visaFact(); }); });
     connect(btnRecalc, &QPushButton::clicked, this,
@@ -326,12 +411,29 @@ void TInvMain::build()
     connect(cbSection, &QComboBox::currentIndexChanged, this, [this](int index) {
         runGuarded([this, index] {
             const QVariant unit = cbSection->itemData(index);
-            cdsInvWare->setFilter(unit.isValid() ? QStringLiteral("id_Manufact=") + unit.toString()
-                                                 : QString());
-            cdsInvWare->setFiltered(unit.isValid());
+            filterRaw();
             btnAddGoods->setEnabled(unit.isValid() && !m_planVisa && !m_readOnly);
         });
     });
+    connect(cbShow, &QComboBox::currentIndexChanged, this, [this](int shown) {
+        runGuarded([this, shown] {
+            filterRaw();
+            DataSetModel *model = gridRaw->dataModel();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString &title = model->column(c).title;
+                if (title.startsWith(u"План"))
+                    gridRaw->setColumnHidden(c, shown == ShowActual);
+                else if (title.startsWith(u"Факт"))
+                    gridRaw->setColumnHidden(c, shown == ShowPlan);
+            }
+        });
+    });
+    connect(btnClearGoods, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { clearGoods(); }); });
+    // Lines are removed while there are any.
+    connect(cdsInvWare, &ClientDataSet::reset, this, &TInvMain::enableRemoval);
+    connect(cdsInvWare, &ClientDataSet::rowInserted, this, &TInvMain::enableRemoval);
+    connect(cdsInvWare, &ClientDataSet::rowRemoved, this, &TInvMain::enableRemoval);
     resize(1100, 650);
     RestoreFormPlacement(this, key(""));
 }
@@ -510,11 +612,12 @@ void TInvMain::applyReadOnly()
             cdsInvWare->fieldByName(QString::fromLatin1(name))->setReadOnly(true);
     }
     btnAddGoods->setEnabled(false);
-    btnRemoveGoods->setEnabled(!m_planVisa && !m_readOnly);
+    enableRemoval();
     aVisaPlan->setEnabled(!m_planVisa);
     aVisaFact->setEnabled(!factVisa);
     btnVisa->setEnabled(!m_planVisa || !factVisa);
     pages->setTabVisible(2, DM && DM->CheckRight(1000, QVariant()));
+    pages->setTabVisible(4, DM && DM->CheckRight(1001, QVariant()));
 }
 
 void TInvMain::computePreliminary()
@@ -616,11 +719,65 @@ void TInvMain::removeGoods()
 {
     if (cdsInvWare->isEmpty())
         return;
-    if (!Dialogs::question(
-            this, QStringLiteral("Подтвердите удаление"),
-            QStringLiteral("Удалить товар \"%1\"?").arg(value(*cdsInvWare, "GName").toString())))
+    const QList<int> selected = gridRaw->selectedRowNumbers();
+    const QString text = selected.size() > 1
+        ? QStringLiteral("Удалить %1 товаров?").arg(selected.size())
+        : QStringLiteral("Удалить товар \"%1\"?").arg(value(*cdsInvWare, "GName").toString());
+    if (!Dialogs::question(this, QStringLiteral("Подтвердите удаление"), text))
         return;
-    cdsInvWare->deleteRecord();
+    if (selected.size() <= 1) {
+        cdsInvWare->deleteRecord();
+        return;
+    }
+    // Rows move up as lines go: remember them first.
+    QList<ClientDataSet::Bookmark> lines;
+    for (int row : selected) {
+        cdsInvWare->setRecNo(row + 1);
+        lines << cdsInvWare->bookmark();
+    }
+    for (ClientDataSet::Bookmark line : lines) {
+        if (cdsInvWare->gotoBookmark(line))
+            cdsInvWare->deleteRecord();
+    }
+}
+
+void TInvMain::enableRemoval()
+{
+    const bool can = !m_planVisa && !m_readOnly && cdsInvWare->isActive() &&
+        !cdsInvWare->isEmpty();
+    btnRemoveGoods->setEnabled(can);
+    btnClearGoods->setEnabled(can);
+}
+
+void TInvMain::clearGoods()
+{
+    if (cdsInvWare->isEmpty() ||
+        !Dialogs::question(this, QStringLiteral("Подтвердите очистку"),
+                           QStringLiteral("Очистить перечень товаров?"), QMessageBox::Question,
+                           QMessageBox::No))
+        return;
+    // Every line, also those another section's filter hides.
+    const bool filtered = cdsInvWare->filtered();
+    cdsInvWare->setFiltered(false);
+    while (!cdsInvWare->isEmpty()) {
+        cdsInvWare->first();
+        cdsInvWare->deleteRecord();
+    }
+    cdsInvWare->setFiltered(filtered);
+}
+
+void TInvMain::filterRaw()
+{
+    QStringList parts;
+    const QVariant unit = cbSection->currentData();
+    if (unit.isValid())
+        parts << QStringLiteral("id_Manufact=") + unit.toString();
+    if (cbShow->currentIndex() == ShowPlan)
+        parts << QStringLiteral("AmountPlan>0");
+    else if (cbShow->currentIndex() == ShowActual)
+        parts << QStringLiteral("Amount>0");
+    cdsInvWare->setFilter(parts.join(QStringLiteral(" AND ")));
+    cdsInvWare->setFiltered(!parts.isEmpty());
 }
 
 bool TInvMain::ValidateOrder()
@@ -653,13 +810,14 @@ void TInvMain::SaveOrder()
         const QString reason = ds.lastApplyResult().errors.value(0).message;
         return VeskError(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
     };
-    ServerBeginTrans(connection);
-    try {
+    // A refusal rolls everything back: the order and its lines keep their changes, and a new
+    // order stays new, so pressing OK again sends it all again.
+    const int previousId = m_id;
+    const auto save = [&]() -> bool {
         if (!value(*cdsPP, "CheckDateFact").isNull()) {
             if (cdsPP->changeCount() > 0 && cdsPP->applyUpdates(0) != 0)
                 throw failed(*cdsPP, QStringLiteral("Заказ не сохранен"));
-            ServerCommitTrans(connection);
-            return;
+            return true;
         }
         cdsPP->edit();
         setField(*cdsPP, "id_Inv", 1);
@@ -714,9 +872,12 @@ void TInvMain::SaveOrder()
             throw failed(*cdsTime, QStringLiteral("Ошибка при сохранении временных затрат"));
         if (!ApplyDataSet(*cdsInvWare, QStringLiteral("id_Project"), m_id, true))
             throw failed(*cdsInvWare, QStringLiteral("Ошибка при сохранении сырьевых затрат"));
-        ServerCommitTrans(connection);
-    } catch (const VeskError &) {
-        runGuarded([&connection] { ServerRollbackTrans(connection); });
+        return true;
+    };
+    try {
+        SaveInServerTransaction(connection, {cdsPP, cdsTime, cdsInvWare}, save);
+    } catch (...) {
+        m_id = previousId;
         throw;
     }
 }
@@ -771,6 +932,120 @@ void TInvMain::visaFact()
         return;
     SaveOrder();
     finish("Inv_ProjectSetCheckDateFact");
+}
+
+namespace {
+
+// Money and quantities as the report shows them; "0,00" for nothing.
+QString money(const QVariant &v)
+{
+    return FormatFloat(QStringLiteral("#,##0.00"), v.isNull() ? 0.0 : VariantToFloat(v));
+}
+
+} // namespace
+
+void TInvMain::computeReport()
+{
+    WaitCursor wait;
+    edPlateCost->setText(money(actual.First().OrderCost()));
+    edFilmCost->setText(money(actual.Line(TInvObj::SectionCount - 1).UnitCost()));
+    const QVariant number = edPrjNum->text().trimmed().isEmpty()
+        ? QVariant()
+        : QVariant(edPrjNum->text().trimmed().toLongLong());
+    const auto openKind = [this, &number](ClientDataSet &ds, int kind) {
+        ds.close();
+        ds.setParamValue(QStringLiteral("@id_Project"), m_id);
+        ds.setParamValue(QStringLiteral("@PrjNum"), number);
+        ds.setParamValue(QStringLiteral("@TM"), kind);
+        ds.open();
+    };
+    openKind(*cdsBuh, 10);
+    // The price of what the row's quantity cost: nothing taken is no price.
+    const auto price = [this](int kind) {
+        if (!cdsBuh->locate(QStringLiteral("S_ord"), kind))
+            return 0.0;
+        const double amount = VariantToFloat(value(*cdsBuh, "Amount"));
+        return IsZero(amount) ? 0.0 : VariantToFloat(value(*cdsBuh, "Summ")) / amount;
+    };
+    edPlatePrice->setText(money(price(110)));
+    edFilmPrice->setText(money(price(120)));
+    openKind(*cdsBuh, 2);
+    openKind(*cdsMade, 1);
+}
+
+void TInvMain::reportToExcel()
+{
+    if (!cdsBuh->isActive() || !cdsMade->isActive())
+        throw VeskError(QStringLiteral("Сначала нажмите \"Пересчитать\""));
+    CheckExcelInstalled();
+    using namespace sheet;
+    GridSheet report;
+    report.kind = GridKind::Enhanced;
+    report.title = QStringLiteral("Нормы расхода сырья на заказ №") + edPrjNum->text().trimmed();
+    const auto col = [](const char *title, FieldType type) {
+        GridColumn c;
+        c.title = QString::fromUtf8(title);
+        c.type = type;
+        return c;
+    };
+    report.columns = {col("Наименование", FieldType::String), col("Ед. изм", FieldType::String),
+                      col("Дата", FieldType::String), col("Кол-во", FieldType::Float),
+                      col("Сумма", FieldType::Float)};
+    const auto text = [](const QString &t, bool bold = false) {
+        GridCell c;
+        c.value = t;
+        c.text = t;
+        c.bold = bold;
+        return c;
+    };
+    const auto number = [](const QVariant &v, bool bold = false) {
+        GridCell c;
+        if (!v.isNull()) {
+            c.value = VariantToFloat(v);
+            c.text = money(v);
+        }
+        c.bold = bold;
+        return c;
+    };
+    const auto add = [&report](QList<GridCell> cells) {
+        while (cells.size() < report.columns.size())
+            cells.append(GridCell{});
+        report.rows.append(GridRow{cells});
+    };
+    const auto section = [&](ClientDataSet &ds, const char *caption, bool withDate,
+                             const char *totalField) {
+        add({text(QString::fromUtf8(caption), true)});
+        double total = 0;
+        forEachRow(ds, [&] {
+            const QVariant date = value(ds, "DateCreate");
+            add({text(value(ds, "GName").toString()), text(value(ds, "MSName").toString()),
+                 text(withDate && !date.isNull() ? date.toDate().toString(u"dd.MM.yyyy")
+                                                 : QString()),
+                 number(value(ds, "Amount")), withDate ? GridCell{} : number(value(ds, "Summ"))});
+            total += VariantToFloat(value(ds, totalField));
+        });
+        QList<GridCell> totals{text(QStringLiteral("Итого"), true), {}, {}};
+        if (withDate)
+            totals << number(total, true);
+        else
+            totals << GridCell{} << number(total, true);
+        add(totals);
+        add({});
+    };
+    section(*cdsMade, "Произведено", true, "Amount");
+    section(*cdsBuh, "Расход сырья", false, "Summ");
+    for (auto [caption, edit] : {std::pair{"Себестоимость клише", edPlateCost},
+                                 std::pair{"Себестоимость пленки", edFilmCost},
+                                 std::pair{"Стоимость клише", edPlatePrice},
+                                 std::pair{"Стоимость пленки", edFilmPrice}}) {
+        add({text(QString::fromUtf8(caption)), {}, {}, {},
+             number(StrToFloatClean(edit->text()))});
+    }
+    double hours = 0;
+    forEachRow(*cdsTime, [this, &hours] { hours += VariantToFloat(value(*cdsTime, "Val")); });
+    add({text(QStringLiteral("Сумма временных затрат в долях часов")), {}, {},
+         number(hours)});
+    ExportSheetToExcel(this, report);
 }
 
 } // namespace vesk

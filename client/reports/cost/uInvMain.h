@@ -42,6 +42,8 @@ public:
     ClientDataSet *cdsPP = nullptr;      // child
     ClientDataSet *cdsTime = nullptr;    // child
     ClientDataSet *cdsInvWare = nullptr; // child
+    ClientDataSet *cdsBuh = nullptr;     // child; the raw materials used (and the costs)
+    ClientDataSet *cdsMade = nullptr;    // child; the goods produced
     QLineEdit *edPrjNum = nullptr;
     QDateEdit *edPrjDate = nullptr;
     QLineEdit *edName = nullptr;
@@ -61,7 +63,19 @@ public:
     QPushButton *btnVisa = nullptr;
     QPushButton *btnAddGoods = nullptr;
     QPushButton *btnRemoveGoods = nullptr;
+    QPushButton *btnClearGoods = nullptr;
+    QComboBox *cbShow = nullptr; // all raw lines, planned ones, actual ones
     QPushButton *btnRecalc = nullptr;
+    QPushButton *btnReportRecalc = nullptr;
+    QPushButton *btnReportExcel = nullptr;
+    QLineEdit *edPlateCost = nullptr;
+    QLineEdit *edFilmCost = nullptr;
+    QLineEdit *edPlatePrice = nullptr;
+    QLineEdit *edFilmPrice = nullptr;
+    VeskGridEh *gridBuh = nullptr;
+    VeskGridEh *gridMade = nullptr;
+    QPushButton *btnTimeExcel = nullptr;
+    QPushButton *btnRawExcel = nullptr;
     QAction *aVisaPlan = nullptr;
     QAction *aVisaFact = nullptr;
 
@@ -78,8 +92,16 @@ private:
     void storeHeader();
     void applyReadOnly();
     void computePreliminary();
+    // The report tab: plate and film costs and prices, raw materials used, goods produced.
+    void computeReport();
+    void reportToExcel();
     void addGoods();
     void removeGoods();
+    void clearGoods();
+    void enableRemoval();
+    // The section's lines, and of them the planned or actual ones as cbShow says.
+    void filterRaw();
+    enum { ShowAll, ShowPlan, ShowActual };
     void ok();
     void visaPlan();
     void visaFact();
