@@ -80,8 +80,8 @@ DataSetColumn column(const char *field, const char *title,
 QList<DataSetColumn> archiveColumns()
 {
     using F = DataSetColumn::Footer;
-    const QString money = QStringLiteral(",0.00");
-    const QString amount = QStringLiteral(",0.###");
+    const QString money = QStringLiteral("#,##0.00");
+    const QString amount = QStringLiteral("#,##0.###");
     QList<DataSetColumn> columns{
         column("HasViza", "Виза"),
         column("Vized", "Обраб."),
