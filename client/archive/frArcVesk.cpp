@@ -371,6 +371,7 @@ void TfArcVesk::createLayout()
         edit->setObjectName(QString::fromLatin1(name));
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        TypeDigitsIntoDateSections(edit);
         return edit;
     };
     dtFrom = dateEdit("dtFrom", today.addDays(-7));
