@@ -83,8 +83,8 @@ DataSetColumn column(const char *field, const char *title,
 QList<DataSetColumn> archiveColumns()
 {
     using F = DataSetColumn::Footer;
-    const QString money = QStringLiteral(",0.00");
-    const QString amount = QStringLiteral(",0.###");
+    const QString money = QStringLiteral("#,##0.00");
+    const QString amount = QStringLiteral("#,##0.###");
     QList<DataSetColumn> columns{
         column("HasViza", "Виза"),
         column("Vized", "Обраб."),
@@ -371,6 +371,7 @@ void TfArcVesk::createLayout()
         edit->setObjectName(QString::fromLatin1(name));
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        TypeDigitsIntoDateSections(edit);
         return edit;
     };
     dtFrom = dateEdit("dtFrom", today.addDays(-7));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QAction>
 #include <QMouseEvent>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace vesk {
 
@@ -158,6 +160,48 @@ protected:
 void KeepMenuOpenOnToggle(QMenu *menu)
 {
     new MenuToggleKeeper(menu);
+}
+
+namespace {
+
+class DateSectionSelector : public QObject
+{
+public:
+    explicit DateSectionSelector(QDateTimeEdit *edit) : QObject(edit), m_edit(edit)
+    {
+        edit->installEventFilter(this);
+        if (auto *line = edit->findChild<QLineEdit *>())
+            line->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease)
+            // After the field has placed its cursor for the click or the focus.
+            QTimer::singleShot(0, this, [this] { selectSection(); });
+        return false;
+    }
+
+private:
+    void selectSection()
+    {
+        auto *line = m_edit->findChild<QLineEdit *>();
+        if (!m_edit->hasFocus() || (line && line->hasSelectedText()))
+            return;
+        const QDateTimeEdit::Section section = m_edit->currentSection();
+        if (section != QDateTimeEdit::NoSection)
+            m_edit->setSelectedSection(section);
+    }
+
+    QDateTimeEdit *m_edit;
+};
+
+} // namespace
+
+void TypeDigitsIntoDateSections(QDateTimeEdit *edit)
+{
+    new DateSectionSelector(edit);
 }
 
 } // namespace vesk

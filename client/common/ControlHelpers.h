@@ -5,6 +5,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QDateTimeEdit;
 class QMenu;
 class QObject;
 class QString;
@@ -37,5 +38,8 @@ void RunOnEnter(QComboBox *combo, std::function<void()> action);
 void CopyTextToClipboard(const QString &text);
 // A menu of check items stays open while the user ticks them one after another.
 void KeepMenuOpenOnToggle(QMenu *menu);
+// A date field takes digits at once: the section under the cursor is selected whenever the
+// field gets the focus or is clicked (a drag that selects text is left as it is).
+void TypeDigitsIntoDateSections(QDateTimeEdit *edit);
 
 } // namespace vesk

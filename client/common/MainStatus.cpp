@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace vesk {
 
@@ -63,7 +65,9 @@ FrameStatus::~FrameStatus()
 void FrameStatus::show(const QString &text)
 {
     m_text = text;
-    ShowFrameStatus(m_frame, m_panel, text);
+    followWindow();
+    if (inActiveWindow())
+        ShowFrameStatus(m_frame, m_panel, text);
 }
 
 void FrameStatus::clear()
@@ -77,10 +81,43 @@ bool FrameStatus::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_frame) {
         if (event->type() == QEvent::Hide)
             ClearFrameStatus(m_frame, m_panel);
-        else if (event->type() == QEvent::Show && !m_text.isEmpty())
-            ShowFrameStatus(m_frame, m_panel, m_text);
+        else if (event->type() == QEvent::Show) {
+            followWindow();
+            if (!m_text.isEmpty() && inActiveWindow())
+                ShowFrameStatus(m_frame, m_panel, m_text);
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FrameStatus::followWindow()
+{
+    QMdiSubWindow *window = nullptr;
+    for (QWidget *w = m_frame; w && !window; w = w->parentWidget())
+        window = qobject_cast<QMdiSubWindow *>(w);
+    if (!window || window == m_window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    connect(window, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                const bool was = before.testFlag(Qt::WindowActive);
+                const bool is = now.testFlag(Qt::WindowActive);
+                if (was && !is)
+                    ClearFrameStatus(m_frame, m_panel);
+                else if (!was && is && !m_text.isEmpty() && m_frame->isVisible())
+                    ShowFrameStatus(m_frame, m_panel, m_text);
+            });
+}
+
+// Another MDI window in front takes the panels; a frame outside the MDI area always has them.
+bool FrameStatus::inActiveWindow() const
+{
+    if (!m_window)
+        return true;
+    QMdiArea *area = m_window->mdiArea();
+    return !area || !area->activeSubWindow() || area->activeSubWindow() == m_window;
 }
 
 } // namespace vesk

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
+class QMdiSubWindow;
 class QWidget;
 
 // The main window's status bar as a service: lists report their counts here and the main
@@ -23,8 +25,9 @@ void ShowFrameStatus(const QWidget *frame, int panel, const QString &text);
 void ClearFrameStatus(const QWidget *frame, int panel);
 
 // A frame's text on one panel ("Всего товаров: 5"): shown on behalf of the frame, taken off
-// when the frame is hidden (its page left, its window closed) and shown again when the frame
-// comes back, so the status bar never speaks of a list the user no longer sees.
+// when the frame is hidden (its page left, its window closed) or its window in the main
+// window's MDI area gives way to another one, and shown again when the frame comes back, so the
+// status bar never speaks of a list the user no longer works in.
 class FrameStatus : public QObject
 {
 public:
@@ -37,6 +40,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followWindow();
+    bool inActiveWindow() const;
+
+    QPointer<QMdiSubWindow> m_window; // the MDI window holding the frame, once shown
     QWidget *m_frame; // the parent
     int m_panel;
     QString m_text;

@@ -262,7 +262,7 @@ QString formatFieldValue(FieldType type, const QVariant &value, const QString &d
         if (!displayFormat.isEmpty())
             return FormatDateTime(displayFormat, dt);
         return FormatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy")
-                                                       : QStringLiteral("dd.mm.yyyy h:nn:ss"),
+                                                       : QStringLiteral("dd.mm.yyyy hh:nn:ss"),
                               dt);
     }
     case FieldType::Boolean:

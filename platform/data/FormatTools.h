@@ -28,7 +28,7 @@ QString FormatFloat(const QString &format, double value);
 QString FormatDateTime(const QString &format, const QDateTime &value);
 
 // A field value as grids show it: numbers and dates with the display format (dates without
-// one as "dd.mm.yyyy", with " h:nn:ss" when the time is not midnight), booleans "Да"/"Нет",
+// one as "dd.mm.yyyy", with " hh:nn:ss" when the time is not midnight), booleans "Да"/"Нет",
 // Null and bytes as "".
 QString formatFieldValue(FieldType type, const QVariant &value, const QString &displayFormat);
 

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTest>
@@ -103,14 +104,33 @@ private Q_SLOTS:
         const QString contractors = panel(1);
         QVERIFY(contractors.startsWith(QStringLiteral("Всего контрагентов: ")));
         // Goods shown over the contractors and closed again: the goods count goes, the
-        // representatives' count on a panel the goods never used stays.
+        // contractors' window back in front shows its count again, the representatives' count
+        // on a panel the goods never used stays.
         auto *other = openPage<TfWare>(*m_form);
         other->OpenGoods({}, North, false);
         QVERIFY(other->categoryTree()->LocateCategory(3));
         qobject_cast<QMdiSubWindow *>(other->parentWidget()->parentWidget())->close();
-        QCOMPARE(panel(1), QString());
+        QCOMPARE(panel(1), contractors);
         QCOMPARE(panel(2),
                  counted("Всего представителей: ", navigator->representatives()->dataSet()));
+    }
+
+    // Another window in front (the archive, a document) takes the panel; the goods window back
+    // in front brings its count back.
+    void goodsCountGivesWayToAnotherWindow()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto *goods = openPage<TfWare>(*m_form);
+        goods->OpenGoods({}, North, false);
+        QVERIFY(goods->categoryTree()->LocateCategory(3));
+        QCOMPARE(panel(1), QStringLiteral("Всего товаров: 5"));
+        auto *other = openPage<QLabel>(*m_form);
+        auto *area = m_form->findChild<QMdiArea *>();
+        QCOMPARE(area->activeSubWindow()->widget(), other->parentWidget());
+        QCOMPARE(panel(1), QString());
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(goods->parentWidget()->parentWidget()));
+        QCOMPARE(panel(1), QStringLiteral("Всего товаров: 5"));
     }
 
     void selectorListsLeaveTheMainPanelsAlone()

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -53,6 +54,58 @@ private Q_SLOTS:
             QVERIFY(!action->isChecked());
         }
         QCOMPARE(reported, 2);
+    }
+
+    // Digits typed into a date field land in the section the user clicked or tabbed into,
+    // without selecting the section first.
+    void dateFieldTakesDigitsAtOnce_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("click on the day") << true << 0 << "15" << QDate(2026, 1, 15);
+        QTest::newRow("click on the month") << true << 1 << "07" << QDate(2026, 7, 1);
+        QTest::newRow("click on the year") << true << 2 << "2025" << QDate(2025, 1, 1);
+        QTest::newRow("tab into the field") << false << 0 << "09" << QDate(2026, 1, 9);
+    }
+    void dateFieldTakesDigitsAtOnce()
+    {
+        QFETCH(bool, byClick);
+        QFETCH(int, section);
+        QFETCH(QString, digits);
+        QFETCH(QDate, date);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        auto *edit = new QDateEdit(QDate(2026, 1, 1), &window);
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        edit->setCalendarPopup(true);
+        layout->addWidget(before);
+        layout->addWidget(edit);
+        TypeDigitsIntoDateSections(edit);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        if (byClick) {
+            // The user clicks inside the text (the field's inner line), between two digits.
+            auto *line = edit->findChild<QLineEdit *>();
+            QVERIFY(line);
+            const QFontMetrics metrics(line->font());
+            const QString text = line->text();
+            const int offsets[] = {1, 4, 8};
+            const int x = 3
+                          + metrics.horizontalAdvance(text.left(offsets[section]));
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+        } else {
+            QTest::keyClick(before, Qt::Key_Tab);
+        }
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::qWait(10);
+        QTest::keyClicks(edit, digits);
+        QCOMPARE(edit->date(), date);
     }
 
     void controlTreeDisabledAndEnabled()

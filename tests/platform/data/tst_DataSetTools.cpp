@@ -295,6 +295,7 @@ private Q_SLOTS:
         QTest::newRow("zero section") << "0.0;-0.0;'ноль'" << 0.0 << "ноль";
         QTest::newRow("negative rounding to zero") << "0.0" << -0.01 << "0,0";
         QTest::newRow("shortest") << "" << 0.1 << "0,1";
+        QTest::newRow("four digits grouped") << "#,##0.00" << 1200.0 << "1\u00a0200,00";
     }
 
     void formatFloat()
@@ -303,6 +304,33 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(FormatFloat(format, value), text);
+    }
+
+    // What a grid shows for a field without a display format of its own.
+    void formatFieldValueDefaults_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+
+        const auto dateTime = int(FieldType::DateTime);
+        QTest::newRow("morning time zero-padded")
+            << dateTime << QVariant(QDateTime(QDate(2026, 3, 8), QTime(9, 0))) << "08.03.2026 09:00:00";
+        QTest::newRow("afternoon time")
+            << dateTime << QVariant(QDateTime(QDate(2026, 3, 8), QTime(15, 45))) << "08.03.2026 15:45:00";
+        QTest::newRow("midnight is a date") << dateTime
+                                            << QVariant(QDateTime(QDate(2026, 3, 8), QTime(0, 0)))
+                                            << "08.03.2026";
+        QTest::newRow("null") << dateTime << QVariant() << "";
+        QTest::newRow("boolean") << int(FieldType::Boolean) << QVariant(true) << "Да";
+    }
+
+    void formatFieldValueDefaults()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatFieldValue(FieldType(type), value, QString()), text);
     }
 
     void formatDateGenitive_data()
