@@ -301,6 +301,30 @@ private Q_SLOTS:
                  QStringLiteral("Комментарий второго"));
     }
 
+    // One record saved twice: the second save sends the stamp the first one left, so it is
+    // not taken for someone else's change.
+    void recordSavedTwice()
+    {
+        ClientDataSet record;
+        record.setConnection(&DM->connection());
+        record.setProviderName(QStringLiteral("dsVeskProp"));
+        record.setParams({{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, {}},
+                          {QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, demo::OpenOffset},
+                          {QStringLiteral("@is_Mirr"), FieldType::Boolean, false}});
+        record.open();
+        int id = demo::OpenOffset;
+        for (const QString &comment : {QStringLiteral("Первое"), QStringLiteral("Второе")}) {
+            record.edit();
+            record.fieldByName(QStringLiteral("OpComment"))->setValue(comment);
+            record.post();
+            QVERIFY(SaveVeskOperation(id, record, nullptr, nullptr));
+            record.mergeChangeLog();
+            QCOMPARE(savedOperation(id).value("OpComment").toString(), comment);
+            QCOMPARE(record.fieldByName(QStringLiteral("LastUpdated"))->value(),
+                     savedOperation(id).value("LastUpdated"));
+        }
+    }
+
     // A new operation whose save the server refuses stays new (id -1) with its goods lines
     // still to be saved; once mended, the same dialog saves it with exactly those lines.
     void refusedNewOperationKeepsLines()
