@@ -86,6 +86,26 @@ QVariantList operationArguments(const ClientDataSet &record, TfExtDataValVesk *e
     return args;
 }
 
+// The stamp the server wrote last (the lines saved after the header move it again), so that
+// the next save from the same editor is not taken for someone else's.
+void takeStamp(ServerConnection &server, int id, ClientDataSet &record)
+{
+    Field *stamp = record.findField(QStringLiteral("LastUpdated"));
+    if (!stamp)
+        return;
+    const DataPacket stored = server.openProvider(
+        QStringLiteral("dsVeskProp"), {{QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, id}});
+    for (qsizetype i = 0; i < stored.fields.size(); ++i) {
+        if (stored.fields[i].name.compare(QStringLiteral("LastUpdated"), Qt::CaseInsensitive) == 0
+            && !stored.rows.isEmpty()) {
+            record.edit();
+            stamp->setValue(stored.rows[0].value(i));
+            record.post();
+            return;
+        }
+    }
+}
+
 QString operationSaveFailed()
 {
     return QStringLiteral("Ошибка при сохранении операции");
@@ -114,6 +134,9 @@ bool SaveVeskOperation(int &id, ClientDataSet &record, ClientDataSet *detail,
             id = int(result.toLongLong());
         } else {
             args.prepend(id);
+            // The stamp read with the record: a save of an operation written since is refused.
+            if (const Field *stamp = record.findField(QStringLiteral("LastUpdated")))
+                args << stamp->value();
             const QVariant result = server.call(QStringLiteral("Vesk_OP_OperEdit_v2"), args);
             if (!result.isValid() || result.isNull() || result.toLongLong() != 1)
                 throw VeskError(operationSaveFailed());
@@ -150,6 +173,12 @@ bool SaveVeskOperation(int &id, ClientDataSet &record, ClientDataSet *detail,
                 detail->setRecNo(detailRecNo);
         }
         throw VeskError(message);
+    }
+    try {
+        takeStamp(server, id, record);
+    } catch (const VeskError &) {
+        // The operation is saved; with the old stamp kept, the next save from this editor is
+        // refused as a change by someone else rather than overwriting anything.
     }
     return true;
 }

@@ -262,6 +262,69 @@ private Q_SLOTS:
                  QStringLiteral("Оплата бумаги"));
     }
 
+    // Two managers open the same operation; the second one saves first, so the first one's save
+    // is refused and the dialog stays open with what was typed.
+    void changeSavedMeanwhileIsNotOverwritten()
+    {
+        ScriptedDialogs dialogs;
+        int id = demo::OpenOffset;
+        QString kept;
+        int firstResult = -1;
+        bool secondSaved = false;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            auto *frame = frameOf<TfOperVeskBase>(dialog);
+            frame->memComment->setPlainText(QStringLiteral("Комментарий первого"));
+            int same = id;
+            secondSaved = EditOffsetOperation(same, false, false, false);
+            firstResult = pressOk(dialog);
+            kept = frame->memComment->toPlainText();
+            static_cast<TOperVeskDialog &>(dialog).cancelButton()->click();
+            return dialog.result();
+        };
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            frameOf<TfOperVeskBase>(dialog)->memComment->setPlainText(
+                QStringLiteral("Комментарий второго"));
+            return pressOk(dialog);
+        };
+        dialogs.answers << QMessageBox::Yes // the second one's change list
+                        << QMessageBox::Yes // the first one's
+                        << QMessageBox::Ok  // the refusal
+                        << QMessageBox::No; // "Сохранить операцию?" on closing
+        QVERIFY(!EditOffsetOperation(id, false, false, false));
+        QVERIFY2(secondSaved, qPrintable(dialogs.texts().join('|')));
+        QCOMPARE(firstResult, int(QDialog::Rejected));
+        QCOMPARE(kept, QStringLiteral("Комментарий первого"));
+        QVERIFY2(dialogs.texts().contains(QStringLiteral("Ошибка при сохранении операции "
+                                                         "Запись изменена другим пользователем")),
+                 qPrintable(dialogs.texts().join('|')));
+        QCOMPARE(savedOperation(id).value("OpComment").toString(),
+                 QStringLiteral("Комментарий второго"));
+    }
+
+    // One record saved twice: the second save sends the stamp the first one left, so it is
+    // not taken for someone else's change.
+    void recordSavedTwice()
+    {
+        ClientDataSet record;
+        record.setConnection(&DM->connection());
+        record.setProviderName(QStringLiteral("dsVeskProp"));
+        record.setParams({{QStringLiteral("@RETURN_VALUE"), FieldType::Integer, {}},
+                          {QStringLiteral("@id_Vesk_Oper"), FieldType::Integer, demo::OpenOffset},
+                          {QStringLiteral("@is_Mirr"), FieldType::Boolean, false}});
+        record.open();
+        int id = demo::OpenOffset;
+        for (const QString &comment : {QStringLiteral("Первое"), QStringLiteral("Второе")}) {
+            record.edit();
+            record.fieldByName(QStringLiteral("OpComment"))->setValue(comment);
+            record.post();
+            QVERIFY(SaveVeskOperation(id, record, nullptr, nullptr));
+            record.mergeChangeLog();
+            QCOMPARE(savedOperation(id).value("OpComment").toString(), comment);
+            QCOMPARE(record.fieldByName(QStringLiteral("LastUpdated"))->value(),
+                     savedOperation(id).value("LastUpdated"));
+        }
+    }
+
     // A new operation whose save the server refuses stays new (id -1) with its goods lines
     // still to be saved; once mended, the same dialog saves it with exactly those lines.
     void refusedNewOperationKeepsLines()

@@ -26,13 +26,16 @@ QVariant addOperation(ServerSession &session, MethodArgs &args)
     return createOperation(session, header, extra);
 }
 
-// (id, 70 arguments) -> 1.
+// (id, 70 arguments[, LastUpdated as read]) -> 1. An operation written since the LastUpdated
+// sent (its header, visa or goods lines) is refused.
 QVariant editOperation(ServerSession &session, MethodArgs &args)
 {
+    constexpr int StampArg = 71;
     ExtraValues extra;
     OperHeader header = headerFromArgs(args, 1, extra);
     header.id = args.toInt(0);
-    changeOperation(session, header, extra);
+    changeOperation(session, header, extra,
+                    args.count() > StampArg ? std::optional(args.value(StampArg)) : std::nullopt);
     return 1;
 }
 

@@ -106,6 +106,7 @@ QList<FieldDef> recordFields()
         fieldDef("id_Vesk_Oper_Ext", T::Integer),
         fieldDef("id_ContrAgent", T::Integer),
         fieldDef("ContrAgentName", T::String, 50),
+        {QStringLiteral("LastUpdated"), T::Bytes, 8, false},
     };
     return fields;
 }
@@ -138,7 +139,7 @@ QString recordSql()
                "cb.short_name, o.op_comment, CASE WHEN o.oper_type_in = 1 THEN 1 ELSE -1 END, "
                "(SELECT COUNT(*) FROM vesk_oper c WHERE c.id_vesk_oper_ext = o.id_vesk_oper "
                "AND c.deleted = 0), %1, %2, o.is_mirr, a.id_acc_group, w.id_warehouse_group, "
-               "m.id_manufact_group, o.id_vesk_oper_ext, r.id_contragent, ca.name "
+               "m.id_manufact_group, o.id_vesk_oper_ext, r.id_contragent, ca.name, o.last_updated "
                "FROM vesk_oper o JOIN business b ON b.id_business = o.id_business "
                "LEFT JOIN users u ON u.id_user = o.id_user_creator "
                "LEFT JOIN currency co ON co.id_cur = o.id_cur_oper "

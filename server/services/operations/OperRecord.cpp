@@ -390,7 +390,7 @@ OperHeader loadHeader(Database &db, qint64 id, Lock lock)
                        "imp_pay_basic, acc_inv_pay_assignment, contract, op_comment, koeff, "
                        "id_formal_distrib, id_func_distrib, id_vesk_oper_ext, check_date, "
                        "sended, deleted, rate_oper, (SELECT forbid_negative_stock FROM business b "
-                       "WHERE b.id_business = vesk_oper.id_business) "
+                       "WHERE b.id_business = vesk_oper.id_business), last_updated "
                        "FROM vesk_oper WHERE id_vesk_oper = ?") +
             (lock == Lock::Row ? forUpdate(db) : QString()),
         {id},
@@ -398,7 +398,7 @@ OperHeader loadHeader(Database &db, qint64 id, Lock lock)
          T::Decimal, T::Integer, T::Integer, T::Integer, T::Integer, T::Integer, T::Integer,
          T::Integer, T::Integer, T::String, T::String, T::String, T::String, T::Integer,
          T::Integer, T::Integer, T::Integer, T::DateTime, T::Boolean, T::Boolean, T::Decimal,
-         T::Boolean});
+         T::Boolean, T::DateTime});
     if (rows.isEmpty())
         throw VeskError(QStringLiteral("Операция %1 не найдена").arg(id));
     const QVariantList &r = rows[0];
@@ -435,6 +435,7 @@ OperHeader loadHeader(Database &db, qint64 id, Lock lock)
     h.sended = r[25].toBool();
     h.deleted = r[26].toBool();
     h.rateOper = decimal(r[27]);
+    h.lastUpdated = r[29];
     h.forbidNegativeStock = r[28].toBool();
     return h;
 }
@@ -571,7 +572,7 @@ qint64 insertHeader(ServerSession &session, const OperHeader &h)
                      values);
 }
 
-void updateHeader(ServerSession &session, const OperHeader &h)
+void updateHeader(ServerSession &session, const OperHeader &h, const OperHeader &stored)
 {
     Database &db = session.db();
     const QDateTime date =
@@ -584,9 +585,17 @@ void updateHeader(ServerSession &session, const OperHeader &h)
     QVariantList values{*h.business};
     values += headerValues(db, h, date);
     values.append(h.id);
-    db.run(QStringLiteral("UPDATE vesk_oper SET id_business = ?, %1 = ? WHERE id_vesk_oper = ?")
-               .arg(headerColumns().join(QStringLiteral(" = ?, "))),
-           values);
+    QString sql = QStringLiteral("UPDATE vesk_oper SET id_business = ?, %1 = ? WHERE "
+                                 "id_vesk_oper = ? AND ")
+                      .arg(headerColumns().join(QStringLiteral(" = ?, ")));
+    if (stored.lastUpdated.isNull()) {
+        sql += QStringLiteral("last_updated IS NULL");
+    } else {
+        sql += QStringLiteral("last_updated = ?");
+        values.append(stored.lastUpdated);
+    }
+    if (db.run(sql, values) != 1)
+        throw VeskError(QStringLiteral("Запись изменена другим пользователем"));
 }
 
 } // namespace vesk::server::operations

@@ -6,6 +6,8 @@
 #include "Database.h"
 #include "Rights.h"
 #include "ServerSession.h"
+#include "RowSource.h"
+#include "StaleRowCheck.h"
 #include "StockLedger.h"
 #include "VeskError.h"
 
@@ -51,12 +53,14 @@ qint64 createOperation(ServerSession &session, OperHeader header, const ExtraVal
     return header.id;
 }
 
-void changeOperation(ServerSession &session, const OperHeader &header, const ExtraValues &extra)
+void changeOperation(ServerSession &session, const OperHeader &header, const ExtraValues &extra,
+                     const std::optional<QVariant> &readStamp)
 {
     Database &db = session.db();
     Savepoint savepoint(db);
     const qint64 id = header.id;
     const OperHeader stored = storedForChange(session, id);
+    StaleRowCheck::requireVersion(readStamp, changeStamp(stored.lastUpdated));
     checkChangeable(stored);
     if (header.kind != stored.kind)
         throw VeskError(QStringLiteral("Вид операции изменить нельзя"));
@@ -85,7 +89,7 @@ void changeOperation(ServerSession &session, const OperHeader &header, const Ext
         }
         lines.clear();
     }
-    updateHeader(session, header);
+    updateHeader(session, header, stored);
     applyStockEffect(db, header, lines);
     negativeStock.check();
     storeLineValues(db, lines);

@@ -101,6 +101,7 @@ struct OperHeader
     bool sended = false;
     bool deleted = false;
     bool forbidNegativeStock = false; // of its business
+    QVariant lastUpdated;             // the time of the last write, Null if never stamped
 };
 
 // " FOR UPDATE" on PostgreSQL; nothing on SQLite, which writes one transaction at a time.
@@ -126,7 +127,9 @@ void checkReadable(ServerSession &session, const OperHeader &stored);
 
 // Inserts or updates the header row (the date, creator, rates and sums are the server's).
 qint64 insertHeader(ServerSession &session, const OperHeader &header);
-void updateHeader(ServerSession &session, const OperHeader &header);
+// The update is refused ("Запись изменена другим пользователем") unless the row still carries
+// the stamp of the stored header it replaces.
+void updateHeader(ServerSession &session, const OperHeader &header, const OperHeader &stored);
 
 // Extra values: stored only for holders of right 24 in the business; others keep what is
 // stored.
@@ -189,7 +192,10 @@ void applyWareRow(ServerSession &session, const DeltaRow &row);
 // and its stock effect taken back.
 OperHeader storedForChange(ServerSession &session, qint64 id);
 qint64 createOperation(ServerSession &session, OperHeader header, const ExtraValues &extra);
-void changeOperation(ServerSession &session, const OperHeader &header, const ExtraValues &extra);
+// readStamp: the LastUpdated the workstation read, when it sends one; an operation written
+// since is refused.
+void changeOperation(ServerSession &session, const OperHeader &header, const ExtraValues &extra,
+                     const std::optional<QVariant> &readStamp = std::nullopt);
 void deleteOperation(ServerSession &session, qint64 id);
 
 // History of an operation. A snapshot holds every audited column as text.

@@ -421,7 +421,8 @@ void OperationRaceTest::staleRecordSaveRefused_data()
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("idParam");
     QTest::addColumn<QString>("method");
-    QTest::addColumn<QVariantList>("args"); // the stamp read is appended
+    // The stamp read is appended; an id of -1 stands for a receipt the test creates.
+    QTest::addColumn<QVariantList>("args");
     QTest::newRow("contractor")
         << "dsCAProp" << "@id_ContrAgent" << "ContrAgentEdit"
         << QVariantList{2, QStringLiteral("АО \"КраскаСнаб\""), 1, 1, false, false, 1,
@@ -431,6 +432,11 @@ void OperationRaceTest::staleRecordSaveRefused_data()
         << QVariantList{5,         true,      QStringLiteral("ООО \"Разовый покупатель\""),
                         QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(),
                         QVariant(), 2};
+    QTest::newRow("operation header")
+        << "dsVeskProp" << "@id_Vesk_Oper" << "Vesk_OP_OperEdit_v2"
+        << QVariantList{-1} + test::operationArgs({"OperTypeIn=true",
+                                                   QStringLiteral("id_Warehouse=%1").arg(Warehouse),
+                                                   "id_Repr=1", "OpComment=изменена"});
 }
 
 void OperationRaceTest::staleRecordSaveRefused()
@@ -440,9 +446,13 @@ void OperationRaceTest::staleRecordSaveRefused()
     QFETCH(QString, method);
     QFETCH(QVariantList, args);
     // Both dialogs read the record before either saves; the record has been saved once.
-    QVariantList once = args;
-    once << QVariant();
-    m_connection->call(method, once);
+    if (args[0] == -1) {
+        args[0] = receipt(QStringLiteral("5"));
+    } else {
+        QVariantList once = args;
+        once << QVariant();
+        m_connection->call(method, once);
+    }
     const auto stamp = [&](ServerConnection &c) {
         const DataPacket read = c.openProvider(
             provider, {{idParam, FieldType::Integer, args[0]}});
