@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -383,9 +384,12 @@ void TMainForm::showEvent(QShowEvent *event)
         runGuarded([this] {
             const QString key = RegistryKey::root() + kFormName;
             // The first run fills the screen; from then on the user's own placement wins.
-            if (!RegistryKey::open(key, false))
+            if (!RegistryKey::open(key, false)) {
+                // The screen's free area too, for a desktop that does not maximise on request.
+                if (const QScreen *current = screen())
+                    setGeometry(current->availableGeometry());
                 setWindowState(windowState() | Qt::WindowMaximized);
-            else
+            } else
                 RestoreFormPlacement(this, key);
         });
     }
