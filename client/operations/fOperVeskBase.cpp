@@ -190,6 +190,9 @@ TfOperVeskBase::TfOperVeskBase(QWidget *parent) : TfOperFrame(parent)
     cbFunc = new QComboBox(pnlEssence);
     cbFunc->setObjectName(QStringLiteral("cbFunc"));
     cbFunc->setMaxVisibleItems(8);
+    // The lists come with the business, after the editor is shown: the combos follow them.
+    cbFormal->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbFunc->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbFormal->setEnabled(false);
     cbFunc->setEnabled(false);
     essenceLayout->addRow(QStringLiteral("Суть операции"), cbEssence);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 using namespace vesk;
@@ -311,6 +312,41 @@ private Q_SLOTS:
                 saved << row.value("ParName").toString() + "=" + row.value("StrVal").toString();
         }
         QCOMPARE(saved, QStringList{"Проект=Выставка"});
+    }
+
+    // The distribution lists arrive with the business, after the editor is shown; each
+    // combo then shows its longest text whole.
+    void distributionCombosFitTheirTexts()
+    {
+        ScriptedDialogs dialogs;
+        auto dialog = newEditor("offset");
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *frame = static_cast<TfOperVeskOffset *>(dialog->frame());
+        takeSteps(dialogs, frame, {Direction, Foreign});
+        QVERIFY(frame->cbFormal->findText(QStringLiteral("Основная деятельность")) > 0);
+        QVERIFY(frame->cbFunc->findText(QStringLiteral("Администрация")) > 0);
+        for (QComboBox *combo : {frame->cbFormal, frame->cbFunc}) {
+            int longest = 0;
+            for (int i = 0; i < combo->count(); ++i)
+                longest = qMax(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+            // The room the combo leaves for its text, once the layouts have followed it.
+            const auto room = [combo] {
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.frame = true;
+                option.editable = combo->isEditable();
+                option.subControls = QStyle::SC_All;
+                return combo->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                     combo)
+                    .width();
+            };
+            QTRY_VERIFY2(room() >= longest, qPrintable(QStringLiteral("%1: %2 < %3")
+                                                           .arg(combo->objectName())
+                                                           .arg(room())
+                                                           .arg(longest)));
+        }
     }
 
     // "Завизировать" saves and then sets the visa; a visa the server refuses is told, and the
