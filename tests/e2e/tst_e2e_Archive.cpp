@@ -1,5 +1,6 @@
 #include "ArcProp.h"
 #include "ArcVesk.h"
+#include "BsnSelector.h"
 #include "ClientDataSet.h"
 #include "EhGridFilter.h"
 #include "FormatTools.h"
@@ -8,6 +9,7 @@
 #include "VeskGridEh.h"
 #include "frArcVesk.h"
 #include "uDM.h"
+#include "uMainForm.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -427,6 +429,31 @@ private Q_SLOTS:
         m_frame.reset();
         openFrame();
         check();
+    }
+
+    // An archive that cannot be opened says why and leaves no window behind: here the server
+    // refuses the list of a business that came back from the selector without its id.
+    void failedOpeningSaysWhy()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form(m_session.dm());
+        form.show();
+        dialogs.dialogScripts << [](QDialog &dialog) {
+            ClientDataSet *businesses = static_cast<TBsnSelector &>(dialog).dataSet();
+            businesses->locate(QStringLiteral("id_business"), North);
+            Field *id = businesses->fieldByName(QStringLiteral("id_business"));
+            id->setReadOnly(false);
+            businesses->edit();
+            id->setValue(QVariant());
+            businesses->post();
+            return int(QDialog::Accepted);
+        };
+        form.aArc->trigger();
+        QCOMPARE(dialogs.dialogsRun, QStringList{QStringLiteral("BsnSelector")});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{
+                     QStringLiteral("Не удалось открыть архив: Не задан параметр @id_business")});
+        QVERIFY(!form.findChildWindow(QStringLiteral("ArcVesk")));
     }
 };
 
