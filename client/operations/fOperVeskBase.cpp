@@ -274,12 +274,16 @@ void TfOperVeskBase::BuildLayout(QWidget *middle)
                 + QString::fromLatin1(owner->metaObject()->className()).section(':', -1);
         },
         [this](const QString &key) {
-            const int height = ReadPaneWidth(key, QStringLiteral("GroupBox4Height5"), 100);
+            // The comment box and the lower panel of the extra values, each as the user left it.
+            const int comment = ReadPaneWidth(key, QStringLiteral("GroupBox4Height5"), 100);
             const int total = m_lower->sizes().value(0) + m_lower->sizes().value(1);
-            m_lower->setSizes({height, qMax(total - height, 80)});
+            const int extra =
+                ReadPaneWidth(key, QStringLiteral("fExtDataVal1Height5"), total - comment);
+            m_lower->setSizes({comment, qMax(extra, 80)});
         },
         [this](const QString &key) {
             WritePaneWidth(key, QStringLiteral("GroupBox4Height5"), m_lower->sizes().value(0));
+            WritePaneWidth(key, QStringLiteral("fExtDataVal1Height5"), m_lower->sizes().value(1));
         });
 
     auto *layout = new QVBoxLayout(data);

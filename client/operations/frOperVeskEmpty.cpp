@@ -208,7 +208,8 @@ TEmptyOperVesk::TEmptyOperVesk(QWidget *parent)
     : TOperVeskDialog(new TfOperVeskEmpty, QStringLiteral("EmptyOperVesk"),
                       QStringLiteral("Пустая операция"), parent)
 {
-    resize(520, 420);
+    // A dialog of fixed size: its few inputs have room, nothing to stretch.
+    setFixedSize(520, 420);
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "InputBoxBase.h"
 #include "OperFixture.h"
 #include "OperLaunch.h"
+#include "RegistryKey.h"
 #include "fBsnSelector.h"
 #include "fCurSelector.h"
 #include "fExtDataValVesk.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 
@@ -274,6 +276,30 @@ private Q_SLOTS:
             QCOMPARE(saved.value("OperVid").toInt(), 0);
             QCOMPARE(saved.value("id_business").toInt(), demo::East);
         }
+    }
+
+    // The comment box and the extra values' panel come back at the heights the user left
+    // them; the empty operation's dialog keeps its size.
+    void lowerPanelHeightsKept()
+    {
+        QCOMPARE(newEditor("empty")->minimumSize(), newEditor("empty")->maximumSize());
+        auto dialog = newEditor("fin");
+        dialog->show();
+        auto *lower = dialog->findChild<QSplitter *>(QStringLiteral("splLower"));
+        QVERIFY(lower);
+        const int total = lower->sizes().value(0) + lower->sizes().value(1);
+        lower->setSizes({90, total - 90});
+        const QList<int> left = lower->sizes();
+        dialog.reset();
+
+        auto again = newEditor("fin");
+        again->show();
+        QCOMPARE(again->findChild<QSplitter *>(QStringLiteral("splLower"))->sizes(), left);
+        const auto key = RegistryKey::open(
+            RegistryKey::root() + QStringLiteral("2TfOperVeskFinTOperFinVesk"), false);
+        QVERIFY(key);
+        QCOMPARE(key->readInteger(QStringLiteral("GroupBox4Height5")), left.value(0));
+        QCOMPARE(key->readInteger(QStringLiteral("fExtDataVal1Height5")), left.value(1));
     }
 
     // The extra values are edited in their frame and saved with the operation; editing a
