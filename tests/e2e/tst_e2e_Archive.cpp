@@ -2,6 +2,7 @@
 #include "ArcVesk.h"
 #include "BsnSelector.h"
 #include "ClientDataSet.h"
+#include "OperVeskDialog.h"
 #include "EhGridFilter.h"
 #include "FormatTools.h"
 #include "ServerConnection.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -126,6 +128,11 @@ class TestE2eArchive : public QObject
     {
         return m_frame->cdsVeskList->locate(QStringLiteral("id_Vesk_Oper"), operation);
     }
+    QVariant current(const QString &field) const
+    {
+        return m_frame->cdsVeskList->fieldByName(field)->value();
+    }
+    int currentId() const { return current(QStringLiteral("id_Vesk_Oper")).toInt(); }
     QPoint cell(int row, int column) const
     {
         return m_frame->RxDBGrid1->visualRect(m_frame->RxDBGrid1->model()->index(row, column))
@@ -454,6 +461,81 @@ private Q_SLOTS:
                  QStringList{
                      QStringLiteral("Не удалось открыть архив: Не задан параметр @id_business")});
         QVERIFY(!form.findChildWindow(QStringLiteral("ArcVesk")));
+    }
+    // The commands that open an operation's editor from the list: the editor comes with the
+    // title of what is made, and the list then stands on the operation made, or stays on a
+    // visaed one that was only looked at.
+    void commandsOnAnOperation_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("passOnFirst"); // the source is first passed on to accounting
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("kind"); // of the operation the list stands on afterwards
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("copy") << "aNewCopyOper" << 7 << false << "Создание складской операции"
+                              << 1 << false << true;
+        QTest::newRow("ship a reservation") << "aOperByRez" << 10 << false
+                                            << "Создание складской операции" << 1 << false << true;
+        QTest::newRow("reserve by an operation")
+            << "aMakeRez" << 7 << false << "Новое резервирование" << 201 << false << true;
+        QTest::newRow("correct a passed-on operation")
+            << "aNewCor" << 19 << true << "Создание финансовой операции" << 2 << true << true;
+        QTest::newRow("visaed operation is only shown")
+            << "aProperty" << 19 << false << "Финансовая операция №19, только чтение" << 2 << false << false;
+    }
+    void commandsOnAnOperation()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, source);
+        QFETCH(bool, passOnFirst);
+        QFETCH(QString, title);
+        QFETCH(int, kind);
+        QFETCH(bool, correction);
+        QFETCH(bool, made);
+        ScriptedDialogs dialogs;
+        if (passOnFirst) {
+            QTemporaryDir dir;
+            dialogs.fileNames << writeReport(
+                dir, QStringLiteral("report.adr"),
+                {{QStringLiteral("id_Vesk_Oper"), FieldType::Integer},
+                 {QStringLiteral("id_Oper"), FieldType::Integer}},
+                {{source, 7000 + source}});
+            m_frame->aGetRep->trigger();
+            QCOMPARE(dialogs.texts(), QStringList());
+        }
+        QVERIFY(locate(source));
+        QAction *action = item(command.toLatin1());
+        QVERIFY(action->isEnabled());
+        QString shownTitle;
+        bool okShown = false;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            shownTitle = dialog.windowTitle();
+            QPushButton *ok = static_cast<TOperVeskDialog &>(dialog).okButton();
+            okShown = ok->isVisible();
+            if (okShown)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        };
+        action->trigger();
+        QCOMPARE(dialogs.dialogsRun.size(), 1);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(okShown, made);
+        const int shown = currentId();
+        QCOMPARE(shown != source, made);
+        if (made)
+            QVERIFY(shown > HandWritten);
+        QCOMPARE(current(QStringLiteral("OperVid")).toInt(), kind);
+        QCOMPARE(current(QStringLiteral("Correct")).toBool(), correction);
+        if (!made)
+            QVERIFY(!current(QStringLiteral("CheckDate")).isNull());
     }
 };
 
