@@ -474,12 +474,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind"); // of the operation the list stands on afterwards
         QTest::addColumn<bool>("correction");
         QTest::addColumn<bool>("made");
-        QTest::newRow("copy") << "aNewCopyOper" << 7 << false << "Создание складской операции"
+        QTest::newRow("copy") << "aNewCopyOper" << 5 << false << "Создание складской операции"
                               << 1 << false << true;
         QTest::newRow("ship a reservation") << "aOperByRez" << 10 << false
                                             << "Создание складской операции" << 1 << false << true;
         QTest::newRow("reserve by an operation")
-            << "aMakeRez" << 7 << false << "Новое резервирование" << 201 << false << true;
+            << "aMakeRez" << 5 << false << "Новое резервирование" << 201 << false << true;
         QTest::newRow("correct a passed-on operation")
             << "aNewCor" << 19 << true << "Создание финансовой операции" << 2 << true << true;
         QTest::newRow("visaed operation is only shown")
