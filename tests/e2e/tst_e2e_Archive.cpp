@@ -9,6 +9,8 @@
 #include "ShellFixture.h"
 #include "VeskGridEh.h"
 #include "frArcVesk.h"
+#include "frOperVeskEmpty.h"
+#include "fBsnSelector.h"
 #include "uDM.h"
 #include "uMainForm.h"
 
@@ -21,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -536,6 +539,46 @@ private Q_SLOTS:
         QCOMPARE(current(QStringLiteral("Correct")).toBool(), correction);
         if (!made)
             QVERIFY(!current(QStringLiteral("CheckDate")).isNull());
+    }
+    // An operation made from the main window's commands is shown by the open archive.
+    void operationMadeElsewhereIsShown()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form(m_session.dm());
+        form.show();
+        const auto pickNorth = [](QDialog &dialog) {
+            static_cast<TBsnSelector &>(dialog).dataSet()->locate(QStringLiteral("id_business"),
+                                                                  North);
+            return int(QDialog::Accepted);
+        };
+        dialogs.dialogScripts << pickNorth;
+        form.aArc->trigger();
+        auto *archive = qobject_cast<TArcVesk *>(form.findChildWindow(QStringLiteral("ArcVesk")));
+        QVERIFY(archive);
+        ClientDataSet &list = *archive->frame()->cdsVeskList;
+        const int key = list.fieldByName(QStringLiteral("id_Vesk_Oper"))->index();
+        int newest = 0;
+        for (int row = 0; row < list.recordCount(); ++row)
+            newest = std::max(newest, list.valueAt(row, key).toInt());
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            auto *frame = static_cast<TfOperVeskEmpty *>(
+                static_cast<TOperVeskDialog &>(dialog).frame());
+            dialogs.dialogScripts.prepend(pickNorth);
+            QTest::mouseClick(frame->fBsnSelector->chooseButton(), Qt::LeftButton);
+            frame->memComment->setPlainText(QStringLiteral("Сверка остатков"));
+            QTest::mouseClick(static_cast<TOperVeskDialog &>(dialog).okButton(), Qt::LeftButton);
+            return dialog.result();
+        };
+        form.aNewEmpty->trigger();
+        QCOMPARE(dialogs.texts().join(u'|'), QString());
+        QCOMPARE(dialogs.dialogsRun, QStringList({QStringLiteral("BsnSelector"),
+                                                  QStringLiteral("EmptyOperVesk"),
+                                                  QStringLiteral("BsnSelector")}));
+        QVERIFY(list.fieldByName(QStringLiteral("id_Vesk_Oper"))->value().toInt() > newest);
+        QCOMPARE(list.fieldByName(QStringLiteral("OperVid"))->value().toInt(), 0);
     }
 };
 
