@@ -2,12 +2,15 @@
 #include "ArcVesk.h"
 #include "BsnSelector.h"
 #include "ClientDataSet.h"
+#include "OperVeskDialog.h"
 #include "EhGridFilter.h"
 #include "FormatTools.h"
 #include "ServerConnection.h"
 #include "ShellFixture.h"
 #include "VeskGridEh.h"
 #include "frArcVesk.h"
+#include "frOperVeskEmpty.h"
+#include "fBsnSelector.h"
 #include "uDM.h"
 #include "uMainForm.h"
 
@@ -20,6 +23,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -126,6 +131,11 @@ class TestE2eArchive : public QObject
     {
         return m_frame->cdsVeskList->locate(QStringLiteral("id_Vesk_Oper"), operation);
     }
+    QVariant current(const QString &field) const
+    {
+        return m_frame->cdsVeskList->fieldByName(field)->value();
+    }
+    int currentId() const { return current(QStringLiteral("id_Vesk_Oper")).toInt(); }
     QPoint cell(int row, int column) const
     {
         return m_frame->RxDBGrid1->visualRect(m_frame->RxDBGrid1->model()->index(row, column))
@@ -454,6 +464,121 @@ private Q_SLOTS:
                  QStringList{
                      QStringLiteral("Не удалось открыть архив: Не задан параметр @id_business")});
         QVERIFY(!form.findChildWindow(QStringLiteral("ArcVesk")));
+    }
+    // The commands that open an operation's editor from the list: the editor comes with the
+    // title of what is made, and the list then stands on the operation made, or stays on a
+    // visaed one that was only looked at.
+    void commandsOnAnOperation_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("passOnFirst"); // the source is first passed on to accounting
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("kind"); // of the operation the list stands on afterwards
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("copy") << "aNewCopyOper" << 5 << false << "Создание складской операции"
+                              << 1 << false << true;
+        QTest::newRow("ship a reservation") << "aOperByRez" << 10 << false
+                                            << "Создание складской операции" << 1 << false << true;
+        QTest::newRow("reserve by an operation")
+            << "aMakeRez" << 5 << false << "Новое резервирование" << 201 << false << true;
+        QTest::newRow("correct a passed-on operation")
+            << "aNewCor" << 19 << true << "Создание финансовой операции" << 2 << true << true;
+        QTest::newRow("visaed operation is only shown")
+            << "aProperty" << 19 << false << "Финансовая операция №19, только чтение" << 2 << false << false;
+    }
+    void commandsOnAnOperation()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, source);
+        QFETCH(bool, passOnFirst);
+        QFETCH(QString, title);
+        QFETCH(int, kind);
+        QFETCH(bool, correction);
+        QFETCH(bool, made);
+        ScriptedDialogs dialogs;
+        if (passOnFirst) {
+            QTemporaryDir dir;
+            dialogs.fileNames << writeReport(
+                dir, QStringLiteral("report.adr"),
+                {{QStringLiteral("id_Vesk_Oper"), FieldType::Integer},
+                 {QStringLiteral("id_Oper"), FieldType::Integer}},
+                {{source, 7000 + source}});
+            m_frame->aGetRep->trigger();
+            QCOMPARE(dialogs.texts(), QStringList());
+        }
+        QVERIFY(locate(source));
+        QAction *action = item(command.toLatin1());
+        QVERIFY(action->isEnabled());
+        QString shownTitle;
+        bool okShown = false;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            shownTitle = dialog.windowTitle();
+            QPushButton *ok = static_cast<TOperVeskDialog &>(dialog).okButton();
+            okShown = ok->isVisible();
+            if (okShown)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        };
+        action->trigger();
+        QCOMPARE(dialogs.dialogsRun.size(), 1);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(okShown, made);
+        const int shown = currentId();
+        QCOMPARE(shown != source, made);
+        if (made)
+            QVERIFY(shown > HandWritten);
+        QCOMPARE(current(QStringLiteral("OperVid")).toInt(), kind);
+        QCOMPARE(current(QStringLiteral("Correct")).toBool(), correction);
+        if (!made)
+            QVERIFY(!current(QStringLiteral("CheckDate")).isNull());
+    }
+    // An operation made from the main window's commands is shown by the open archive.
+    void operationMadeElsewhereIsShown()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form(m_session.dm());
+        form.show();
+        const auto pickNorth = [](QDialog &dialog) {
+            static_cast<TBsnSelector &>(dialog).dataSet()->locate(QStringLiteral("id_business"),
+                                                                  North);
+            return int(QDialog::Accepted);
+        };
+        dialogs.dialogScripts << pickNorth;
+        form.aArc->trigger();
+        auto *archive = qobject_cast<TArcVesk *>(form.findChildWindow(QStringLiteral("ArcVesk")));
+        QVERIFY(archive);
+        ClientDataSet &list = *archive->frame()->cdsVeskList;
+        const int key = list.fieldByName(QStringLiteral("id_Vesk_Oper"))->index();
+        int newest = 0;
+        for (int row = 0; row < list.recordCount(); ++row)
+            newest = std::max(newest, list.valueAt(row, key).toInt());
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            auto *frame = static_cast<TfOperVeskEmpty *>(
+                static_cast<TOperVeskDialog &>(dialog).frame());
+            dialogs.dialogScripts.prepend(pickNorth);
+            QTest::mouseClick(frame->fBsnSelector->chooseButton(), Qt::LeftButton);
+            frame->memComment->setPlainText(QStringLiteral("Сверка остатков"));
+            QTest::mouseClick(static_cast<TOperVeskDialog &>(dialog).okButton(), Qt::LeftButton);
+            return dialog.result();
+        };
+        form.aNewEmpty->trigger();
+        QCOMPARE(dialogs.texts().join(u'|'), QString());
+        QCOMPARE(dialogs.dialogsRun, QStringList({QStringLiteral("BsnSelector"),
+                                                  QStringLiteral("EmptyOperVesk"),
+                                                  QStringLiteral("BsnSelector")}));
+        QVERIFY(list.fieldByName(QStringLiteral("id_Vesk_Oper"))->value().toInt() > newest);
+        QCOMPARE(list.fieldByName(QStringLiteral("OperVid"))->value().toInt(), 0);
     }
 };
 

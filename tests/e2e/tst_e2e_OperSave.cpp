@@ -1,4 +1,5 @@
 #include "OperFixture.h"
+#include "DataSetTools.h"
 #include "OperLaunch.h"
 #include "fCurSelector.h"
 #include "fExtDataValVesk.h"
@@ -456,6 +457,46 @@ private Q_SLOTS:
         QCOMPARE(shipment.value("id_Vesk_Oper_Ext").toInt(), demo::OpenReservation);
         QVERIFY(isNullValue(shipment.value("PriceOper")));
         QCOMPARE(savedLines(id).size(), savedLines(demo::OpenReservation).size());
+    }
+
+    // A save the server refuses after its transaction was lost: the user reads first why the
+    // save failed, and under it that the undo on the server failed too.
+    void failedRollbackFollowsTheFirstError()
+    {
+        ScriptedDialogs dialogs;
+        QString shown;
+        dialogs.dialogScripts << [&](QDialog &dialog) {
+            fillNew(dialogs, 2, dialog);
+            auto *frame = frameOf<TfOperVeskBase>(dialog);
+            ClientDataSet *record = frame->cdsVeskProp();
+            record->edit();
+            record->fieldByName(QStringLiteral("id_business"))->setValue(999); // no such one
+            // The extra values are posted once the save has begun its transaction: there the
+            // server's side of it ends.
+            ClientDataSet *extra = frame->fExtDataVal1->cdsExtData();
+            if (!extra->isActive() || extra->isEmpty())
+                return int(QDialog::Rejected);
+            extra->edit();
+            QObject::connect(
+                extra, &ClientDataSet::stateChanged, extra,
+                [extra] {
+                    if (extra->state() == ClientDataSet::State::Browse)
+                        ServerRollbackTrans(DM->connection());
+                },
+                Qt::SingleShotConnection);
+            pressOk(dialog);
+            shown = dialogs.texts().value(dialogs.texts().size() - 1);
+            return int(QDialog::Rejected);
+        };
+        int id = -1;
+        QVERIFY(!EditFinOperation(id, false, false, false, false));
+        QCOMPARE(id, -1);
+        const QStringList lines = shown.split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Ошибка при сохранении операции ")),
+                 qPrintable(shown));
+        QCOMPARE(lines[1], QStringLiteral("Отмена изменений на сервере не удалась: Транзакция не "
+                                          "открыта"));
     }
 
 private:
