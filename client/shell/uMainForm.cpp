@@ -33,8 +33,6 @@ namespace vesk {
 namespace {
 const QString kFormName = QStringLiteral("MainForm");
 const QSize kButtonSize(78, 36 + 14); // the image height plus a line of caption
-// Marks a command whose tool tip tells that its subsystem is not in this version.
-constexpr char kNotBuiltNote[] = "veskNotBuiltNote";
 } // namespace
 
 TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
@@ -121,14 +119,6 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     aOrdersList = makeAction("aOrdersList", QStringLiteral("Список заказов"), false);
     aWHState = makeAction("aWHState", QStringLiteral("Состояние склада"), false);
     aImport = makeAction("aImport", QStringLiteral("Импорт операций"), false);
-    // These subsystems are not part of this version: their commands say so.
-    for (QAction *later : {aOrdersList, aWHState, aImport}) {
-        const QString note =
-            later->text() + QStringLiteral(": раздел ещё не входит в эту версию программы");
-        later->setToolTip(note);
-        later->setStatusTip(note);
-        later->setProperty(kNotBuiltNote, true);
-    }
     setCommand(aImport, [] { ImportOperations(); });
     setCommand(aWHState, [] { OpenMovWH(QVariant(), true); });
     setCommand(aOrdersList, [this] {
@@ -207,11 +197,6 @@ QAction *TMainForm::makeAction(const char *name, const QString &caption, bool av
 void TMainForm::setCommand(QAction *action, std::function<void()> handler)
 {
     action->setEnabled(true);
-    if (action->property(kNotBuiltNote).toBool()) {
-        action->setToolTip(QString()); // the caption again
-        action->setStatusTip(QString());
-        action->setProperty(kNotBuiltNote, false);
-    }
     connect(action, &QAction::triggered, this,
             [handler = std::move(handler)] { runGuarded(handler); });
 }
